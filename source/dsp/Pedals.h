@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The PEDALS page: a preamp (odd and even drive terms, 900 Hz tilt tone,
+// blend, output) and a doubler (two detuned, delayed voices). Also holds the
+// ramp of the compressor's blend, which the effect block reads.
+class BrakmoorPedals
+{
+public:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    enum Index { preampOn, drive, preampTone, preampMix, preampOutput, compMix,
+                 doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
+
+    explicit BrakmoorPedals (juce::AudioProcessorValueTreeState& tree);
+
+    void prepare (double sampleRate);
+    void setTargets() noexcept;              // once per block, from the parameters
+    void preamp (float* frame, int numChannels) noexcept;
+    void doubler (float* frame, int numChannels) noexcept;
+    float nextCompMix() noexcept { return ramps[compMix].getNextValue(); }
+
+    double preampState[2][3] {};
+    double dcCoeff = 0.0;
+    double driveAmount = 0.32;
+    std::atomic<float>* handles[numParams] {};
+    Ramp ramps[numParams];
+    juce::AudioBuffer<float> doublerLine;
+    double sampleRate = 48000.0;
+    double phases[2] { 0.17, 0.61 };
+    double lastDrive = -999.0, lastTone = -999.0, lastOutput = -999.0, lastDetune = -999.0;
+    double driveFactor = 0.0;
+    double toneGains[2] { 1.0, 1.0 };
+    double toneCoeff = 0.0;
+    double phaseSteps[2] {};
+    float preampGain = 1.0f;
+    int doublerIndex = 0;
+};

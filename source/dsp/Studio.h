@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+#include "dsp/StereoRig.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// The virtual studio: tone, level and timing of one or two microphones from
+// their placement, the technique's matrixing, the mix's width and the room send.
+class BrakmoorStudio
+{
+public:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void prepare (juce::AudioProcessorValueTreeState& tree, double sampleRate, int numChannels, int maxBlockSize);
+    void update (bool force) noexcept;
+    void process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool active,
+                  juce::AudioBuffer<float>* roomSend) noexcept;
+
+    enum ParamIndex { pPos1, pDist1, pLevel1, pPan1, pPos2, pDist2, pLevel2, pPan2, pMic2On, pMicAlign,
+                      pMicFlip, pStudioWidth, pEarly, pMic1On, numParams };
+
+    const Ramp& param (int index) const noexcept { return params[index]; }
+
+    StereoRig::Field rig;
+    std::atomic<float>* techniqueParam = nullptr;
+    std::atomic<float>* micParam = nullptr;
+    std::atomic<float>* mic2Param = nullptr;
+    Ramp studioOff;
+    BrakmoorBiquad toneFilters[2][3];
+    juce::AudioBuffer<float> delayLines[2];
+    float allpassState[2][2][2] {};   // [microphone][channel][x1, y1]
+    int writeIndex[2] {};
+    Ramp params[numParams];
+    std::atomic<float>* paramHandles[numParams] {};
+    double sampleRate = 48000.0;
+    double msStats[2] {};
+    double msCoeff = 0.0;
+    bool wasActive = false, hadTwoMics = false;
+    std::vector<float> roomLevels, roomWidths;
+
+private:
+    int numChannels = 2;
+    void clearMicrophone (int mic) noexcept;
+};

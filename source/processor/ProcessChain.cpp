@@ -1,0 +1,287 @@
+#include "processor/Processor.h"
+
+namespace
+{
+    template <typename Smoother>
+    bool isLive (const Smoother& s) noexcept
+    {
+        return s.getCurrentValue() > 0.0f || s.getTargetValue() > 0.0f;
+    }
+
+    // Copies a buffer's channels; a buffer marked clear clears the destination instead.
+    void copyChannels (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& source, int channels,
+                       int numSamples) noexcept
+    {
+        if (source.hasBeenCleared())
+        {
+            dest.clear (0, numSamples);
+            return;
+        }
+        for (int c = 0; c < channels; ++c)
+            dest.copyFrom (c, 0, source, c, 0, numSamples);
+    }
+
+    void convolveInPlace (juce::dsp::Convolution& convolution, juce::AudioBuffer<float>& buffer, int channels,
+                          int numSamples) noexcept
+    {
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) numSamples);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+}
+
+void BrakmoorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void BrakmoorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void BrakmoorProcessor::setSmootherTargets (bool bypassed) noexcept
+{
+    auto dbToGain = [] (float db) { return db <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (db, -100.0f); };
+
+    inputGain.setTargetValue (dbToGain (raw ("input")));
+    outputGain.setTargetValue (dbToGain (raw ("output")));
+    wetMix.setTargetValue (raw ("blend") * 0.01f);
+    bypassMix.setTargetValue (bypassed ? 1.0f : (raw ("bypass") > 0.5f ? 1.0f : 0.0f));
+    mixB.setTargetValue (raw ("dual") > 0.5f ? raw ("irMix") * 0.01f : 0.0f);
+    signB.setTargetValue (relativeSign());
+}
+
+void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (auto& slot : slots)
+        handOver (slot);
+
+    setSmootherTargets (bypassed);
+
+    const int numSamples = buffer.getNumSamples();
+    const int bufferChannels = buffer.getNumChannels();
+    const int inputChannels = juce::jmin (getTotalNumInputChannels(), bufferChannels);
+
+    float inPeak = 0.0f;
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < inputChannels; ++c)
+            inPeak = juce::jmax (inPeak, buffer.getMagnitude (c, 0, numSamples));
+    inputPeak.store (inPeak);
+
+    const int n = juce::jmin (getTotalNumOutputChannels(), bufferChannels, gainedInput.getNumChannels());
+    const bool monoInput = getTotalNumInputChannels() == 1;
+    const double rate = sampleRate.load();
+    float outPeak = 0.0f;
+
+    for (int start = 0; start < numSamples; start += maxBlock)
+    {
+        const int L = juce::jmin (maxBlock, numSamples - start);
+
+        // 1. Host input, channel-mapped (mono in feeds every channel).
+        if (buffer.hasBeenCleared())
+            rawInput.clear (0, L);
+        else
+            for (int c = 0; c < n; ++c)
+                rawInput.copyFrom (c, 0, buffer, monoInput ? 0 : c, start, L);
+
+        // 2. Input gain.
+        if (rawInput.hasBeenCleared())
+        {
+            inputGain.skip (L);
+            gainedInput.clear (0, L);
+        }
+        else
+        {
+            for (int i = 0; i < L; ++i)
+            {
+                const float g = inputGain.getNextValue();
+                for (int c = 0; c < n; ++c)
+                    gainedInput.setSample (c, i, g * rawInput.getSample (c, i));
+            }
+        }
+
+        // 3. Which guitar convolutions contribute.
+        const bool wet = isLive (wetMix);
+        const bool runA = wet && (mixB.getCurrentValue() < 1.0f || mixB.getTargetValue() < 1.0f);
+        const bool runB = wet && isLive (mixB);
+
+        // 4. Guitar slots.
+        auto slotStep = [&] (Slot& slot, juce::AudioBuffer<float>& out, bool running)
+        {
+            if (running)
+            {
+                copyChannels (out, gainedInput, n, L);
+                convolveInPlace (slot.convolution, out, n, L);
+                slot.active = true;
+            }
+            else
+            {
+                if (slot.active)
+                    slot.convolution.reset();
+                out.clear (0, L);
+                slot.active = false;
+            }
+        };
+        slotStep (slots[0], slotOutA, runA);
+        slotStep (slots[1], slotOutB, runB);
+
+        // 5. Relative timing of B against A.
+        irTiming.process (slotOutA, slotOutB, L, relativeOffset());
+
+        if (wet)
+        {
+            // 7. A/B mix with B's polarity.
+            if (runA && ! runB)
+            {
+                copyChannels (mainMix, slotOutA, n, L);
+                signB.skip (L);
+            }
+            else
+            {
+                for (int i = 0; i < L; ++i)
+                {
+                    const float m = mixB.getNextValue();
+                    const float s = signB.getNextValue();
+                    for (int c = 0; c < n; ++c)
+                        mainMix.setSample (c, i, (1.0f - m) * slotOutA.getSample (c, i)
+                                                     + s * m * slotOutB.getSample (c, i));
+                }
+            }
+
+            // 8-10. Studio targets, direct-path copy, microphone 2's source.
+            studio.update (false);
+            const bool directLive = isLive (studio.studioOff);
+            if (directLive)
+                copyChannels (directCopy, mainMix, n, L);
+
+            const auto& mic1Ramp = studio.param (BrakmoorStudio::pMic1On);
+            const auto& mic2Ramp = studio.param (BrakmoorStudio::pMic2On);
+            const bool mic1Live = isLive (mic1Ramp);
+            const bool mic2Live = isLive (mic2Ramp);
+
+            if (mic2Live)
+                copyChannels (slotOutB, mainMix, n, L);
+
+            // 11-12. Microphone colour convolutions, with a run-out after "Original IR".
+            auto micStep = [&] (Slot& slot, int& runOut, bool live, const char* modelId, juce::AudioBuffer<float>& signal)
+            {
+                if (! live)
+                {
+                    if (slot.active)
+                        slot.convolution.reset();
+                    slot.active = false;
+                    return;
+                }
+
+                if (raw (modelId) > 0.5f || slot.convolution.getCurrentIRSize() > 1)
+                    runOut = (int) std::ceil (0.06 * rate);
+
+                if (runOut >= 1)
+                {
+                    convolveInPlace (slot.convolution, signal, n, L);
+                    slot.active = true;
+                    runOut = juce::jmax (0, runOut - L);
+                }
+                else
+                {
+                    slot.active = false;
+                }
+            };
+            micStep (slots[2], micRunOut[0], mic1Live, "mic", mainMix);
+            micStep (slots[3], micRunOut[1], mic2Live, "mic2", slotOutB);
+
+            // 13-14. Studio mix and room send.
+            const bool room = (mic1Live || mic2Live) && isLive (studio.param (BrakmoorStudio::pEarly));
+            studio.process (mainMix, slotOutB, L, true, &slotOutA);
+
+            // 15. Room, direct path, dry/wet blend.
+            auto& roomSlot = slots[4];
+            if (room)
+            {
+                convolveInPlace (roomSlot.convolution, slotOutA, n, L);
+                for (int h = 0; h < L; ++h)
+                {
+                    const float l = studio.roomLevels[(size_t) h];
+                    if (n >= 2)
+                    {
+                        const float a = l * slotOutA.getSample (0, h);
+                        const float b = l * slotOutA.getSample (1, h);
+                        const float mid = (a + b) * 0.5f;
+                        const float side = (a - b) * studio.roomWidths[(size_t) h] * 0.005f;
+                        mainMix.addSample (0, h, mid + side);
+                        mainMix.addSample (1, h, mid - side);
+                    }
+                    else
+                    {
+                        mainMix.addSample (0, h, l * slotOutA.getSample (0, h));
+                    }
+                }
+            }
+            else if (roomSlot.active)
+            {
+                roomSlot.convolution.reset();
+            }
+            roomSlot.active = room;
+
+            if (isLive (studio.studioOff))
+            {
+                for (int i = 0; i < L; ++i)
+                {
+                    const float g = studio.studioOff.getNextValue();
+                    for (int c = 0; c < n; ++c)
+                        mainMix.addSample (c, i, g * directCopy.getSample (c, i));
+                }
+            }
+
+            if (wetMix.getCurrentValue() < 1.0f || wetMix.getTargetValue() < 1.0f)
+            {
+                for (int i = 0; i < L; ++i)
+                {
+                    const float w = wetMix.getNextValue();
+                    for (int c = 0; c < n; ++c)
+                        mainMix.setSample (c, i, w * mainMix.getSample (c, i) + (1.0f - w) * gainedInput.getSample (c, i));
+                }
+            }
+            else
+            {
+                wetMix.skip (L);
+            }
+        }
+        else
+        {
+            // 16. Fully dry: only the ramps move.
+            for (int i = 2; i < numSlots; ++i)
+            {
+                if (slots[i].active)
+                    slots[i].convolution.reset();
+                slots[i].active = false;
+            }
+            studio.update (false);
+            studio.process (mainMix, slotOutB, L, false, nullptr);
+            mixB.skip (L);
+            signB.skip (L);
+            wetMix.skip (L);
+            copyChannels (mainMix, gainedInput, n, L);
+        }
+
+        // 17. Effects.
+        effects.process (mainMix, L, gainReduction);
+
+        // 18. Output gain and the bypass crossfade to the unprocessed input.
+        for (int i = 0; i < L; ++i)
+        {
+            const float og = outputGain.getNextValue();
+            const float bp = bypassMix.getNextValue();
+            for (int c = 0; c < n; ++c)
+            {
+                const float y = (1.0f - bp) * og * mainMix.getSample (c, i) + bp * rawInput.getSample (c, i);
+                buffer.setSample (c, start + i, y);
+                outPeak = juce::jmax (outPeak, std::abs (y));
+            }
+        }
+    }
+
+    outputPeak.store (outPeak);
+}

@@ -1,0 +1,215 @@
+#include "processor/Processor.h"
+#include "editor/Editor.h"
+
+BrakmoorProcessor::Slot::Slot (juce::dsp::ConvolutionMessageQueue& queue)
+    : convolution (juce::dsp::Convolution::NonUniform { 256 }, queue)
+{
+}
+
+BrakmoorProcessor::BrakmoorProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      juce::Thread ("Brakmoor IR loader"),
+      parameters (*this, nullptr, "BRAKMOOR", layout()),
+      slots { convolutionQueue, convolutionQueue, convolutionQueue, convolutionQueue, convolutionQueue },
+      effects (parameters)
+{
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.addParameterListener (ranged->getParameterID(), this);
+}
+
+BrakmoorProcessor::~BrakmoorProcessor()
+{
+    stopThread (-1);
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.removeParameterListener (ranged->getParameterID(), this);
+}
+
+const juce::String BrakmoorProcessor::getName() const { return "Corvantis"; }
+bool BrakmoorProcessor::acceptsMidi() const { return false; }
+bool BrakmoorProcessor::producesMidi() const { return false; }
+bool BrakmoorProcessor::hasEditor() const { return true; }
+void BrakmoorProcessor::releaseResources() {}
+
+float BrakmoorProcessor::raw (const char* id) const noexcept
+{
+    if (auto* value = parameters.getRawParameterValue (id))
+        return value->load (std::memory_order_relaxed);
+    return 0.0f;
+}
+
+double BrakmoorProcessor::getTailLengthSeconds() const
+{
+    if (raw ("reverbOn") > 0.5f)
+        return 20.0 + (raw ("early") > 0.0f ? 4.0 : 0.0);
+
+    const double base = (int) raw ("mic") == 0 ? 0.6 : 0.7;
+    return base + (raw ("early") > 0.0f ? 4.0 : 0.0);
+}
+
+juce::AudioProcessorParameter* BrakmoorProcessor::getBypassParameter() const
+{
+    return parameters.getParameter ("bypass");
+}
+
+juce::AudioProcessorEditor* BrakmoorProcessor::createEditor()
+{
+    const auto favourites = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                .getChildFile ("BRAKMOOR/favourites.xml");
+    return new BrakmoorEditor (*this, favourites);
+}
+
+bool BrakmoorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out || in == juce::AudioChannelSet::mono();
+}
+
+void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    stopThread (-1);
+
+    sampleRate = newSampleRate;
+    maxBlock = juce::jmax (1, samplesPerBlock);
+    const int channels = juce::jmax (1, getTotalNumOutputChannels());
+
+    for (auto* buffer : { &gainedInput, &rawInput, &slotOutA, &slotOutB, &mainMix, &directCopy })
+        buffer->setSize (channels, maxBlock, false, false, false);
+
+    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maxBlock, (juce::uint32) channels };
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& slot = slots[i];
+        {
+            const juce::SpinLock::ScopedLockType sl (slot.lock);
+            slot.hasPending = false;
+            slot.pending.setSize (0, 0);
+        }
+
+        slot.active = false;
+        slot.key = selectionKey (i);
+        slot.loadedVersion = slot.version.load();
+        seenKey[i] = slot.key;
+        seenVersion[i] = slot.loadedVersion;
+
+        auto decoded = selectedIR (i);
+        slot.convolution.loadImpulseResponse (std::move (decoded.buffer), decoded.sampleRate,
+                                              juce::dsp::Convolution::Stereo::yes,
+                                              juce::dsp::Convolution::Trim::no,
+                                              juce::dsp::Convolution::Normalise::no);
+        slot.convolution.prepare (spec);
+    }
+
+    micRunOut[0] = micRunOut[1] = 0;
+
+    studio.prepare (parameters, newSampleRate, channels, maxBlock);
+    irTiming.prepare (newSampleRate, channels, relativeOffset());
+
+    setLatencySamples (slots[0].convolution.getLatency() + slots[2].convolution.getLatency());
+
+    const int rampSamples = (int) std::floor (0.05 * newSampleRate);
+    for (auto* smoother : { &inputGain, &outputGain, &wetMix, &bypassMix, &mixB, &signB })
+        smoother->reset (rampSamples);
+
+    setSmootherTargets (false);
+    for (auto* smoother : { &inputGain, &outputGain, &wetMix, &bypassMix, &mixB, &signB })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+
+    effects.wetLevels.assign ((size_t) maxBlock, 0.0f);
+    effects.prepare (newSampleRate, maxBlock, channels);
+
+    startThread();
+}
+
+void BrakmoorProcessor::parameterChanged (const juce::String&, float)
+{
+    modified = true;
+    ++changeCount;
+}
+
+void BrakmoorProcessor::run()
+{
+    while (! threadShouldExit())
+    {
+        for (int i = 0; i < numSlots && ! threadShouldExit(); ++i)
+        {
+            auto& slot = slots[i];
+            const int key = selectionKey (i);
+            const int version = slot.version.load();
+            if (key == seenKey[i] && version == seenVersion[i])
+                continue;
+
+            auto decoded = selectedIR (i);
+
+            // A selection that moved on while decoding is tried again next cycle.
+            if (key != selectionKey (i) || version != slot.version.load())
+                continue;
+
+            {
+                const juce::SpinLock::ScopedLockType sl (slot.lock);
+                slot.pending = std::move (decoded.buffer);
+                slot.pendingRate = decoded.sampleRate;
+                slot.hasPending = true;
+            }
+
+            seenKey[i] = key;
+            seenVersion[i] = version;
+        }
+
+        if (alignRequested.exchange (false))
+            analyseAlignment();
+
+        ++workerPasses;
+        wait (20);
+    }
+}
+
+void BrakmoorProcessor::handOver (Slot& slot) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType tryLock (slot.lock);
+    if (! tryLock.isLocked() || ! slot.hasPending)
+        return;
+
+    slot.convolution.loadImpulseResponse (std::move (slot.pending), slot.pendingRate,
+                                          juce::dsp::Convolution::Stereo::yes,
+                                          juce::dsp::Convolution::Trim::no,
+                                          juce::dsp::Convolution::Normalise::no);
+    slot.hasPending = false;
+}
+
+bool BrakmoorProcessor::waitForImpulses (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    auto allCurrent = [this]
+    {
+        for (int i = 0; i < numSlots; ++i)
+            if (selectionKey (i) != seenKey[i] || slots[i].version.load() != seenVersion[i])
+                return false;
+        return true;
+    };
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        // Two full passes after the selections match: the pass that saw a
+        // change may still have been running when it was made.
+        const int start = workerPasses.load();
+        notify();
+        while (workerPasses.load() < start + 2 && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+
+        if (allCurrent())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "dsp/Alignment.h"
+#include "dsp/Effects.h"
+#include "dsp/IRTiming.h"
+#include "dsp/Studio.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+class BrakmoorProcessor : public juce::AudioProcessor,
+                          private juce::Thread,
+                          private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    struct Decoded
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 48000.0;
+    };
+
+    struct Slot
+    {
+        Slot (juce::dsp::ConvolutionMessageQueue& queue);
+
+        juce::dsp::Convolution convolution;
+        juce::SpinLock lock;
+        juce::AudioBuffer<float> pending;
+        double pendingRate = 48000.0;
+        bool hasPending = false;
+        bool active = false;
+        int key = -1;
+        int loadedVersion = 0;
+        std::atomic<int> version { 0 };
+    };
+
+    static constexpr int numSlots = 5;
+    static constexpr int numPrograms = 64;
+
+    BrakmoorProcessor();
+    ~BrakmoorProcessor() override;
+
+    // Host-facing overrides.
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Parameters.
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    static juce::StringArray microphones();
+
+    // Impulse selection.
+    int selectionKey (int slot) const;
+    Decoded selectedIR (int slot);
+    bool factoryPair() const;
+    float relativeSign() const;
+    float relativeOffset() const;
+
+    // Decoding and custom import.
+    static bool decode (const juce::MemoryBlock& wav, Decoded& out, juce::String& error, bool normalise);
+    bool importIR (const juce::File& file, juce::String& error, int slot);
+    bool hasCustomIR (int slot) const;
+    juce::String getStatus (int slot) const;
+
+    // Techniques and parameter writes made for the user.
+    void applyTechnique (int index);
+    void setParam (const juce::String& id, float value);
+
+    // A/B alignment.
+    void requestAlignment();
+    void analyseAlignment();
+    void applyAlignmentResult();
+    juce::String getAlignmentStatus() const;
+
+    // State and presets.
+    bool restore (const void* data, int sizeInBytes, juce::String& error);
+    bool savePreset (const juce::File& file, juce::String& error);
+    bool loadPreset (const juce::File& file, juce::String& error);
+    juce::String getPresetName() const;
+    static juce::StringArray factoryPresets();
+    static void updateFactoryName (juce::String& presetId, juce::String& presetName);
+
+    // Read-only views used by the editor and the tests.
+    juce::String getPresetId() const;
+    bool isModified() const noexcept { return modified.load(); }
+    int getChangeCount() const noexcept { return changeCount.load(); }
+    int getMaxBlock() const noexcept { return maxBlock; }
+    const Slot& getSlot (int index) const noexcept { return slots[index]; }
+    BrakmoorStudio& getStudio() noexcept { return studio; }
+    BrakmoorEffects& getEffects() noexcept { return effects; }
+    int getAlignState() const noexcept { return alignState.load(); }
+    // Waits (message thread, tests and tools) until the worker has handed every
+    // changed selection to the audio thread; false on time-out.
+    bool waitForImpulses (int timeoutMs);
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
+    std::atomic<float> gainReduction { 0.0f };
+
+private:
+    void run() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void handOver (Slot& slot) noexcept;
+    float raw (const char* id) const noexcept;
+    void setSmootherTargets (bool bypassed) noexcept;
+    void setParameterValuesWithoutGestures (const juce::ValueTree& state);
+
+    juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
+    Slot slots[numSlots];
+    BrakmoorEffects effects;
+    BrakmoorIRTiming irTiming;
+    std::atomic<int> changeCount { 0 };
+
+    std::atomic<int> requestedCount { 0 };
+    std::atomic<bool> alignRequested { false };
+    std::atomic<int> alignState { 0 };
+    juce::CriticalSection alignLock;
+    AlignmentResult alignResult;
+    int resultCount = 0;
+    juce::String alignStatus { "Auto compares the selected A/B impulses" };
+
+    juce::AudioBuffer<float> gainedInput, rawInput, slotOutA, slotOutB, mainMix, directCopy;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain, outputGain, wetMix, bypassMix, mixB, signB;
+
+    juce::CriticalSection stateLock;
+    juce::MemoryBlock customWav[2];
+    juce::String customName[2];
+    juce::String status[4];
+    juce::String presetName { "Init" };
+    juce::String presetId { "user:Init" };
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> modified { false };
+    std::atomic<double> sampleRate { 48000.0 };
+
+    BrakmoorStudio studio;
+    int maxBlock = 512;
+    int micRunOut[2] {};
+
+    // Worker bookkeeping: the last key and version the worker handed over per slot.
+    std::atomic<int> seenKey[numSlots] {};
+    std::atomic<int> seenVersion[numSlots] {};
+    std::atomic<int> workerPasses { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorProcessor)
+};

@@ -1,0 +1,157 @@
+#include "processor/ImpulseLibrary.h"
+#include "processor/Processor.h"
+#include "resources/Resources.h"
+
+namespace
+{
+    BrakmoorProcessor::Decoded unitImpulse (double rate)
+    {
+        BrakmoorProcessor::Decoded d;
+        d.buffer.setSize (1, 1);
+        d.buffer.setSample (0, 0, 1.0f);
+        d.sampleRate = rate;
+        return d;
+    }
+
+    juce::MemoryBlock readResource (const juce::String& name)
+    {
+        juce::MemoryBlock block;
+        int size = 0;
+        if (Assets::read (name.toRawUTF8(), size, block) == nullptr)
+            block.reset();
+        return block;
+    }
+}
+
+int BrakmoorProcessor::selectionKey (int slot) const
+{
+    switch (slot)
+    {
+        case 0:
+        case 1:
+        {
+            if (raw (slot == 0 ? "custom" : "customB") > 0.5f)
+                return -2;
+            return (int) raw (slot == 0 ? "extraIR" : "extraIRB") * 128;
+        }
+        case 2:
+        case 3:
+        {
+            const int model = (int) raw (slot == 2 ? "mic" : "mic2");
+            if (model == 2 && (int) raw ("technique") == 2)
+                return 9;
+            return model;
+        }
+        default:
+            return juce::jlimit (0, 7, (int) raw ("space"));
+    }
+}
+
+BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
+{
+    if (slot == 4)
+    {
+        const int k = juce::jlimit (0, 7, (int) raw ("space"));
+        const auto bytes = readResource ("space_" + juce::String (k) + "_wav");
+        Decoded result;
+
+        if (bytes.getSize() > 0)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+
+            if (reader != nullptr && reader->numChannels == 2 && reader->lengthInSamples >= 1
+                && reader->lengthInSamples < std::numeric_limits<int>::max())
+            {
+                const int length = (int) reader->lengthInSamples;
+                result.buffer.setSize (2, length);
+                if (reader->read (&result.buffer, 0, length, 0, true, true))
+                {
+                    result.sampleRate = reader->sampleRate;
+                    if (getTotalNumOutputChannels() == 1)
+                    {
+                        result.buffer.addFrom (0, 0, result.buffer, 1, 0, length);
+                        result.buffer.applyGain (0, 0, length, 0.5f);
+                    }
+                    return result;
+                }
+            }
+        }
+
+        result.buffer.setSize (1, 1);
+        result.buffer.clear();
+        result.sampleRate = 48000.0;
+        return result;
+    }
+
+    juce::MemoryBlock bytes;
+    juce::String displayName;
+    bool normalise = true;
+
+    if (slot == 0 || slot == 1)
+    {
+        if (raw (slot == 0 ? "custom" : "customB") > 0.5f)
+        {
+            const juce::ScopedLock sl (stateLock);
+            bytes = customWav[slot];
+            displayName = customName[slot];
+        }
+
+        if (bytes.getSize() == 0)
+        {
+            const int g = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1,
+                                        (int) raw (slot == 0 ? "extraIR" : "extraIRB"));
+            bytes = readResource ("extra_" + juce::String (g + 1) + "_wav");
+            displayName = BrakmoorLibrary::guitars[g].name;
+        }
+    }
+    else
+    {
+        const int m = juce::jlimit (0, 8, (int) raw (slot == 2 ? "mic" : "mic2"));
+        if (m == 0)
+            return unitImpulse (sampleRate.load());
+
+        bytes = readResource ("mic_" + juce::String (selectionKey (slot)) + "_wav");
+        displayName = microphones()[m];
+        normalise = false;
+    }
+
+    Decoded result;
+    juce::String error;
+    if (! decode (bytes, result, error, normalise))
+    {
+        result = unitImpulse (result.sampleRate);
+        displayName = "IR error: " + error;
+    }
+
+    const juce::ScopedLock sl (stateLock);
+    status[slot] = displayName;
+    return result;
+}
+
+bool BrakmoorProcessor::factoryPair() const
+{
+    return raw ("autoPair") > 0.5f && raw ("custom") <= 0.5f && raw ("customB") <= 0.5f;
+}
+
+float BrakmoorProcessor::relativeSign() const
+{
+    if (factoryPair())
+    {
+        const int a = (int) raw ("extraIR");
+        const int b = (int) raw ("extraIRB");
+        if (a >= 0 && a < BrakmoorLibrary::numGuitars && b >= 0 && b < BrakmoorLibrary::numGuitars)
+            return ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0f : 1.0f;
+        return 1.0f;
+    }
+
+    return raw ("invertB") > 0.5f ? -1.0f : 1.0f;
+}
+
+float BrakmoorProcessor::relativeOffset() const
+{
+    if (raw ("dual") > 0.5f && ! factoryPair() && raw ("alignOn") > 0.5f)
+        return raw ("bOffset");
+    return 0.0f;
+}

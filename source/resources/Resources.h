@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Access to the sealed factory resources of the BinaryData table.
+namespace Assets
+{
+    // Plain bytes of the named resource (e.g. "space_0_wav") in block; null and
+    // size 0 when the resource is missing or cannot be opened.
+    const char* read (const char* name, int& size, juce::MemoryBlock& block);
+
+    // Decoded image of a sealed PNG from the table, cached per resource; an
+    // invalid image when it cannot be opened.
+    juce::Image image (const void* sealed, int sealedSize);
+}
