@@ -102,10 +102,10 @@ TEST (ParameterLayout, ChoiceTextsExactly)
     };
 
     const juce::String deg = juce::String::fromUTF8 ("\xc2\xb0");
-    EXPECT_EQ (choices ("technique"),
-               juce::StringArray ({ "Manual", "X/Y   90" + deg, "A/B   40 cm", "ORTF   110" + deg + " / 17 cm",
-                                    "Mid/Side", "Neck + Body", "DIN   90" + deg + " / 20 cm",
-                                    "NOS   90" + deg + " / 30 cm" }));
+    const juce::StringArray techniques { juce::String ("Manual"), "X/Y   90" + deg, "A/B   40 cm",
+                                         "ORTF   110" + deg + " / 17 cm", "Mid/Side", "Neck + Body",
+                                         "DIN   90" + deg + " / 20 cm", "NOS   90" + deg + " / 30 cm" };
+    EXPECT_EQ (choices ("technique"), techniques);
     EXPECT_EQ (choices ("mic"), juce::StringArray ({ "Original IR", "NMN U87 Ai", "AK C414 XLS", "RYR R-121",
                                                      "SHR SM57", "NMN KM184", "SCH CMC6/MK4", "CLS 4038",
                                                      "SNY C800G" }));

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds Corvantis and runs the whole test suite: the plain build first, then
+# the same suite in an address+undefined sanitizer build and a thread sanitizer
+# build. Usage: scripts/test.sh [--plain-only]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/dependencies.sh
+corvantis_install_packages "${CORVANTIS_PACKAGES[@]}" "${CORVANTIS_TEST_PACKAGES[@]}"
+
+JOBS=$(corvantis_jobs)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+run_suite() {
+    local dir="$1"; shift
+    echo "== configure ${dir} $*"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    echo "== build ${dir}"
+    cmake --build "$dir" -j "$JOBS"
+    echo "== test ${dir}"
+    ctest --test-dir "$dir" -j "$JOBS" --timeout 1200
+}
+
+run_suite build
+if [ "${1:-}" != "--plain-only" ]; then
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        run_suite build-asan -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_BUILD_BENCHMARKS=OFF
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/tsan.supp" \
+        run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF
+fi

@@ -1,0 +1,50 @@
+#include "support/HostedPlugin.h"
+
+#include <juce_events/juce_events.h>
+
+namespace corvantis::test
+{
+    juce::File builtBundle()
+    {
+        return juce::File (CORVANTIS_VST3_BUNDLE_PATH);
+    }
+
+    bool describeBundle (juce::PluginDescription& description, juce::String& error)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, builtBundle().getFullPathName());
+        if (found.isEmpty())
+        {
+            error = "no plug-in found in " + builtBundle().getFullPathName();
+            return false;
+        }
+        description = *found.getFirst();
+        return true;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadBundle (juce::String& error, double sampleRate, int blockSize)
+    {
+        juce::PluginDescription description;
+        if (! describeBundle (description, error))
+            return nullptr;
+
+        juce::VST3PluginFormat format;
+        auto instance = format.createInstanceFromDescription (description, sampleRate > 0 ? sampleRate : 48000.0,
+                                                              blockSize, error);
+        if (instance != nullptr && sampleRate > 0)
+        {
+            instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            instance->prepareToPlay (sampleRate, blockSize);
+        }
+        return instance;
+    }
+
+    juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (200) == name)
+                return parameter;
+        return nullptr;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A synthesized direct-input guitar performance for the render tool's demo:
+// plucked strings (strummed chords and single notes) as an under-saddle pickup
+// hears them, thin and bright, with no body. Deterministic.
+namespace DemoPerformance
+{
+    juce::AudioBuffer<float> render (double sampleRate);
+}
