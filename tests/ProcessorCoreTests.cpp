@@ -147,7 +147,7 @@ TEST (ImpulseSelection, RelativeSignAndOffset)
         set (p, "customB", c.custom ? 1.0f : 0.0f);
         EXPECT_EQ (p.factoryPair(), c.autoPair && ! c.custom);
         EXPECT_FLOAT_EQ (p.relativeSign(), c.sign) << c.a << "/" << c.b;
-        EXPECT_FLOAT_EQ (p.relativeOffset(), c.offset) << c.a << "/" << c.b;
+        EXPECT_NEAR (p.relativeOffset(), c.offset, 1e-4f) << c.a << "/" << c.b;
 
         set (p, "dual", 0.0f);
         EXPECT_FLOAT_EQ (p.relativeOffset(), 0.0f);

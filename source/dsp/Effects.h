@@ -54,9 +54,14 @@ public:
     int preDelayIndex = 0;
 
 private:
+    float processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void mixReturn (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+    float spaceOneWeight() const noexcept;
+
     std::atomic<float>* reverbTypeParam = nullptr;
     std::atomic<float>* reverbLowCutParam = nullptr;
     std::atomic<float>* reverbHighCutParam = nullptr;
     std::atomic<float>* widthParam = nullptr;
     int numChannels = 2;
+    int blockCapacity = 0;
 };

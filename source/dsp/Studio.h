@@ -45,4 +45,6 @@ public:
 private:
     int numChannels = 2;
     void clearMicrophone (int mic) noexcept;
+    void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
+                     juce::AudioBuffer<float>* roomSend) noexcept;
 };

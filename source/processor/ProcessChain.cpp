@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "dsp/FFTScratch.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ void BrakmoorProcessor::setSmootherTargets (bool bypassed) noexcept
 void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
+    const FFTScratchScope fftScratch;
 
     for (auto& slot : slots)
         handOver (slot);

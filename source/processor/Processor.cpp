@@ -213,3 +213,8 @@ bool BrakmoorProcessor::waitForImpulses (int timeoutMs)
     }
     return false;
 }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BrakmoorProcessor();
+}

@@ -40,26 +40,38 @@ namespace
     }
 }
 
-const char* Assets::read (const char* name, int& size, juce::MemoryBlock& block)
+bool Assets::open (const void* sealed, int sealedSize, juce::MemoryBlock& block)
 {
-    int sealedSize = 0;
-    const char* sealed = BinaryData::getNamedResource (name, sealedSize);
-    size = 0;
-
     if (sealed == nullptr || sealedSize <= ResourceSealing::overhead)
-        return nullptr;
+    {
+        block.reset();
+        return false;
+    }
 
     AssetKey key;
     block.setSize ((size_t) (sealedSize - ResourceSealing::overhead), false);
 
     if (pelmarchOpenResource (sealed, sealedSize, key.bytes.data(), block.getData()) == 1)
-    {
-        size = (int) block.getSize();
-        return static_cast<const char*> (block.getData());
-    }
+        return true;
 
     wipeAndRelease (block);
-    return nullptr;
+    return false;
+}
+
+const char* Assets::read (const char* name, int& size, juce::MemoryBlock& block)
+{
+    int sealedSize = 0;
+    const char* sealed = name != nullptr ? BinaryData::getNamedResource (name, sealedSize) : nullptr;
+    size = 0;
+
+    if (sealed == nullptr || sealedSize <= ResourceSealing::overhead || ! open (sealed, sealedSize, block))
+    {
+        block.reset();
+        return nullptr;
+    }
+
+    size = (int) block.getSize();
+    return static_cast<const char*> (block.getData());
 }
 
 juce::Image Assets::image (const void* sealed, int sealedSize)
@@ -72,14 +84,9 @@ juce::Image Assets::image (const void* sealed, int sealedSize)
     if (sealed == nullptr || sealedSize <= ResourceSealing::overhead)
         return {};
 
-    AssetKey key;
-    juce::MemoryBlock block ((size_t) (sealedSize - ResourceSealing::overhead), false);
-
-    if (pelmarchOpenResource (sealed, sealedSize, key.bytes.data(), block.getData()) != 1)
-    {
-        wipeAndRelease (block);
+    juce::MemoryBlock block;
+    if (! open (sealed, sealedSize, block))
         return {};
-    }
 
     auto decoded = juce::ImageFileFormat::loadFrom (block.getData(), block.getSize());
     if (decoded.isValid())

@@ -12,4 +12,7 @@ namespace Assets
     // Decoded image of a sealed PNG from the table, cached per resource; an
     // invalid image when it cannot be opened.
     juce::Image image (const void* sealed, int sealedSize);
+
+    // Opens sealed bytes into block; on failure the block is wiped, released and false returned.
+    bool open (const void* sealed, int sealedSize, juce::MemoryBlock& block);
 }

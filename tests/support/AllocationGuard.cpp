@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <execinfo.h>
+#include <unistd.h>
 
 // Every allocation made on a thread with an active guard is counted. In the
 // plain build the C allocator entry points are replaced (operator new reaches
@@ -15,10 +17,26 @@ namespace
     __thread int guardedAllocations = 0;
     std::atomic<bool> hookSeen { false };
 
+    __thread bool tracing = false;
+
     inline void noteAllocation() noexcept
     {
         if (guardDepth > 0)
+        {
             ++guardedAllocations;
+
+            // With CORVANTIS_TRACE_ALLOCATIONS set, print where a guarded allocation came from.
+            static const bool traceAllocations = std::getenv ("CORVANTIS_TRACE_ALLOCATIONS") != nullptr;
+            if (traceAllocations && ! tracing)
+            {
+                tracing = true;
+                void* frames[24];
+                const int n = backtrace (frames, 24);
+                backtrace_symbols_fd (frames, n, 2);
+                write (2, "----\n", 5);
+                tracing = false;
+            }
+        }
     }
 }
 

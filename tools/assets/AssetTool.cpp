@@ -78,6 +78,9 @@ namespace
             });
         }
 
+        // removeAllJobs drops jobs that have not started yet: wait for all of them first.
+        while (pool.getNumJobs() > 0)
+            juce::Thread::sleep (2);
         pool.removeAllJobs (false, -1);
         return failures == 0 ? 0 : 1;
     }

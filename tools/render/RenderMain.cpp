@@ -92,6 +92,7 @@ namespace
             else if (a == "--float")                     o.floatOutput = true;
             else if (a == "--vst3")                      o.bundle = cwd.getChildFile (needValue (args, i));
             else if (a == "-q" || a == "--quiet")        o.quiet = true;
+            else if (a == "--list-programs" || a == "--list-parameters") {}
             else if (a.startsWith ("-") && a.length() > 1) fail ("unknown option " + a + " (see --help)");
             else if (o.input != juce::File())            fail ("only one input file can be given");
             else                                         o.input = cwd.getChildFile (a);

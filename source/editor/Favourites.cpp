@@ -1,0 +1,166 @@
+#include "editor/Favourites.h"
+
+#include "processor/Base64Text.h"
+#include "processor/Processor.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace
+{
+    constexpr juce::int64 maxFileBytes = 268435456;
+    constexpr size_t maxStateBytes = 25165824;
+    constexpr int lockWaitMs = 500;
+
+    // Record locks belong to the process, so the inter-process lock does not keep
+    // two stores of the same host process apart; this mutex does.
+    std::timed_mutex& processWriteLock()
+    {
+        static std::timed_mutex m;
+        return m;
+    }
+}
+
+BrakmoorFavourites::BrakmoorFavourites (const juce::File& favouritesFile)
+    : file (favouritesFile)
+{
+}
+
+juce::String BrakmoorFavourites::lockName (const juce::File& favouritesFile)
+{
+    return "BRAKMOOR-favourites-" + juce::String::toHexString (favouritesFile.getFullPathName().hashCode64());
+}
+
+bool BrakmoorFavourites::contains (const juce::String& id) const
+{
+    for (const auto& e : entries)
+        if (e.id == id)
+            return true;
+    return false;
+}
+
+bool BrakmoorFavourites::reload()
+{
+    const auto modifiedTime = file.getLastModificationTime();
+    const auto size = file.getSize();
+
+    if (loaded && modifiedTime == lastModified && size == lastSize)
+        return false;
+
+    entries.clear();
+    loaded = true;
+    lastModified = modifiedTime;
+    lastSize = size;
+
+    if (size > maxFileBytes || ! file.existsAsFile())
+        return true;
+
+    // Parsed from text so that nothing in the file can make the parser open other files.
+    const auto xml = juce::XmlDocument::parse (file.loadFileAsString());
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRAKMOOR_FAVOURITES"))
+        return true;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+
+        auto id = child->getStringAttribute ("id");
+        auto name = child->getStringAttribute ("name");
+        BrakmoorProcessor::updateFactoryName (id, name);
+
+        if (id.isEmpty() || contains (id))
+            continue;
+
+        juce::MemoryBlock state;
+        if (! Base64Text::decode (child->getAllSubText(), state, maxStateBytes))
+            continue;
+
+        entries.push_back ({ id, name, std::move (state) });
+    }
+
+    return true;
+}
+
+bool BrakmoorFavourites::write() const
+{
+    juce::XmlElement root ("BRAKMOOR_FAVOURITES");
+    for (const auto& e : entries)
+    {
+        auto* preset = root.createNewChildElement ("PRESET");
+        preset->setAttribute ("id", e.id);
+        preset->setAttribute ("name", e.name);
+        preset->addTextElement (e.state.toBase64Encoding());
+    }
+
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat());
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // The stream does not report short writes (a full disk), so check what landed.
+    if (temp.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool BrakmoorFavourites::toggle (const Entry& entry, juce::String& error)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::timed_mutex> local (processWriteLock(), std::defer_lock);
+
+    if (! local.try_lock_for (std::chrono::milliseconds (lockWaitMs)))
+    {
+        error = "Favourites are busy. Please try again.";
+        return false;
+    }
+
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    juce::InterProcessLock lock (lockName (file));
+    if (! lock.enter (juce::jmax (0, lockWaitMs - (int) waited.count())))
+    {
+        error = "Favourites are busy. Please try again.";
+        return false;
+    }
+
+    loaded = false;
+    reload();
+    const auto backup = entries;
+
+    const auto existing = std::find_if (entries.begin(), entries.end(),
+                                        [&] (const Entry& e) { return e.id == entry.id; });
+    if (existing != entries.end())
+        entries.erase (existing);
+    else
+        entries.push_back (entry);
+
+    const bool ok = write();
+
+    // Taken before the lock is left: another writer may replace the file right after.
+    if (ok)
+    {
+        lastModified = file.getLastModificationTime();
+        lastSize = file.getSize();
+    }
+
+    lock.exit();
+    local.unlock();
+
+    if (! ok)
+    {
+        entries = backup;
+        error = "Could not save favourites.";
+        return false;
+    }
+    return true;
+}

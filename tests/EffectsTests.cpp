@@ -1,0 +1,419 @@
+#include "dsp/Effects.h"
+#include "support/AllocationGuard.h"
+#include "support/EffectsParameterHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using corvantis::test::EffectsParameterHost;
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+    constexpr int block = 512;
+
+    class EffectsTest : public ::testing::Test
+    {
+    protected:
+        EffectsParameterHost host;
+        BrakmoorEffects effects { host.tree };
+        std::atomic<float> reduction { -1.0f };
+        std::vector<float> reductions;   // reported per block
+        double fs = 48000.0;
+        int channels = 2;
+
+        void prepare (double sampleRate = 48000.0, int numChannels = 2)
+        {
+            fs = sampleRate;
+            channels = numChannels;
+            effects.prepare (fs, block, channels);
+        }
+
+        // Runs a whole buffer through the block in chunks of the prepared size.
+        void process (juce::AudioBuffer<float>& buffer, const std::function<void (int)>& beforeBlock = {})
+        {
+            juce::ScopedNoDenormals noDenormals;
+            juce::AudioBuffer<float> chunk (buffer.getNumChannels(), block);
+            for (int start = 0, index = 0; start < buffer.getNumSamples(); start += block, ++index)
+            {
+                const int n = std::min (block, buffer.getNumSamples() - start);
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    chunk.copyFrom (c, 0, buffer, c, start, n);
+
+                if (beforeBlock)
+                    beforeBlock (index);
+                EXPECT_NO_ALLOCATION (effects.process (chunk, n, reduction));
+                reductions.push_back (reduction.load());
+
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    buffer.copyFrom (c, start, chunk, c, 0, n);
+            }
+        }
+
+        juce::AudioBuffer<float> signal (int numSamples, const std::function<float (int, int)>& fn) const
+        {
+            juce::AudioBuffer<float> buffer (channels, numSamples);
+            for (int c = 0; c < channels; ++c)
+                for (int n = 0; n < numSamples; ++n)
+                    buffer.setSample (c, n, fn (c, n));
+            return buffer;
+        }
+
+        juce::AudioBuffer<float> sine (int numSamples, double f, float amplitude = 0.5f) const
+        {
+            const double rate = fs;
+            return signal (numSamples, [=] (int, int n) { return amplitude * (float) std::sin (2.0 * pi * f * n / rate); });
+        }
+
+        juce::AudioBuffer<float> click (int numSamples) const
+        {
+            return signal (numSamples, [] (int, int n) { return n == 0 ? 1.0f : 0.0f; });
+        }
+
+        // Reverb set to a plain wet/dry mix with filters wide open.
+        void openReverb (float mix)
+        {
+            host.set ("reverbOn", 1.0f);
+            host.set ("reverbMix", mix);
+            host.set ("preDelay", 0.0f);
+            host.set ("reverbLowCut", 20.0f);
+            host.set ("reverbHighCut", 20000.0f);
+            host.set ("width", 100.0f);
+        }
+
+        static juce::AudioBuffer<float> taps (int length, std::initializer_list<std::tuple<int, int, float>> list)
+        {
+            juce::AudioBuffer<float> buffer (2, length);
+            buffer.clear();
+            for (auto [channel, delay, gain] : list)
+                buffer.setSample (channel, delay, gain);
+            return buffer;
+        }
+
+        // True-stereo identity (each input straight to its own output) with a delay and a sign.
+        void installIdentity (int space, int delay = 0, float gain = 1.0f)
+        {
+            effects.reverb.installSpace (space, taps (delay + 1, { { 0, delay, gain } }), taps (delay + 1, { { 1, delay, gain } }));
+        }
+    };
+}
+
+TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
+{
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (-18.0, -18.0, 3.0), 0.5);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (-12.0, -18.0, 3.0), 4.0);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (-21.0, -18.0, 3.0), 0.0);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (-40.0, -18.0, 3.0), 0.0);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (0.0, -18.0, 1.0), 0.0);   // ratio 1 never compresses
+
+    struct Case { double levelDb; float compMix, makeup; double reductionDb; };
+    const Case cases[] = {
+        { -18.0, 100.0f, 0.0f, 0.5 }, { -12.0, 100.0f, 0.0f, 4.0 }, { -21.0, 100.0f, 0.0f, 0.0 },
+        { -12.0, 0.0f, 0.0f, 4.0 },   // the blend does not change the reported reduction
+        { -12.0, 50.0f, 0.0f, 4.0 }, { -18.0, 100.0f, 6.0f, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        host.set ("compOn", 1.0f);
+        host.set ("threshold", -18.0f);
+        host.set ("ratio", 3.0f);
+        host.set ("compMix", c.compMix);
+        host.set ("makeup", c.makeup);
+        prepare();
+        reductions.clear();
+
+        // A steady level: the peak detector settles on it exactly.
+        const float level = (float) std::pow (10.0, c.levelDb / 20.0);
+        auto buffer = signal (48000, [=] (int, int) { return level; });
+        process (buffer);
+
+        EXPECT_NEAR (reductions.back(), c.reductionDb, 1e-4) << c.levelDb << " dB, blend " << c.compMix;
+
+        const double gain = std::pow (10.0, (c.makeup - c.reductionDb) / 20.0);
+        const double expected = level + (level * gain - level) * c.compMix / 100.0;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (buffer.getSample (ch, 47999), expected, 1e-5) << c.levelDb << " dB, blend " << c.compMix;
+    }
+}
+
+TEST_F (EffectsTest, CompressorOffPassesAndReportsNothing)
+{
+    host.set ("compOn", 0.0f);
+    host.set ("makeup", 12.0f);
+    prepare();
+    auto buffer = signal (4800, [] (int, int) { return 0.9f; });
+    process (buffer);
+    EXPECT_EQ (reductions.back(), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 4799), 0.9f);
+}
+
+TEST_F (EffectsTest, EqualizerOffPassesAndSwitchingOnFadesOverFiftyMilliseconds)
+{
+    auto configure = [this] (float eqOn)
+    {
+        host.set ("eqOn", eqOn);
+        host.set ("midGain", 12.0f);
+        host.set ("midFreq", 1000.0f);
+        host.set ("lowGain", -9.0f);
+        host.set ("highGain", 7.0f);
+        host.set ("lowCut", 120.0f);
+    };
+
+    juce::Random random (11);
+    const auto input = signal (9600, [&] (int, int) { return random.nextFloat() - 0.5f; });
+
+    // Switched off, even with bands set, the equalizer leaves the signal alone.
+    configure (0.0f);
+    prepare();
+    auto off = input;
+    process (off);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < off.getNumSamples(); ++n)
+            ASSERT_EQ (off.getSample (c, n), input.getSample (c, n));
+
+    // Fully on from the start: the reference equalized signal.
+    configure (1.0f);
+    prepare();
+    auto on = input;
+    process (on);
+
+    // Switched on at the first block: a linear blend from dry to equalized over 2400 samples.
+    configure (0.0f);
+    prepare();
+    host.set ("eqOn", 1.0f);
+    auto fading = input;
+    process (fading);
+
+    std::vector<float> weights;
+    BrakmoorEffects::Ramp ramp;
+    ramp.reset ((int) (0.05 * fs));
+    ramp.setCurrentAndTargetValue (0.0f);
+    ramp.setTargetValue (1.0f);
+    for (int n = 0; n < fading.getNumSamples(); ++n)
+        weights.push_back (ramp.getNextValue());
+    ASSERT_EQ (weights[2399], 1.0f);
+    ASSERT_LT (weights[2398], 1.0f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < fading.getNumSamples(); ++n)
+        {
+            const float x = input.getSample (c, n);
+            const float weight = weights[(size_t) n];
+            ASSERT_NEAR (fading.getSample (c, n), x + (on.getSample (c, n) - x) * weight, 1e-6f) << c << " " << n;
+        }
+}
+
+TEST_F (EffectsTest, EachBandAndTheNotchActOnTheirOwnParameters)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, float>> settings;
+        double probe, expectedDb;
+    };
+    const Case cases[] = {
+        { { { "midGain", 6.0f }, { "midFreq", 1000.0f }, { "midQ", 1.0f } }, 1000.0, 6.0 },
+        { { { "presenceGain", -8.0f }, { "presenceFreq", 3200.0f }, { "presenceQ", 2.0f } }, 3200.0, -8.0 },
+        { { { "lowGain", 12.0f }, { "bassFreq", 200.0f } }, 200.0, 6.0 },      // a shelf has half its gain at the corner
+        { { { "highGain", -12.0f }, { "airFreq", 4000.0f } }, 4000.0, -6.0 },
+        { { { "lowCut", 250.0f } }, 250.0, -3.0103 },
+        { { { "notchOn", 1.0f }, { "notchFreq", 1000.0f }, { "notchDepth", 24.0f }, { "notchQ", 10.0f } }, 1000.0, -24.0 },
+        { { { "notchOn", 1.0f }, { "notchFreq", 1000.0f }, { "notchDepth", 24.0f }, { "notchQ", 10.0f } }, 4000.0, 0.0 },   // two octaves away the notch is gone
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const char* id : { "lowGain", "midGain", "highGain", "presenceGain" })
+            host.set (id, 0.0f);
+        host.set ("lowCut", 20.0f);
+        host.set ("notchOn", 0.0f);
+        host.set ("eqOn", 1.0f);
+        for (auto [id, value] : c.settings)
+            host.set (id, value);
+        prepare();
+
+        auto buffer = sine (48000, c.probe);
+        const auto input = buffer;
+        process (buffer);
+
+        const double gain = corvantis::test::toDb (corvantis::test::rms (buffer.getReadPointer (1, 24000), 24000)
+                                                   / corvantis::test::rms (input.getReadPointer (1, 24000), 24000));
+        EXPECT_NEAR (gain, c.expectedDb, c.expectedDb == 0.0 ? 0.1 : 0.03) << c.settings.front().first << " at " << c.probe << " Hz";
+    }
+}
+
+TEST_F (EffectsTest, HighShelfAboveNyquistLimitDesignsAtFortyFivePercent)
+{
+    host.set ("eqOn", 1.0f);
+    host.set ("airFreq", 16000.0f);
+    host.set ("highGain", 6.0f);
+    prepare (32000.0);
+
+    auto buffer = sine (block, 1000.0);
+    process (buffer);
+
+    BrakmoorBiquad reference;
+    reference.design (BrakmoorBiquad::highShelf, 32000.0, 14400.0, 0.70710678, 6.0);
+    const auto& band = effects.eqBands[3];
+    EXPECT_EQ (band.sampleRate, 32000.0);
+    EXPECT_DOUBLE_EQ (band.b0, reference.b0);
+    EXPECT_DOUBLE_EQ (band.b1, reference.b1);
+    EXPECT_DOUBLE_EQ (band.a1, reference.a1);
+    EXPECT_DOUBLE_EQ (band.a2, reference.a2);
+}
+
+TEST_F (EffectsTest, ReverbMixCrossfadesDryAndWet)
+{
+    struct Case { float mix, width; };
+    for (const auto& c : { Case { 100.0f, 100.0f }, Case { 50.0f, 100.0f }, Case { 100.0f, 0.0f } })
+    {
+        openReverb (c.mix);
+        host.set ("width", c.width);
+        prepare();
+        // Left input to the left output at 1000 samples, right input to the right at 1500.
+        effects.reverb.installSpace (0, taps (2000, { { 0, 1000, 1.0f } }), taps (2000, { { 1, 1500, 1.0f } }));
+
+        auto buffer = signal (4096, [] (int c, int n) { return n == 0 && c == 0 ? 1.0f : 0.0f; });
+        process (buffer);
+
+        const float* left = buffer.getReadPointer (0);
+        const float* right = buffer.getReadPointer (1);
+        const float wet = c.mix / 100.0f;
+
+        EXPECT_NEAR (left[0], 1.0f - wet, 1e-5f) << c.mix;   // what is left of the dry click
+        for (int n = 1; n < 1000; ++n)
+            ASSERT_NEAR (left[n], 0.0f, 1e-5f) << n;
+
+        // The return arrives through the wide-open filters nearly whole.
+        const float returned = buffer.getMagnitude (0, 990, 20);
+        if (c.width == 0.0f)
+        {
+            EXPECT_NEAR (returned, 0.5f * wet, 0.1f);
+            for (int n = 0; n < 4096; ++n)
+                ASSERT_NEAR (left[n] - (n == 0 ? 1.0f - wet : 0.0f), right[n], 1e-6f) << n;   // mono return
+        }
+        else
+        {
+            EXPECT_NEAR (returned, wet, 0.1f);
+            EXPECT_LT (buffer.getMagnitude (1, 0, 1400), 1e-5f);   // nothing crossed to the right
+        }
+    }
+}
+
+TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
+{
+    struct Case { float ms; int samples; };
+    for (const auto& c : { Case { 0.0f, 0 }, Case { 50.0f, 2400 }, Case { 100.0f, 4800 } })
+    {
+        openReverb (100.0f);
+        host.set ("preDelay", c.ms);
+        prepare();
+        EXPECT_EQ (effects.preDelayLine.getNumSamples(), 5284);
+        installIdentity (0);
+
+        auto buffer = click (6144);
+        process (buffer);
+
+        const float* y = buffer.getReadPointer (0);
+        if (c.samples > 0)
+            EXPECT_LT (buffer.getMagnitude (0, 0, c.samples), 1e-5f) << c.ms;
+        EXPECT_GT (y[c.samples], 0.5f) << c.ms;
+    }
+}
+
+TEST_F (EffectsTest, SpaceSwitchCrossfadesOverEightyMillisecondsWithBothRunning)
+{
+    openReverb (100.0f);
+    host.set ("reverbType", 0.0f);
+    prepare();
+    installIdentity (0, 0, 1.0f);
+    installIdentity (1, 0, -1.0f);   // the second space inverts: the crossfade passes through silence
+
+    auto warm = sine (4 * block, 1000.0);
+    process (warm);
+    EXPECT_TRUE (effects.reverb.spaces[0].running);
+    EXPECT_FALSE (effects.reverb.spaces[1].running);
+
+    host.set ("reverbType", 1.0f);
+    auto buffer = sine (16 * block, 1000.0);
+    const auto input = buffer;
+    int bothRunning = 0;
+    std::vector<bool> both;
+    process (buffer, [&] (int index)
+    {
+        if (index > 0)
+            both.push_back (effects.reverb.spaces[0].running && effects.reverb.spaces[1].running);
+    });
+    both.push_back (effects.reverb.spaces[0].running && effects.reverb.spaces[1].running);
+    for (bool b : both)
+        bothRunning += b ? 1 : 0;
+
+    // 3840 samples of crossfade: both spaces run for the 8 blocks that overlap it, then the old one stops.
+    EXPECT_EQ (bothRunning, 8);
+    EXPECT_FALSE (effects.reverb.spaces[0].running);
+    EXPECT_TRUE (effects.reverb.spaces[1].running);
+
+    // The return's polarity follows the weights: +1, then silence halfway, then -1.
+    auto correlation = [&] (int at)
+    {
+        double xy = 0.0, xx = 0.0;
+        for (int n = at; n < at + 96; ++n)
+        {
+            xy += (double) buffer.getSample (0, n) * input.getSample (0, n);
+            xx += (double) input.getSample (0, n) * input.getSample (0, n);
+        }
+        return xy / xx;
+    };
+    EXPECT_NEAR (correlation (0), 0.95, 0.08);
+    EXPECT_NEAR (correlation (1920 - 48), 0.0, 0.05);
+    EXPECT_NEAR (correlation (4000), -0.95, 0.08);
+}
+
+TEST_F (EffectsTest, MonoOutputFoldsBothSpaceResponses)
+{
+    openReverb (100.0f);
+    prepare (48000.0, 1);
+    effects.reverb.installSpace (0, taps (500, { { 0, 100, 1.0f }, { 1, 200, 1.0f } }),
+                                    taps (500, { { 0, 300, 1.0f }, { 1, 400, 1.0f } }));
+
+    auto buffer = click (1024);
+    process (buffer);
+
+    // Every path of both responses, at half of the normalised level (mean of the two outputs).
+    const float expected = 0.5f / std::sqrt (2.0f);
+    for (int delay : { 100, 200, 300, 400 })
+        EXPECT_NEAR (buffer.getMagnitude (0, delay, 3), expected, 0.1f * expected) << delay;
+    EXPECT_LT (buffer.getMagnitude (0, 1, 98), 1e-5f);
+}
+
+TEST_F (EffectsTest, EverythingOnStaysFiniteWithoutAllocating)
+{
+    for (const char* id : { "eqOn", "compOn", "reverbOn", "notchOn", "preampOn", "doublerOn" })
+        host.set (id, 1.0f);
+    host.set ("drive", 18.0f);
+    host.set ("reverbMix", 40.0f);
+    host.set ("threshold", -30.0f);
+    prepare();
+    installIdentity (0, 300, 0.7f);
+    installIdentity (1, 900, 0.4f);
+    effects.tap.setActive (true);
+
+    auto buffer = sine (48000, 220.0, 0.9f);
+    process (buffer, [&] (int index)
+    {
+        if (index % 20 == 10)
+            host.set ("reverbType", (index / 20) % 2 == 0 ? 1.0f : 0.0f);
+        if (index == 60)
+            for (const char* id : { "eqOn", "notchOn", "compOn", "reverbOn" })
+                host.set (id, 0.0f);
+    });
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, n))) << n;
+    EXPECT_GT (*std::max_element (reductions.begin(), reductions.end()), 1.0f);
+    EXPECT_GT (effects.tap.getNumReady(), 0);
+}

@@ -1,0 +1,215 @@
+#include "dsp/M7Reverb.h"
+#include "resources/Resources.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr int block = 512;
+
+    // A two-channel impulse with single taps: (channel, delay, gain).
+    struct Tap { int channel, delay; float gain; };
+    juce::AudioBuffer<float> impulse (int length, std::initializer_list<Tap> taps)
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        buffer.clear();
+        for (const auto& t : taps)
+            buffer.setSample (t.channel, t.delay, t.gain);
+        return buffer;
+    }
+
+    // Feeds a signal block by block and collects space `index`'s two output channels.
+    struct SpaceRun
+    {
+        BrakmoorM7& reverb;
+        int index;
+        juce::AudioBuffer<float> collected;
+
+        SpaceRun (BrakmoorM7& r, int i, int numSamples) : reverb (r), index (i), collected (2, numSamples) { collected.clear(); }
+
+        void feed (const juce::AudioBuffer<float>& input, int inputChannels, bool use0, bool use1)
+        {
+            juce::AudioBuffer<float> chunk (inputChannels, block);
+            for (int start = 0; start < collected.getNumSamples(); start += block)
+            {
+                chunk.clear();
+                for (int c = 0; c < inputChannels; ++c)
+                    if (c < input.getNumChannels())
+                        chunk.copyFrom (c, 0, input, c, start, block);
+
+                EXPECT_NO_ALLOCATION (reverb.process (chunk, block, use0, use1));
+
+                for (int c = 0; c < 2; ++c)
+                    collected.copyFrom (c, start, reverb.spaces[index].spaceOutput, c, 0, block);
+            }
+        }
+    };
+
+    juce::AudioBuffer<float> clickOn (int channel, int numChannels, int length)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, length);
+        buffer.clear();
+        buffer.setSample (channel, 0, 1.0f);
+        return buffer;
+    }
+}
+
+TEST (M7, TrueStereoRoutingWithEnergyNormalisation)
+{
+    BrakmoorM7 reverb;
+    reverb.prepare (fs, block, 2);
+    // Left input reaches the left output at 100 and the right at 200; the right input at 300 and 400.
+    reverb.installSpace (1, impulse (600, { { 0, 100, 1.0f }, { 1, 200, 0.5f } }),
+                            impulse (600, { { 0, 300, 0.25f }, { 1, 400, 1.0f } }));
+
+    // Output energies for a centred input: 1 + 0.0625 and 0.25 + 1; the louder sets the scale.
+    const float norm = 1.0f / std::sqrt (1.25f);
+
+    struct Expect { int inputChannel, outputChannel, delay; float gain; };
+    const Expect expected[] = { { 0, 0, 100, 1.0f }, { 0, 1, 200, 0.5f }, { 1, 0, 300, 0.25f }, { 1, 1, 400, 1.0f } };
+
+    for (int input = 0; input < 2; ++input)
+    {
+        SpaceRun run (reverb, 1, 2048);
+        run.feed (clickOn (input, 2, 2048), 2, false, true);
+
+        for (const auto& e : expected)
+        {
+            if (e.inputChannel != input)
+                continue;
+            const float* y = run.collected.getReadPointer (e.outputChannel);
+            EXPECT_NEAR (y[e.delay], e.gain * norm, 1e-4f) << "input " << input << " output " << e.outputChannel;
+            EXPECT_NEAR (run.collected.getMagnitude (e.outputChannel, 0, run.collected.getNumSamples()), e.gain * norm, 1e-4f);
+        }
+    }
+
+    // The other space was never used: silent.
+    EXPECT_EQ (reverb.spaces[0].spaceOutput.getMagnitude (0, block), 0.0f);
+}
+
+TEST (M7, MonoOutputHearsBothResponsesThroughOneConvolution)
+{
+    BrakmoorM7 reverb;
+    reverb.prepare (fs, block, 1);
+    reverb.installSpace (0, impulse (600, { { 0, 100, 1.0f }, { 1, 200, 0.5f } }),
+                            impulse (600, { { 0, 300, 0.25f }, { 1, 400, 1.0f } }));
+    ASSERT_TRUE (reverb.monoOutput);
+
+    SpaceRun run (reverb, 0, 2048);
+    run.feed (clickOn (0, 1, 2048), 1, true, false);
+
+    const float norm = 1.0f / std::sqrt (1.25f);
+    const float* left = run.collected.getReadPointer (0);
+    const float* right = run.collected.getReadPointer (1);
+    EXPECT_NEAR (left[100], norm, 1e-4f);
+    EXPECT_NEAR (left[300], 0.25f * norm, 1e-4f);
+    EXPECT_NEAR (right[200], 0.5f * norm, 1e-4f);
+    EXPECT_NEAR (right[400], norm, 1e-4f);
+}
+
+TEST (M7, IdleSpaceRestartsWithoutItsOldTail)
+{
+    BrakmoorM7 reverb;
+    reverb.prepare (fs, block, 2);
+    const auto response = impulse (4000, { { 0, 0, 1.0f }, { 1, 0, 1.0f }, { 0, 3000, 1.0f }, { 1, 3000, 1.0f } });
+
+    for (bool pauseInBetween : { false, true })
+    {
+        reverb.installSpace (0, response, impulse (1, {}));
+
+        juce::AudioBuffer<float> click (2, block), silence (2, block);
+        click.clear();
+        click.setSample (0, 0, 1.0f);
+        click.setSample (1, 0, 1.0f);
+        silence.clear();   // marked clear: the convolution sees silence and only its tail remains
+
+        EXPECT_NO_ALLOCATION (reverb.process (click, block, true, false));
+        EXPECT_GT (reverb.spaces[0].spaceOutput.getMagnitude (0, block), 0.1f);
+
+        if (pauseInBetween)
+        {
+            EXPECT_NO_ALLOCATION (reverb.process (silence, block, false, false));
+            EXPECT_FALSE (reverb.spaces[0].running);
+            EXPECT_EQ (reverb.spaces[0].spaceOutput.getMagnitude (0, block), 0.0f);
+            EXPECT_TRUE (reverb.spaces[0].spaceOutput.hasBeenCleared());
+        }
+
+        float tail = 0.0f;
+        const int blocksToTail = pauseInBetween ? 6 : 7;   // sample 3000 lies in the sixth block after the click
+        for (int b = 0; b < blocksToTail; ++b)
+        {
+            EXPECT_NO_ALLOCATION (reverb.process (silence, block, true, false));
+            tail = std::max (tail, reverb.spaces[0].spaceOutput.getMagnitude (0, block));
+        }
+
+        if (pauseInBetween)
+            EXPECT_LT (tail, 1e-6f);
+        else
+            EXPECT_GT (tail, 0.1f);
+    }
+}
+
+TEST (M7, MissingOrEmptyImpulsesGiveASilentSpace)
+{
+    BrakmoorM7 reverb;
+    reverb.prepare (fs, block, 2);
+    reverb.installSpace (0, juce::AudioBuffer<float>(), juce::AudioBuffer<float> (1, 100));
+
+    juce::AudioBuffer<float> noise (2, block);
+    juce::Random random (3);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < block; ++n)
+            noise.setSample (c, n, random.nextFloat() - 0.5f);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        reverb.process (noise, block, true, true);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < block; ++n)
+                ASSERT_EQ (reverb.spaces[0].spaceOutput.getSample (c, n), 0.0f);   // not NaN, not noise
+    }
+
+    // Only the right-input response present: it alone sets the level, so the gain stays bounded.
+    reverb.installSpace (1, juce::AudioBuffer<float>(), impulse (800, { { 0, 10, 0.5f }, { 1, 700, 0.5f } }));
+    SpaceRun run (reverb, 1, 1024);
+    run.feed (clickOn (1, 2, 1024), 2, false, true);
+    EXPECT_NEAR (run.collected.getSample (0, 10), 1.0f, 1e-4f);
+    EXPECT_NEAR (run.collected.getSample (1, 700), 1.0f, 1e-4f);
+}
+
+TEST (M7, FactorySpacesPlayAtUnitEnergy)
+{
+    int size = 0;
+    juce::MemoryBlock bytes;
+    if (Assets::read ("reverb_1_L_wav", size, bytes) == nullptr)
+        GTEST_SKIP() << "factory reverb impulses are not in this build";
+
+    BrakmoorM7 reverb;
+    reverb.prepare (fs, block, 2);
+
+    // A centred click: the louder output channel of each space carries unit energy.
+    for (int space = 0; space < 2; ++space)
+    {
+        double energy[2] {};
+        juce::AudioBuffer<float> in (2, block);
+        for (int b = 0; b < (int) (3.0 * fs / block); ++b)
+        {
+            in.clear();
+            if (b == 0)
+            {
+                in.setSample (0, 0, 1.0f);
+                in.setSample (1, 0, 1.0f);
+            }
+            reverb.process (in, block, space == 0, space == 1);
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < block; ++n)
+                    energy[c] += std::pow (reverb.spaces[space].spaceOutput.getSample (c, n), 2.0);
+        }
+        EXPECT_NEAR (std::max (energy[0], energy[1]), 1.0, 0.02) << "space " << space;
+        EXPECT_GT (std::min (energy[0], energy[1]), 0.1) << "space " << space;
+    }
+}

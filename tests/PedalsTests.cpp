@@ -1,0 +1,261 @@
+#include "dsp/Pedals.h"
+#include "support/AllocationGuard.h"
+#include "support/EffectsParameterHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using corvantis::test::EffectsParameterHost;
+
+namespace
+{
+    constexpr double fs = 48000.0;
+    constexpr double pi = 3.14159265358979323846;
+
+    class PedalsTest : public ::testing::Test
+    {
+    protected:
+        EffectsParameterHost host;
+        BrakmoorPedals pedals { host.tree };
+
+        // Runs numSamples frames through preamp (or doubler) with an input
+        // generator, returning channel outputs. Parameters are read once per
+        // 512 samples, as the effect block does.
+        std::vector<std::vector<float>> run (bool preampStage, int channels, int numSamples,
+                                             const std::function<float (int, int)>& input)
+        {
+            std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> ((size_t) numSamples));
+            EXPECT_NO_ALLOCATION (
+                for (int n = 0; n < numSamples; ++n)
+                {
+                    if (n % 512 == 0)
+                        pedals.setTargets();
+                    float frame[2] {};
+                    for (int c = 0; c < channels; ++c)
+                        frame[c] = input (c, n);
+                    if (preampStage)
+                        pedals.preamp (frame, channels);
+                    else
+                        pedals.doubler (frame, channels);
+                    for (int c = 0; c < channels; ++c)
+                        out[(size_t) c][(size_t) n] = frame[c];
+                });
+            return out;
+        }
+
+        static float sine (double f, int n, float amplitude = 0.5f)
+        {
+            return amplitude * (float) std::sin (2.0 * pi * f * n / fs);
+        }
+    };
+
+    // Amplitude of one frequency component (single-bin DFT over whole cycles).
+    double component (const std::vector<float>& x, int from, int count, double f)
+    {
+        double re = 0.0, im = 0.0;
+        for (int n = from; n < from + count; ++n)
+        {
+            re += x[(size_t) n] * std::cos (2.0 * pi * f * n / fs);
+            im += x[(size_t) n] * std::sin (2.0 * pi * f * n / fs);
+        }
+        return 2.0 * std::sqrt (re * re + im * im) / count;
+    }
+}
+
+TEST_F (PedalsTest, PreampWithoutDriveOrToneIsTransparent)
+{
+    host.set ("preampOn", 1.0f);
+    host.set ("drive", 0.0f);
+    host.set ("preampTone", 0.0f);
+    host.set ("preampMix", 100.0f);
+    host.set ("preampOutput", 0.0f);
+    pedals.prepare (fs);
+
+    juce::Random random (7);
+    std::vector<float> noise[2] { std::vector<float> (4800), std::vector<float> (4800) };
+    for (auto& channel : noise)
+        for (auto& v : channel)
+            v = random.nextFloat() * 2.0f - 1.0f;
+
+    const auto out = run (true, 2, 4800, [&] (int c, int n) { return noise[c][(size_t) n]; });
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 4800; ++n)
+            ASSERT_NEAR (out[(size_t) c][(size_t) n], noise[c][(size_t) n], 1e-6f) << c << " " << n;
+}
+
+TEST_F (PedalsTest, ToneTiltsAroundNineHundredHertz)
+{
+    struct Case { float tone; double frequency, expectedDb; };
+    const Case cases[] = { { 6.0f, 15000.0, 3.0 }, { 6.0f, 50.0, -3.0 }, { -6.0f, 15000.0, -3.0 }, { -6.0f, 50.0, 3.0 } };
+
+    for (const auto& c : cases)
+    {
+        host.set ("preampOn", 1.0f);
+        host.set ("drive", 0.0f);
+        host.set ("preampTone", c.tone);
+        host.set ("preampMix", 100.0f);
+        host.set ("preampOutput", 0.0f);
+        pedals.prepare (fs);
+
+        const auto out = run (true, 1, 48000, [&] (int, int n) { return sine (c.frequency, n); });
+        std::vector<float> in (48000);
+        for (int n = 0; n < 48000; ++n)
+            in[(size_t) n] = sine (c.frequency, n);
+
+        const double gain = corvantis::test::toDb (corvantis::test::rms (out[0].data() + 24000, 24000)
+                                                   / corvantis::test::rms (in.data() + 24000, 24000));
+        EXPECT_NEAR (gain, c.expectedDb, 0.6) << "tone " << c.tone << " at " << c.frequency << " Hz";
+    }
+}
+
+TEST_F (PedalsTest, DriveAddsHarmonicsOnlyWhenAboveZero)
+{
+    for (float drive : { 0.0f, 18.0f })
+    {
+        host.set ("preampOn", 1.0f);
+        host.set ("drive", drive);
+        host.set ("preampTone", 0.0f);
+        host.set ("preampMix", 100.0f);
+        host.set ("preampOutput", 0.0f);
+        pedals.prepare (fs);
+
+        const auto out = run (true, 1, 48000, [&] (int, int n) { return sine (1000.0, n, 0.8f); });
+        const double fundamental = component (out[0], 24000, 24000, 1000.0);
+        const double second = component (out[0], 24000, 24000, 2000.0);
+        const double third = component (out[0], 24000, 24000, 3000.0);
+
+        if (drive == 0.0f)
+        {
+            EXPECT_LT (second / fundamental, 1e-6);
+            EXPECT_LT (third / fundamental, 1e-6);
+        }
+        else
+        {
+            EXPECT_GT (third / fundamental, 1e-2);    // odd term
+            EXPECT_GT (second / fundamental, 2e-5);   // even term, weak by design
+        }
+    }
+}
+
+TEST_F (PedalsTest, SwitchingThePreampOffFadesToTheInputAndClearsIt)
+{
+    host.set ("preampOn", 1.0f);
+    host.set ("drive", 18.0f);
+    host.set ("preampOutput", -6.0f);
+    pedals.prepare (fs);
+    run (true, 2, 4800, [&] (int, int n) { return sine (440.0, n); });
+
+    host.set ("preampOn", 0.0f);
+    const int ramp = (int) (0.05 * fs);
+    const auto out = run (true, 2, 2 * ramp, [&] (int, int n) { return sine (440.0, n + 4800); });
+
+    // Halfway through the fade the preamp is still heard...
+    double difference = 0.0;
+    for (int n = ramp / 2 - 100; n < ramp / 2 + 100; ++n)
+        difference = std::max (difference, (double) std::abs (out[0][(size_t) n] - sine (440.0, n + 4800)));
+    EXPECT_GT (difference, 0.05);
+
+    // ...and from the end of the 50 ms ramp on the input passes untouched.
+    for (int n = ramp; n < 2 * ramp; ++n)
+        ASSERT_EQ (out[1][(size_t) n], sine (440.0, n + 4800)) << n;
+    for (auto& channel : pedals.preampState)
+        for (double v : channel)
+            EXPECT_EQ (v, 0.0);
+}
+
+TEST_F (PedalsTest, DoublerVoicesAreDetunedUpAndDown)
+{
+    host.set ("doublerOn", 1.0f);
+    host.set ("doubleAmount", 50.0f);
+    host.set ("doubleTiming", 16.0f);
+    host.set ("doubleDetune", 12.0f);
+    host.set ("doubleWidth", 100.0f);
+    pedals.prepare (fs);
+
+    // With full width, channel c carries half the dry signal and half of voice c.
+    const int total = 3 * (int) fs;
+    const auto out = run (false, 2, total, [&] (int, int n) { return sine (1000.0, n); });
+
+    const double up = std::pow (2.0, 12.0 / 1200.0);
+    for (int voice = 0; voice < 2; ++voice)
+    {
+        std::vector<float> wet;
+        for (int n = (int) fs / 2; n < total; ++n)
+            wet.push_back (2.0f * out[(size_t) voice][(size_t) n] - sine (1000.0, n));
+
+        const double ratio = corvantis::test::zeroCrossingFrequency (wet, fs) / 1000.0;
+        EXPECT_NEAR (ratio, voice == 0 ? up : 1.0 / up, 1e-4) << "voice " << voice;
+    }
+    EXPECT_NEAR (up - 1.0, 0.007, 0.0005);   // about 0.7 % sharp and flat
+}
+
+TEST_F (PedalsTest, MonoDoublerMixesTheMidOfBothVoicesWhateverTheWidth)
+{
+    host.set ("doublerOn", 1.0f);
+    host.set ("doubleAmount", 50.0f);
+    host.set ("doubleDetune", 7.0f);
+    const auto input = [] (int, int n) { return sine (523.0, n) + sine (1870.0, n, 0.2f); };
+
+    host.set ("doubleWidth", 100.0f);
+    pedals.prepare (fs);
+    const auto monoWide = run (false, 1, 24000, input);
+
+    host.set ("doubleWidth", 0.0f);
+    pedals.prepare (fs);
+    const auto monoNarrow = run (false, 1, 24000, input);
+    pedals.prepare (fs);
+    const auto stereoNarrow = run (false, 2, 24000, input);   // width 0: both sides are dry/2 + mid/2
+
+    double wet = 0.0;
+    for (int n = 0; n < 24000; ++n)
+    {
+        ASSERT_EQ (monoWide[0][(size_t) n], monoNarrow[0][(size_t) n]) << n;
+        ASSERT_NEAR (monoNarrow[0][(size_t) n], stereoNarrow[0][(size_t) n], 1e-6f) << n;
+        wet = std::max (wet, (double) std::abs (monoWide[0][(size_t) n] - input (0, n)));
+    }
+    EXPECT_GT (wet, 0.05);   // the voices are really there
+}
+
+TEST_F (PedalsTest, DoublerWithoutDetuneIsTwoFixedCrossfadedDelays)
+{
+    // Longest timing: the taps reach 35 ms + 0.67 x 32 ms, inside the line.
+    host.set ("doublerOn", 1.0f);
+    host.set ("doubleAmount", 50.0f);
+    host.set ("doubleTiming", 35.0f);
+    host.set ("doubleDetune", 0.0f);
+    host.set ("doubleWidth", 100.0f);
+    pedals.prepare (fs);
+
+    const int total = 4000;
+    const auto out = run (false, 2, total, [] (int, int n) { return n == 0 ? 1.0f : 0.0f; });
+
+    const double T = 0.035 * fs, D = 0.032 * fs;
+    const double phase[2] = { 0.17, 0.61 };
+    for (int voice = 0; voice < 2; ++voice)
+    {
+        const auto& y = out[(size_t) voice];
+        EXPECT_NEAR (y[0], 0.5f, 1e-6f);   // half the dry impulse
+
+        const double g = (1.0 - std::cos (2.0 * pi * phase[voice])) / 2.0;
+        double q = phase[voice] + 0.5;
+        if (q >= 1.0)
+            q -= 1.0;
+
+        for (auto [delay, weight] : { std::pair<double, double> { phase[voice] * D + T, g },
+                                      std::pair<double, double> { q * D + T, 1.0 - g } })
+        {
+            const int at = (int) std::floor (delay);
+            const double frac = delay - at;
+            EXPECT_NEAR (y[(size_t) at], 0.5 * weight * (1.0 - frac), 1e-5) << "voice " << voice << " at " << at;
+            EXPECT_NEAR (y[(size_t) at + 1], 0.5 * weight * frac, 1e-5) << "voice " << voice << " at " << at + 1;
+        }
+
+        double elsewhere = 0.0;
+        for (int n = 1; n < total; ++n)
+            elsewhere += std::abs (y[(size_t) n]);
+        EXPECT_NEAR (elsewhere, 0.5, 1e-5);   // nothing but the two taps
+    }
+}

@@ -1,0 +1,206 @@
+#include "RenderJob.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace corvantis::test;
+
+namespace
+{
+    struct Result
+    {
+        int exitCode;
+        juce::String out, err;
+    };
+
+    Result runTool (const juce::String& arguments, const TempFolder& folder)
+    {
+        const auto out = folder.file ("stdout.txt"), err = folder.file ("stderr.txt");
+        const auto command = juce::String (CORVANTIS_RENDER_TOOL).quoted() + " " + arguments + " >"
+                             + out.getFullPathName().quoted() + " 2>" + err.getFullPathName().quoted() + " </dev/null";
+        const int status = std::system (command.toRawUTF8());
+        Result r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+        out.deleteFile();
+        err.deleteFile();
+        return r;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        auto reader = openWav (file);
+        juce::AudioBuffer<float> audio;
+        if (reader != nullptr)
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+        return audio;
+    }
+
+    juce::String q (const juce::File& f) { return f.getFullPathName().quoted(); }
+
+    float pluckedTone (int, int i) { return 0.4f * std::sin (0.02f * (float) i) * std::exp (-(float) i / 20000.0f); }
+}
+
+TEST (RenderTool, DemoRendersAStereo24BitWav)
+{
+    TempFolder folder;
+    const auto output = folder.file ("demo.wav");
+    const auto r = runTool ("--demo -q -o " + q (output), folder);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.out.contains (output.getFullPathName()));
+
+    auto reader = openWav (output);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_DOUBLE_EQ (reader->sampleRate, 48000.0);
+    EXPECT_GT (reader->lengthInSamples, 10 * 48000);
+
+    const auto audio = readWav (output);
+    EXPECT_GT (audio.getRMSLevel (0, 0, audio.getNumSamples()), 0.01f);
+    EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
+}
+
+TEST (RenderTool, ListsProgramsAndParameters)
+{
+    TempFolder folder;
+    const auto programs = runTool ("--list-programs", folder);
+    ASSERT_EQ (programs.exitCode, 0);
+    juce::StringArray lines;
+    lines.addLines (programs.out.trim());
+    ASSERT_EQ (lines.size(), 64);
+    EXPECT_EQ (lines[0].trim(), "0  Bedroom 1  MRT 000");
+
+    const auto parameters = runTool ("--list-parameters", folder);
+    ASSERT_EQ (parameters.exitCode, 0);
+    lines.clear();
+    lines.addLines (parameters.out.trim());
+    EXPECT_EQ (lines.size(), 72);
+    EXPECT_TRUE (lines[2].startsWith ("input"));
+}
+
+TEST (RenderTool, InProcessAndHostedBundleRenderTheSameSamples)
+{
+    TempFolder folder;
+    const auto input = folder.write ("take.wav", makeWav (1, 44100, 44100, pluckedTone));
+    const auto a = folder.file ("in-process.wav"), b = folder.file ("hosted.wav");
+    const juce::String settings = " -q --float --program 12 --set reverbOn=1 --set input=-3 --set drive=9 --set preampOn=1";
+
+    const auto first = runTool (q (input) + " -o " + q (a) + settings, folder);
+    ASSERT_EQ (first.exitCode, 0) << first.err;
+    const auto second = runTool (q (input) + " -o " + q (b) + settings + " --vst3 " + juce::String (CORVANTIS_VST3_BUNDLE).quoted(), folder);
+    ASSERT_EQ (second.exitCode, 0) << second.err;
+
+    const auto x = readWav (a), y = readWav (b);
+    ASSERT_EQ (x.getNumChannels(), 2);
+    ASSERT_EQ (x.getNumSamples(), y.getNumSamples());
+    EXPECT_GT (x.getNumSamples(), 44100);   // the reverb tail follows the input
+    EXPECT_GT (x.getRMSLevel (0, 0, 44100), 0.001f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < x.getNumSamples(); ++i)
+            ASSERT_NEAR (x.getSample (c, i), y.getSample (c, i), 1e-6f) << c << ":" << i;
+}
+
+namespace
+{
+    // A processor that reports 100 samples of latency and delays by exactly that.
+    struct LatentDelay : juce::AudioProcessor
+    {
+        LatentDelay() : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                  .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+        const juce::String getName() const override { return "delay"; }
+        void prepareToPlay (double, int) override { setLatencySamples (100); line.assign (100 * 2, 0.0f); index = 0; }
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+        {
+            for (int i = 0; i < b.getNumSamples(); ++i, index = (index + 1) % 100)
+                for (int c = 0; c < 2; ++c)
+                    std::swap (line[(size_t) (index * 2 + c)], *b.getWritePointer (c, i));
+        }
+        bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+        std::vector<float> line;
+        int index = 0;
+    };
+}
+
+TEST (RenderTool, LatencyIsCompensatedLikeAnExport)
+{
+    LatentDelay delay;
+    juce::AudioBuffer<float> input (2, 1000);
+    input.clear();
+    input.setSample (0, 250, 1.0f);
+    input.setSample (1, 250, 1.0f);
+
+    RenderJob job;
+    job.blockSize = 64;
+    juce::AudioBuffer<float> output;
+    juce::String error;
+    ASSERT_TRUE (job.run (delay, input, 48000.0, output, error)) << error;
+    ASSERT_EQ (output.getNumSamples(), 1000);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_FLOAT_EQ (output.getSample (c, 250), 1.0f);
+        EXPECT_FLOAT_EQ (output.getMagnitude (c, 0, 250), 0.0f);
+        EXPECT_FLOAT_EQ (output.getMagnitude (c, 251, 749), 0.0f);
+    }
+}
+
+TEST (RenderTool, BadInputGivesOneLineAndNoFile)
+{
+    TempFolder folder;
+    const auto good = folder.write ("good.wav", makeWav (2, 48000, 4800, pluckedTone));
+    const auto garbage = folder.write ("garbage.wav", juce::MemoryBlock ("not a wav file at all", 21));
+    folder.write ("file", juce::MemoryBlock ("x", 1));
+    const auto out = folder.file ("out.wav");
+
+    struct Case { const char* what; juce::String args; const char* expect; };
+    const Case cases[] = {
+        { "missing input", q (folder.file ("nope.wav")) + " -o " + q (out), "input file not found" },
+        { "unreadable input", q (garbage) + " -o " + q (out), "cannot read" },
+        { "unknown option", q (good) + " --loud -o " + q (out), "unknown option --loud" },
+        { "unknown program", q (good) + " --program 64 -o " + q (out), "no factory program 64" },
+        { "unknown program name", q (good) + " --program Attic -o " + q (out), "no factory program named" },
+        { "unknown parameter", q (good) + " --set volume=3 -o " + q (out), "unknown parameter ID \"volume\"" },
+        { "not a number", q (good) + " --set input=loud -o " + q (out), "not a number" },
+        { "value out of range", q (good) + " --set input=40 -o " + q (out), "must lie from -24 to 24" },
+        { "output folder missing", q (good) + " -o " + q (folder.file ("no/such/dir/out.wav")), "does not exist" },
+        { "output below a file", q (good) + " -o " + q (folder.file ("file/out.wav")), "does not exist" },
+        { "missing preset", q (good) + " --preset " + q (folder.file ("none.brakmoor")) + " -o " + q (out), "preset file not found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = runTool (c.args, folder);
+        EXPECT_NE (r.exitCode, 0) << c.what;
+        EXPECT_TRUE (r.err.contains (c.expect)) << c.what << ": " << r.err;
+        EXPECT_EQ (r.err.trim().indexOfChar ('\n'), -1) << c.what << ": " << r.err;
+        EXPECT_FALSE (out.exists()) << c.what;
+    }
+
+    // Nothing but the fixtures is left behind: no partial or temporary output.
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 3);
+}

@@ -1,0 +1,254 @@
+#include "DspKit.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace DspKit
+{
+    std::uint64_t seedFor (const juce::String& name, std::uint64_t salt)
+    {
+        // FNV-1a over the UTF-8 bytes, then mixed with the salt.
+        std::uint64_t h = 1469598103934665603ull;
+        for (auto* p = name.toRawUTF8(); *p != 0; ++p)
+        {
+            h ^= (std::uint8_t) *p;
+            h *= 1099511628211ull;
+        }
+        Random mix (h ^ (salt * 0x9e3779b97f4a7c15ull));
+        return mix.next();
+    }
+
+    int nextPowerOfTwo (int n)
+    {
+        int p = 1;
+        while (p < n)
+            p <<= 1;
+        return p;
+    }
+
+    void fft (std::vector<Complex>& a, bool inverse)
+    {
+        const auto n = (int) a.size();
+        jassert (n > 0 && (n & (n - 1)) == 0);
+
+        for (int i = 1, j = 0; i < n; ++i)
+        {
+            int bit = n >> 1;
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap (a[(size_t) i], a[(size_t) j]);
+        }
+
+        for (int len = 2; len <= n; len <<= 1)
+        {
+            const int half = len / 2;
+            const double step = (inverse ? 2.0 : -2.0) * pi / len;
+            // Twiddles from exact angles (not by repeated multiplication) keep
+            // large transforms accurate.
+            std::vector<Complex> w ((size_t) half);
+            for (int k = 0; k < half; ++k)
+                w[(size_t) k] = Complex (std::cos (step * k), std::sin (step * k));
+
+            for (int i = 0; i < n; i += len)
+                for (int k = 0; k < half; ++k)
+                {
+                    auto& x = a[(size_t) (i + k)];
+                    auto& y = a[(size_t) (i + k + half)];
+                    const auto t = y * w[(size_t) k];
+                    y = x - t;
+                    x += t;
+                }
+        }
+
+        if (inverse)
+            for (auto& v : a)
+                v /= (double) n;
+    }
+
+    std::vector<Complex> spectrum (const Signal& x, int n)
+    {
+        std::vector<Complex> s ((size_t) n);
+        for (size_t i = 0; i < x.size() && i < (size_t) n; ++i)
+            s[i] = x[i];
+        fft (s, false);
+        return s;
+    }
+
+    Signal realPart (const std::vector<Complex>& x, int length)
+    {
+        Signal r ((size_t) length);
+        for (int i = 0; i < length && i < (int) x.size(); ++i)
+            r[(size_t) i] = x[(size_t) i].real();
+        return r;
+    }
+
+    Signal minimumPhase (const std::vector<double>& magnitude, double floor)
+    {
+        const auto n = (int) magnitude.size();
+        std::vector<Complex> c ((size_t) n);
+        for (int k = 0; k < n; ++k)
+            c[(size_t) k] = std::log (std::max (magnitude[(size_t) k], floor));
+        fft (c, true);
+
+        // Fold the (real, even) cepstrum onto positive quefrencies.
+        for (int i = 1; i < n / 2; ++i)
+        {
+            c[(size_t) i] = 2.0 * c[(size_t) i].real();
+            c[(size_t) (n - i)] = 0.0;
+        }
+        c[0] = c[0].real();
+        c[(size_t) (n / 2)] = c[(size_t) (n / 2)].real();
+
+        fft (c, false);
+        for (auto& v : c)
+            v = std::exp (v);
+        fft (c, true);
+        return realPart (c, n);
+    }
+
+    Signal convolve (const Signal& a, const Signal& b)
+    {
+        if (a.empty() || b.empty())
+            return {};
+        const auto length = (int) (a.size() + b.size() - 1);
+        const auto n = nextPowerOfTwo (length);
+        auto fa = spectrum (a, n);
+        const auto fb = spectrum (b, n);
+        for (int k = 0; k < n; ++k)
+            fa[(size_t) k] *= fb[(size_t) k];
+        fft (fa, true);
+        return realPart (fa, length);
+    }
+
+    double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
+    double gainToDb (double g) { return 20.0 * std::log10 (std::max (g, 1.0e-30)); }
+
+    double peakingGain (double f, double f0, double gainDb, double q)
+    {
+        const double a = std::pow (10.0, gainDb / 40.0);
+        const double w = f / f0, re = 1.0 - w * w;
+        const double num = re * re + (w * a / q) * (w * a / q);
+        const double den = re * re + (w / (a * q)) * (w / (a * q));
+        return std::sqrt (num / den);
+    }
+
+    namespace
+    {
+        // Analogue shelf |H(jw)| for the cookbook prototype.
+        double shelf (double w, double gainDb, double slope, bool high)
+        {
+            const double a = std::pow (10.0, gainDb / 40.0);
+            const double invQ = std::sqrt (std::max (0.0, (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0));
+            const double sa = std::sqrt (a) * invQ;
+            const double w2 = w * w;
+            Complex num, den;
+            if (high)
+            {
+                num = a * Complex (1.0 - a * w2, sa * w);
+                den = Complex (a - w2, sa * w);
+            }
+            else
+            {
+                num = a * Complex (a - w2, sa * w);
+                den = Complex (1.0 - a * w2, sa * w);
+            }
+            return std::abs (num / den);
+        }
+    }
+
+    double lowShelfGain (double f, double f0, double gainDb, double slope)
+    {
+        return shelf (f / f0, gainDb, slope, false);
+    }
+
+    double highShelfGain (double f, double f0, double gainDb, double slope)
+    {
+        return shelf (f / f0, gainDb, slope, true);
+    }
+
+    double lowPassGain (double f, double f0, double order)
+    {
+        return 1.0 / std::sqrt (1.0 + std::pow (f / f0, 2.0 * order));
+    }
+
+    double highPassGain (double f, double f0, double order)
+    {
+        if (f <= 0.0)
+            return 0.0;
+        return 1.0 / std::sqrt (1.0 + std::pow (f0 / f, 2.0 * order));
+    }
+
+    void highPassInPlace (Signal& x, double f0)
+    {
+        const double w0 = 2.0 * pi * f0 / sampleRate;
+        const double alpha = std::sin (w0) / (2.0 * 0.7071067811865476);
+        const double cw = std::cos (w0);
+        const double a0 = 1.0 + alpha;
+        const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
+        const double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (auto& v : x)
+        {
+            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+
+    void fadeOut (Signal& x, int fadeSamples)
+    {
+        const auto n = (int) x.size();
+        fadeSamples = juce::jlimit (0, n, fadeSamples);
+        for (int i = 0; i < fadeSamples; ++i)
+        {
+            const double t = (double) (i + 1) / (double) fadeSamples;
+            x[(size_t) (n - fadeSamples + i)] *= 0.5 * (1.0 + std::cos (pi * t));
+        }
+    }
+
+    bool writeWav (const std::vector<Signal>& channels, juce::MemoryBlock& out, juce::String& error)
+    {
+        if (channels.empty() || channels[0].empty())
+        {
+            error = "empty impulse";
+            return false;
+        }
+        const auto numChannels = (int) channels.size();
+        const auto length = (int) channels[0].size();
+
+        juce::AudioBuffer<float> buffer (numChannels, length);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                const auto v = channels[(size_t) c][(size_t) i];
+                if (! std::isfinite (v))
+                {
+                    error = "non-finite sample";
+                    return false;
+                }
+                buffer.setSample (c, i, (float) v);
+            }
+
+        out.reset();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::MemoryOutputStream> (out, false);
+        // The writer owns the stream once it exists; on failure the stream stays ours.
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
+        if (writer != nullptr)
+            stream.release();
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, length))
+        {
+            error = "cannot write the WAV data";
+            return false;
+        }
+        writer.reset(); // flushes the header into the block
+        return out.getSize() > 0;
+    }
+}
