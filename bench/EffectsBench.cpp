@@ -3,38 +3,15 @@
 
 #include "dsp/Effects.h"
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 
 #include <benchmark/benchmark.h>
+
+using corvantis::test::ParameterHost;
 
 namespace
 {
     constexpr int effectsBlock = 512;
-
-    class ParameterHost : public juce::AudioProcessor
-    {
-    public:
-        ParameterHost() : tree (*this, nullptr, "PARAMETERS", BrakmoorProcessor::layout()) {}
-        void set (const char* id, float value) { tree.getRawParameterValue (id)->store (value); }
-
-        const juce::String getName() const override { return "ParameterHost"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState tree;
-    };
 
     void fillBlock (juce::AudioBuffer<float>& buffer, int offset)
     {

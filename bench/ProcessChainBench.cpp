@@ -3,18 +3,15 @@
 // plain block copy and one stereo convolution of a factory guitar impulse.
 
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace corvantis::test;
 
 namespace
 {
     constexpr int blockSize = 512;
-
-    void set (BrakmoorProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     void fill (juce::AudioBuffer<float>& buffer, int offset)
     {
@@ -70,8 +67,8 @@ static void ChainOneMicrophoneAndRoom (benchmark::State& state)
 {
     runChain (state, [] (BrakmoorProcessor& p)
     {
-        set (p, "mic", 1);
-        set (p, "early", 30);
+        setParameter (p, "mic", 1);
+        setParameter (p, "early", 30);
     });
 }
 
@@ -83,7 +80,7 @@ static void ChainEverythingOn (benchmark::State& state)
                  { "dual", 1 }, { "irMix", 40 }, { "mic", 1 }, { "mic2", 3 }, { "mic2On", 1 }, { "technique", 3 },
                  { "early", 30 }, { "eqOn", 1 }, { "notchOn", 1 }, { "compOn", 1 }, { "reverbOn", 1 },
                  { "preampOn", 1 }, { "doublerOn", 1 }, { "autoPair", 0 }, { "bOffset", 2.5f } })
-            set (p, id, value);
+            setParameter (p, id, value);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/Alignment.h"
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -78,12 +79,6 @@ TEST (Alignment, SilenceAndTheWindowEdgeAreNeverApplied)
 
 namespace
 {
-    void set (BrakmoorProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     // Waits for the worker's analysis and applies it, as the editor's timer does.
     void finishAlignment (BrakmoorProcessor& p)
     {
@@ -108,7 +103,7 @@ TEST (Alignment, ProcessorAppliesAReliableResultAndReportsIt)
     juce::String error;
     ASSERT_TRUE (p.importIR (folder.write ("a.wav", wavOf (impulse (4800, 5), 48000.0)), error, 0)) << error;
     ASSERT_TRUE (p.importIR (folder.write ("b.wav", wavOf (impulse (4800, 5, 48), 48000.0)), error, 1)) << error;
-    set (p, "dual", 1.0f);
+    setParameter (p, "dual", 1.0f);
 
     p.requestAlignment();
     EXPECT_EQ (p.getAlignmentStatus(), "Analysing A / B...");
@@ -119,7 +114,7 @@ TEST (Alignment, ProcessorAppliesAReliableResultAndReportsIt)
     EXPECT_EQ (p.parameters.getRawParameterValue ("alignOn")->load(), 1.0f);
 
     // Moving bOffset by hand afterwards turns the status into the hint.
-    set (p, "bOffset", 0.5f);
+    setParameter (p, "bOffset", 0.5f);
     EXPECT_EQ (p.getAlignmentStatus(), "Settings changed. Run Auto again.");
 
     // B = -A: polarity found and reported.
@@ -151,7 +146,7 @@ TEST (Alignment, UnrelatedImpulsesAndChangesWhileAnalysing)
     // A change after the request voids the result, whatever it was.
     ASSERT_TRUE (p.importIR (folder.write ("b2.wav", wavOf (impulse (4800, 5, 10), 48000.0)), error, 1)) << error;
     p.requestAlignment();
-    set (p, "drive", 3.0f);
+    setParameter (p, "drive", 3.0f);
     finishAlignment (p);
     EXPECT_EQ (p.getAlignmentStatus(), "Settings changed. Run Auto again.");
     EXPECT_EQ (p.parameters.getRawParameterValue ("bOffset")->load(), offsetBefore);

@@ -1,6 +1,6 @@
 #include "dsp/Effects.h"
 #include "support/AllocationGuard.h"
-#include "support/EffectsParameterHost.h"
+#include "support/Measurements.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-using corvantis::test::EffectsParameterHost;
+using corvantis::test::ParameterHost;
 
 namespace
 {
@@ -18,7 +18,7 @@ namespace
     class EffectsTest : public ::testing::Test
     {
     protected:
-        EffectsParameterHost host;
+        ParameterHost host;
         BrakmoorEffects effects { host.tree };
         std::atomic<float> reduction { -1.0f };
         std::vector<float> reductions;   // reported per block

@@ -1,24 +1,14 @@
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+using namespace corvantis::test;
+
 namespace
 {
-    float value (BrakmoorProcessor& p, const char* id)
-    {
-        auto* raw = p.parameters.getRawParameterValue (id);
-        return raw != nullptr ? raw->load() : -12345.0f;
-    }
-
-    void set (BrakmoorProcessor& p, const char* id, float v)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-    }
-
     std::vector<float> values (BrakmoorProcessor& p)
     {
         std::vector<float> v;
@@ -105,13 +95,13 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
         for (auto [id, v] : { std::pair { "eqOn", 1.0f }, { "lowGain", 6.0f }, { "reverbOn", 1.0f }, { "reverbMix", 70.0f },
                               { "input", -6.0f }, { "compOn", 1.0f }, { "bypass", 1.0f }, { "mic2On", 1.0f },
                               { "invertB", 1.0f }, { "pan2", 30.0f }, { "level1", -20.0f } })
-            set (p, id, v);
+            setParameter (p, id, v);
         ASSERT_TRUE (p.isModified());
 
         p.setCurrentProgram (c.program);
 
         for (const auto& [id, expected] : c.expected)
-            EXPECT_NEAR (value (p, id.toRawUTF8()), expected, 1e-4) << c.program << " " << id;
+            EXPECT_NEAR (parameterValue (p, id.toRawUTF8()), expected, 1e-4) << c.program << " " << id;
 
         // Everything outside the microphone rig and the listed targets is back at its default.
         const juce::StringArray rig { "mic", "mic2", "pos1", "pos2", "dist1", "dist2", "level1", "level2",
@@ -131,7 +121,7 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
         EXPECT_EQ (p.getPresetId(), juce::String ("factory:") + expectedNames[c.program]);
         EXPECT_FALSE (p.isModified());
 
-        set (p, "output", -2.0f);
+        setParameter (p, "output", -2.0f);
         EXPECT_EQ (p.getPresetName(), juce::String (expectedNames[c.program]) + " *");
     }
 }
@@ -148,7 +138,7 @@ TEST (FactoryProgram, ProgramsDoNotDependOnWhatCameBefore)
     }
     for (int i = 63; i >= 0; --i)
     {
-        set (backward, "pan2", 77.0f);
+        setParameter (backward, "pan2", 77.0f);
         backward.setCurrentProgram (i);
         EXPECT_EQ (values (backward), seen[(size_t) i]) << i;
     }

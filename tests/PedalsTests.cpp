@@ -1,6 +1,6 @@
 #include "dsp/Pedals.h"
 #include "support/AllocationGuard.h"
-#include "support/EffectsParameterHost.h"
+#include "support/Measurements.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-using corvantis::test::EffectsParameterHost;
+using corvantis::test::ParameterHost;
 
 namespace
 {
@@ -18,7 +18,7 @@ namespace
     class PedalsTest : public ::testing::Test
     {
     protected:
-        EffectsParameterHost host;
+        ParameterHost host;
         BrakmoorPedals pedals { host.tree };
 
         // Runs numSamples frames through preamp (or doubler) with an input

@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +11,6 @@ using namespace corvantis::test;
 
 namespace
 {
-    void set (BrakmoorProcessor& p, const char* id, float v)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-    }
-
-    float value (BrakmoorProcessor& p, const char* id)
-    {
-        return p.parameters.getRawParameterValue (id)->load();
-    }
-
-    juce::MemoryBlock stateOf (BrakmoorProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
-    {
-        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    }
-
     juce::MemoryBlock fileBytes (const juce::File& f)
     {
         juce::MemoryBlock b;
@@ -92,7 +69,7 @@ TEST (Preset, EverySaveGivesANewKeyAndTheFileName)
 {
     TempFolder folder;
     BrakmoorProcessor p;
-    set (p, "lowGain", 4.5f);
+    setParameter (p, "lowGain", 4.5f);
     ASSERT_TRUE (p.isModified());
 
     const auto target = folder.file ("Fingerstyle.brakmoor");
@@ -125,7 +102,7 @@ TEST (Preset, LoadingShowsTheFileNameAndKeepsTheStoredKey)
     TempFolder folder;
     BrakmoorProcessor source;
     source.setCurrentProgram (20);
-    set (source, "threshold", -30.0f);
+    setParameter (source, "threshold", -30.0f);
     juce::String error;
     const auto original = folder.file ("Original.brakmoor");
     ASSERT_TRUE (source.savePreset (original, error)) << error;
@@ -134,13 +111,13 @@ TEST (Preset, LoadingShowsTheFileNameAndKeepsTheStoredKey)
     ASSERT_TRUE (original.copyFileTo (renamed));
 
     BrakmoorProcessor p;
-    set (p, "input", 2.0f);
+    setParameter (p, "input", 2.0f);
     ASSERT_TRUE (p.loadPreset (renamed, error)) << error;
     EXPECT_EQ (p.getPresetName(), "Renamed Copy");
     EXPECT_EQ (p.getPresetId(), source.getPresetId());
     EXPECT_EQ (p.getCurrentProgram(), 20);
-    EXPECT_FLOAT_EQ (value (p, "threshold"), -30.0f);
-    EXPECT_FLOAT_EQ (value (p, "input"), 0.0f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "threshold"), -30.0f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "input"), 0.0f);
     EXPECT_FALSE (p.isModified());
 }
 
@@ -148,7 +125,7 @@ TEST (Preset, FileWithoutAKeyGetsAStableLegacyKeyPerPath)
 {
     TempFolder folder;
     BrakmoorProcessor source;
-    set (source, "drive", 12.0f);
+    setParameter (source, "drive", 12.0f);
     auto xml = xmlOf (stateOf (source));
     xml->removeAttribute ("presetId");
     xml->setAttribute ("presetName", "Stored Inside");
@@ -166,7 +143,7 @@ TEST (Preset, FileWithoutAKeyGetsAStableLegacyKeyPerPath)
         ASSERT_TRUE (p.loadPreset (a, error)) << error;
         EXPECT_EQ (p.getPresetId(), expected);
         EXPECT_EQ (p.getPresetName(), "Old One");
-        EXPECT_FLOAT_EQ (value (p, "drive"), 12.0f);
+        EXPECT_FLOAT_EQ (parameterValue (p, "drive"), 12.0f);
     }
 
     ASSERT_TRUE (p.loadPreset (b, error)) << error;
@@ -180,10 +157,10 @@ TEST (Preset, FailedLoadsReportAndChangeNothing)
     TempFolder folder;
     BrakmoorProcessor p;
     p.setCurrentProgram (5);
-    set (p, "ratio", 6.0f);
+    setParameter (p, "ratio", 6.0f);
 
     BrakmoorProcessor other;
-    set (other, "ratio", 2.0f);
+    setParameter (other, "ratio", 2.0f);
     const auto valid = stateOf (other);
 
     const auto large = folder.file ("Large.brakmoor");
@@ -233,7 +210,7 @@ TEST (Preset, FailedSavesReportAndKeepIdentityAndTheOldFile)
     TempFolder folder;
     BrakmoorProcessor p;
     p.setCurrentProgram (33);
-    set (p, "makeup", 3.0f);
+    setParameter (p, "makeup", 3.0f);
     const Identity before (p);
 
     // A folder that cannot exist: its path runs through a regular file.

@@ -1,5 +1,6 @@
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 #include "support/AllocationGuard.h"
 #include "support/WavFixtures.h"
 
@@ -9,13 +10,6 @@ using namespace corvantis::test;
 
 namespace
 {
-    void set (BrakmoorProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
     {
         juce::AudioProcessor::BusesLayout l;
@@ -56,9 +50,9 @@ TEST (ProcessorCore, TailLength)
     BrakmoorProcessor p;
     for (const auto& c : cases)
     {
-        set (p, "reverbOn", c.reverbOn);
-        set (p, "mic", c.mic);
-        set (p, "early", c.early);
+        setParameter (p, "reverbOn", c.reverbOn);
+        setParameter (p, "mic", c.mic);
+        setParameter (p, "early", c.early);
         EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), c.tail) << c.reverbOn << " " << c.mic << " " << c.early;
     }
 }
@@ -68,8 +62,8 @@ TEST (ProcessorCore, EveryParameterChangeMarksModifiedAndCounts)
     BrakmoorProcessor p;
     EXPECT_FALSE (p.isModified());
     const int before = p.getChangeCount();
-    set (p, "drive", 9.0f);
-    set (p, "technique", 3.0f);
+    setParameter (p, "drive", 9.0f);
+    setParameter (p, "technique", 3.0f);
     EXPECT_TRUE (p.isModified());
     EXPECT_EQ (p.getChangeCount(), before + 2);
 }
@@ -82,8 +76,8 @@ TEST (ProcessorCore, PrepareAgainAtAnotherRateReloadsAllSlots)
     for (int i = 0; i < BrakmoorProcessor::numSlots; ++i)
         EXPECT_EQ (p.getSlot (i).key, p.selectionKey (i)) << i;
 
-    set (p, "space", 6.0f);
-    set (p, "extraIR", 4.0f);
+    setParameter (p, "space", 6.0f);
+    setParameter (p, "extraIR", 4.0f);
     p.releaseResources();
     p.prepareToPlay (96000.0, 64);
     EXPECT_EQ (p.getMaxBlock(), 64);
@@ -105,14 +99,14 @@ TEST (ImpulseSelection, KeysFollowTheParameters)
     EXPECT_EQ (p.selectionKey (3), 3);
     EXPECT_EQ (p.selectionKey (4), 1);
 
-    set (p, "custom", 1.0f);
+    setParameter (p, "custom", 1.0f);
     EXPECT_EQ (p.selectionKey (0), -2);
 
     // The omni variant of the C414 belongs to the A/B technique only.
-    set (p, "mic", 2.0f);
-    set (p, "technique", 2.0f);
+    setParameter (p, "mic", 2.0f);
+    setParameter (p, "technique", 2.0f);
     EXPECT_EQ (p.selectionKey (2), 9);
-    set (p, "technique", 1.0f);
+    setParameter (p, "technique", 1.0f);
     EXPECT_EQ (p.selectionKey (2), 2);
 }
 
@@ -137,19 +131,19 @@ TEST (ImpulseSelection, RelativeSignAndOffset)
     for (const auto& c : cases)
     {
         BrakmoorProcessor p;
-        set (p, "dual", 1.0f);
-        set (p, "bOffset", 3.0f);
-        set (p, "extraIR", (float) c.a);
-        set (p, "extraIRB", (float) c.b);
-        set (p, "autoPair", c.autoPair ? 1.0f : 0.0f);
-        set (p, "invertB", c.invertB ? 1.0f : 0.0f);
-        set (p, "alignOn", c.alignOn ? 1.0f : 0.0f);
-        set (p, "customB", c.custom ? 1.0f : 0.0f);
+        setParameter (p, "dual", 1.0f);
+        setParameter (p, "bOffset", 3.0f);
+        setParameter (p, "extraIR", (float) c.a);
+        setParameter (p, "extraIRB", (float) c.b);
+        setParameter (p, "autoPair", c.autoPair ? 1.0f : 0.0f);
+        setParameter (p, "invertB", c.invertB ? 1.0f : 0.0f);
+        setParameter (p, "alignOn", c.alignOn ? 1.0f : 0.0f);
+        setParameter (p, "customB", c.custom ? 1.0f : 0.0f);
         EXPECT_EQ (p.factoryPair(), c.autoPair && ! c.custom);
         EXPECT_FLOAT_EQ (p.relativeSign(), c.sign) << c.a << "/" << c.b;
         EXPECT_NEAR (p.relativeOffset(), c.offset, 1e-4f) << c.a << "/" << c.b;
 
-        set (p, "dual", 0.0f);
+        setParameter (p, "dual", 0.0f);
         EXPECT_FLOAT_EQ (p.relativeOffset(), 0.0f);
     }
 }
@@ -175,15 +169,15 @@ TEST (ImpulseSelection, SlotsResolveFactoryImpulsesWithStatusTexts)
     EXPECT_EQ (p.getStatus (2), "");
 
     // custom on without a stored file falls back to the factory guitar.
-    set (p, "custom", 1.0f);
-    set (p, "extraIR", 5.0f);
+    setParameter (p, "custom", 1.0f);
+    setParameter (p, "extraIR", 5.0f);
     auto guitar = p.selectedIR (0);
     EXPECT_EQ (p.getStatus (0), "GBS Hummingbird");
     EXPECT_EQ (guitar.buffer.getNumChannels(), 1);
     EXPECT_GT (guitar.buffer.getNumSamples(), 100);
     EXPECT_DOUBLE_EQ (guitar.sampleRate, 48000.0);
 
-    set (p, "mic", 4.0f);
+    setParameter (p, "mic", 4.0f);
     auto sm57 = p.selectedIR (2);
     EXPECT_EQ (p.getStatus (2), "SHR SM57");
     EXPECT_GT (sm57.buffer.getNumSamples(), 1);

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "support/ParameterHost.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -115,13 +116,11 @@ TEST (RenderTool, InProcessAndHostedBundleRenderTheSameSamples)
 namespace
 {
     // A processor that reports 100 samples of latency and delays by exactly that.
-    struct LatentDelay : juce::AudioProcessor
+    struct LatentDelay : BareProcessor
     {
-        LatentDelay() : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+        LatentDelay() : BareProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
                                                   .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
-        const juce::String getName() const override { return "delay"; }
         void prepareToPlay (double, int) override { setLatencySamples (100); line.assign (100 * 2, 0.0f); index = 0; }
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
         {
             for (int i = 0; i < b.getNumSamples(); ++i, index = (index + 1) % 100)
@@ -129,18 +128,6 @@ namespace
                     std::swap (line[(size_t) (index * 2 + c)], *b.getWritePointer (c, i));
         }
         bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         std::vector<float> line;
         int index = 0;

@@ -1,7 +1,7 @@
 #include "dsp/Effects.h"
 #include "dsp/SpectrumTap.h"
 #include "support/AllocationGuard.h"
-#include "support/EffectsParameterHost.h"
+#include "support/Measurements.h"
 #include "views/SpectrumView.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ namespace
     class EffectsSpectrum : public ::testing::Test
     {
     protected:
-        corvantis::test::EffectsParameterHost host;
+        corvantis::test::ParameterHost host;
         BrakmoorEffects effects { host.tree };
         SpectrumView view;
         std::atomic<float> reduction { 0.0f };

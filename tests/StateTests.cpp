@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/ParameterHost.h"
 #include "support/HostedPlugin.h"
 #include "support/WavFixtures.h"
 
@@ -8,31 +9,6 @@ using namespace corvantis::test;
 
 namespace
 {
-    void set (BrakmoorProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float value (BrakmoorProcessor& p, const char* id)
-    {
-        auto* raw = p.parameters.getRawParameterValue (id);
-        return raw != nullptr ? raw->load() : -12345.0f;
-    }
-
-    juce::MemoryBlock stateOf (BrakmoorProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
-    {
-        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    }
-
     juce::MemoryBlock wrap (const juce::XmlElement& xml)
     {
         juce::MemoryBlock block;
@@ -91,13 +67,13 @@ namespace
                                                   ? std::fmod (target + 0.5f, 1.0f)
                                                   : target);
         }
-        set (p, "bypass", 0.0f);
+        setParameter (p, "bypass", 0.0f);
 
         juce::String error;
         ASSERT_TRUE (p.importIR (folder.write ("Body A.wav", makeImpulseWav (1, 44100.0, 2000, 3)), error, 0)) << error;
         ASSERT_TRUE (p.importIR (folder.write ("Body B.wav", makeImpulseWav (2, 96000.0, 4000, 4)), error, 1)) << error;
         ASSERT_TRUE (p.savePreset (folder.file ("Warm Room.brakmoor"), error)) << error;
-        set (p, "input", 3.3f); // modified again after the save
+        setParameter (p, "input", 3.3f); // modified again after the save
     }
 
     const juce::String invalidSize = "Invalid preset size.";
@@ -343,15 +319,15 @@ TEST (State, OlderDocumentsAreConverted)
     for (const auto& c : cases)
     {
         BrakmoorProcessor p;
-        set (p, "early", 55.0f); // every parameter is replaced, not merged
+        setParameter (p, "early", 55.0f); // every parameter is replaced, not merged
         const auto block = wrap (juce::String (c.xml));
         juce::String error;
         ASSERT_TRUE (p.restore (block.getData(), (int) block.getSize(), error)) << c.what << ": " << error;
         for (const auto& [id, expected] : c.expected)
-            EXPECT_NEAR (value (p, id), expected, 1e-4) << c.what << ": " << id;
+            EXPECT_NEAR (parameterValue (p, id), expected, 1e-4) << c.what << ": " << id;
         if (juce::String (c.xml).contains ("early"))
             continue;
-        EXPECT_EQ (value (p, "early"), 0.0f) << c.what;
+        EXPECT_EQ (parameterValue (p, "early"), 0.0f) << c.what;
     }
 }
 
@@ -379,7 +355,7 @@ TEST (State, IdentityAndProgramOfRestoredDocuments)
     {
         BrakmoorProcessor p;
         p.setCurrentProgram (9);
-        set (p, "input", 1.0f);
+        setParameter (p, "input", 1.0f);
         const auto block = wrap (juce::String (c.xml));
         juce::String error;
         ASSERT_TRUE (p.restore (block.getData(), (int) block.getSize(), error)) << c.xml << error;

@@ -1,5 +1,5 @@
 #include "dsp/StereoRig.h"
-#include "support/StudioParameterHost.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ namespace
 TEST (StereoRig, SetupsMatchTheTechniqueRowsAndParameterChoices)
 {
     // The technique names are also the choices of the `technique` parameter.
-    corvantis::test::StudioParameterHost host;
+    corvantis::test::ParameterHost host;
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (host.tree.getParameter ("technique"));
     ASSERT_NE (choice, nullptr);
     const juce::StringArray choices = choice->choices;

@@ -1,6 +1,6 @@
 #include "dsp/Studio.h"
 #include "support/AllocationGuard.h"
-#include "support/StudioParameterHost.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ namespace
     class StudioTest : public ::testing::Test
     {
     protected:
-        corvantis::test::StudioParameterHost host;
+        corvantis::test::ParameterHost host;
         BrakmoorStudio studio;
         int channels = 2;
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -14,10 +15,23 @@ namespace
 
     // Record locks belong to the process, so the inter-process lock does not keep
     // two stores of the same host process apart; this mutex does.
-    std::timed_mutex& processWriteLock()
+    std::mutex& processWriteLock()
     {
-        static std::timed_mutex m;
+        static std::mutex m;
         return m;
+    }
+
+    // Waits for the mutex up to the deadline, polling, so the wait has the
+    // same budget as the inter-process lock's.
+    bool lockWithin (std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline)
+    {
+        while (! lock.try_lock())
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
     }
 }
 
@@ -117,9 +131,9 @@ bool BrakmoorFavourites::write() const
 bool BrakmoorFavourites::toggle (const Entry& entry, juce::String& error)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::timed_mutex> local (processWriteLock(), std::defer_lock);
+    std::unique_lock<std::mutex> local (processWriteLock(), std::defer_lock);
 
-    if (! local.try_lock_for (std::chrono::milliseconds (lockWaitMs)))
+    if (! lockWithin (local, start + std::chrono::milliseconds (lockWaitMs)))
     {
         error = "Favourites are busy. Please try again.";
         return false;

@@ -94,7 +94,8 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
         if (raw (slot == 0 ? "custom" : "customB") > 0.5f)
         {
             const juce::ScopedLock sl (stateLock);
-            bytes = customWav[slot];
+            if (customWav[slot].getSize() > 0)
+                bytes = customWav[slot];
             displayName = customName[slot];
         }
 

@@ -15,6 +15,9 @@ namespace
         static void showAndClose (juce::AudioProcessorEditor* editor, int milliseconds)
         {
             ASSERT_NE (editor, nullptr);
+            // The window manager under test may maximise windows, so check the size the editor asks for first.
+            EXPECT_EQ (editor->getWidth(), 1040);
+            EXPECT_EQ (editor->getHeight(), 694);
             juce::DocumentWindow window ("Corvantis", juce::Colours::black, 0, true);
             window.setUsingNativeTitleBar (true);
             window.setContentNonOwned (editor, true);
@@ -22,8 +25,7 @@ namespace
             window.toFront (false);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
             EXPECT_TRUE (window.isShowing());
-            EXPECT_EQ (editor->getWidth(), 1040);
-            EXPECT_EQ (editor->getHeight(), 694);
+            EXPECT_TRUE (editor->isShowing());
             window.clearContentComponent();
         }
     };

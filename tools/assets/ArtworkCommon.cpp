@@ -63,12 +63,6 @@ namespace Art
                              lerp (a.getBlue(), b.getBlue()), lerp (a.getAlpha(), b.getAlpha()));
     }
 
-    juce::Colour shade (juce::Colour c, float amount)
-    {
-        return amount >= 0 ? mix (c, juce::Colours::white.withAlpha (c.getFloatAlpha()), amount)
-                           : mix (c, juce::Colours::black.withAlpha (c.getFloatAlpha()), -amount);
-    }
-
     juce::Colour parseColour (const juce::String& text, juce::Colour fallback)
     {
         auto t = text.trim();
@@ -271,18 +265,6 @@ namespace Art
         return out;
     }
 
-    bool contains (const Polygon& poly, juce::Point<float> p)
-    {
-        bool inside = false;
-        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
-        {
-            const auto& a = poly[i];
-            const auto& b = poly[j];
-            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-                inside = ! inside;
-        }
-        return inside;
-    }
 }
 
 namespace Art

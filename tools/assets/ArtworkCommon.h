@@ -39,7 +39,6 @@ namespace Art
 
     float smoothstep (float edge0, float edge1, float x);
     juce::Colour mix (juce::Colour a, juce::Colour b, float t);     // alpha mixed too
-    juce::Colour shade (juce::Colour c, float amount);              // <0 darker, >0 lighter
 
     // "#RRGGBB" or "#AARRGGBB"; fallback when unparsable.
     juce::Colour parseColour (const juce::String& text, juce::Colour fallback);
@@ -61,8 +60,7 @@ namespace Art
     using Polygon = std::vector<juce::Point<float>>;
     juce::Path toPath (const Polygon& points, bool closed = true);
     Polygon resample (const Polygon& closedPolygon, int count);
-    Polygon offset (const Polygon& closedPolygon, float distance);   // + outwards for counter-clockwise-agnostic use: see .cpp
-    bool contains (const Polygon& polygon, juce::Point<float> p);
+    Polygon offset (const Polygon& closedPolygon, float distance);   // positive grows the shape, either winding
     float signedArea (const Polygon& polygon);
 }
 

@@ -116,11 +116,12 @@ namespace ArtLayout
 
     // Guitar sheets: three pictures stacked, each drawn into 646 x 210.
     constexpr float guitarDrawWidth = 646.0f, guitarDrawHeight = 210.0f;
-    constexpr int guitarSheetWidth = 1440;
-    struct GuitarSheet { const char* file; int y1, y2, height; };
+    // widths keep the cells close to the 646 x 210 they are drawn into; the
+    // painter maps each cell exactly, so what is left over is not seen
+    struct GuitarSheet { const char* file; int y1, y2, height, width; };
     inline const std::array<GuitarSheet, 5> guitarSheets { {
-        { "wt.png", 469, 934, 1403 }, { "mart.png", 480, 932, 1412 }, { "cut.png", 466, 936, 1402 },
-        { "gibs.png", 417, 824, 1241 }, { "taylor.png", 470, 936, 1406 } } };
+        { "wt.png", 469, 934, 1403, 1440 }, { "mart.png", 480, 932, 1412, 1440 }, { "cut.png", 466, 936, 1402, 1440 },
+        { "gibs.png", 417, 824, 1241, 1290 }, { "taylor.png", 470, 936, 1406, 1440 } } };
     // picture index -> sheet cell (sheet = n / 3, row = n % 3)
     inline const std::array<int, 15> pictureCells { 0, 1, 2, 3, 6, 4, 5, 9, 10, 11, 7, 8, 12, 13, 14 };
     // the editor draws these pictures flipped about their middle row

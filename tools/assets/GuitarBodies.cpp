@@ -225,6 +225,7 @@ namespace GuitarBodies
             std::vector<double> lowU, highU; // band edges on the warped scale
             double warp = 2000.0, taper = 0.5;
             int delay = 96; // samples from t = 0 to the centre of the pulses
+            int groups = 0; // polarity sets, plus one group of bands without onset
             int fftSize = 16384;
 
             double frequencyOf (double u) const { return warp * std::sinh (u); }
@@ -245,7 +246,11 @@ namespace GuitarBodies
                 error = "[onset] needs 0 < band_low < band_high < 24000, band_warp > 0 and bands_per_set >= 1";
                 return false;
             }
-            const auto total = numSets * perSet;
+            // One extra group per round holds no onset at all: the bands where the
+            // plate modes and the dense region live, so that they never meet an
+            // onset of another guitar in the cross-correlation.
+            layout.groups = numSets + ((int) r.number ("onset", "tail_group", 1.0, error) != 0 ? 1 : 0);
+            const auto total = layout.groups * perSet;
             const double u0 = std::asinh (low / layout.warp), u1 = std::asinh (high / layout.warp);
             const double du = (u1 - u0) / total;
             for (int b = 0; b < total; ++b)
@@ -256,18 +261,109 @@ namespace GuitarBodies
             return true;
         }
 
-        // The polarity set of band b: every set once per round, each round in its
-        // own fixed shuffled order, so that a guitar's bands spread irregularly
-        // over the whole range (a regular pattern would correlate at other lags).
-        int setOfBand (int band, int numSets)
+        // Magnitude of band b on the bins of the layout's transform: flat inside
+        // the band, raised-cosine edges on the warped scale.
+        std::vector<double> bandMagnitude (const OnsetLayout& layout, int band)
         {
-            const int round = band / numSets, position = band % numSets;
-            std::vector<int> order ((size_t) numSets);
-            std::iota (order.begin(), order.end(), 0);
-            Random rng (seedFor ("onset bands", (std::uint64_t) round));
-            for (int i = numSets - 1; i > 0; --i)
-                std::swap (order[(size_t) i], order[(size_t) (rng.next() % (std::uint64_t) (i + 1))]);
-            return order[(size_t) position];
+            const int n = layout.fftSize;
+            const double lo = layout.lowU[(size_t) band], hi = layout.highU[(size_t) band];
+            const double edge = 0.5 * layout.taper * (hi - lo);
+            std::vector<double> m ((size_t) n, 0.0);
+            for (int k = 0; k < n; ++k)
+            {
+                const double u = std::asinh (binFrequency (k, n) / layout.warp);
+                if (u <= lo || u >= hi)
+                    continue;
+                double v = 1.0;
+                if (edge > 0.0 && u < lo + edge)
+                    v = 0.5 - 0.5 * std::cos (pi * (u - lo) / edge);
+                else if (edge > 0.0 && u > hi - edge)
+                    v = 0.5 - 0.5 * std::cos (pi * (hi - u) / edge);
+                m[(size_t) k] = v;
+            }
+            return m;
+        }
+
+        // Which polarity set each band serves. Two guitars that share one set
+        // correlate like that set's bands with themselves: a sparse comb whose
+        // autocorrelation has side lobes. The bands go to the sets round by round
+        // (each round of numSets neighbouring bands gives every set one, so the
+        // sets get about equal energy); among a fixed series of shuffles of the
+        // rounds, take the one whose sets, alone and two together, have the lowest
+        // side lobes within the +-20 ms the alignment searches. `weight` is the
+        // typical level of each band.
+        std::vector<int> assignBands (const OnsetLayout& layout, const std::vector<double>& weight, int numSets,
+                                      int candidates)
+        {
+            const auto numBands = (int) layout.lowU.size();
+            const int n = layout.fftSize, maxLag = (int) (0.02 * sampleRate), mainLobe = 4;
+
+            // Autocorrelation of each band alone, lags 0 ... maxLag.
+            std::vector<std::vector<double>> r ((size_t) numBands);
+            for (int b = 0; b < numBands; ++b)
+            {
+                const auto m = bandMagnitude (layout, b);
+                std::vector<Complex> p ((size_t) n);
+                for (int k = 0; k < n; ++k)
+                    p[(size_t) k] = weight[(size_t) b] * weight[(size_t) b] * m[(size_t) k] * m[(size_t) k];
+                fft (p, true);
+                r[(size_t) b].resize ((size_t) maxLag + 1);
+                for (int t = 0; t <= maxLag; ++t)
+                    r[(size_t) b][(size_t) t] = p[(size_t) t].real();
+            }
+
+            std::vector<int> best;
+            double bestScore = 1.0e9;
+            for (int c = 0; c < candidates; ++c)
+            {
+                std::vector<int> setOf ((size_t) numBands);
+                Random rng (seedFor ("onset bands", (std::uint64_t) c));
+                if (juce::SystemStats::getEnvironmentVariable ("GB_RANDOM", {}).isNotEmpty()) // DEBUG-TEMP
+                {
+                    for (int b = 0; b < numBands; ++b)
+                        setOf[(size_t) b] = b % layout.groups;
+                    for (int i = numBands - 1; i > 0; --i)
+                        std::swap (setOf[(size_t) i], setOf[(size_t) (rng.next() % (std::uint64_t) (i + 1))]);
+                }
+                else
+                for (int start = 0; start < numBands; start += layout.groups)
+                {
+                    std::vector<int> order ((size_t) layout.groups);
+                    std::iota (order.begin(), order.end(), 0);
+                    for (int i = layout.groups - 1; i > 0; --i)
+                        std::swap (order[(size_t) i], order[(size_t) (rng.next() % (std::uint64_t) (i + 1))]);
+                    for (int i = 0; i < layout.groups && start + i < numBands; ++i)
+                        setOf[(size_t) (start + i)] = order[(size_t) i];
+                }
+
+                std::vector<std::vector<double>> sum ((size_t) layout.groups, std::vector<double> ((size_t) maxLag + 1, 0.0));
+                for (int b = 0; b < numBands; ++b)
+                    for (int t = 0; t <= maxLag; ++t)
+                        sum[(size_t) setOf[(size_t) b]][(size_t) t] += r[(size_t) b][(size_t) t];
+
+                double score = 0.0, mean = 0.0;
+                for (int i = 0; i < numSets; ++i)
+                    mean += sum[(size_t) i][0] / numSets;
+                for (int i = 0; i < numSets; ++i)
+                    score = std::max (score, 1.0 - sum[(size_t) i][0] / mean); // a weak set weakens its pairs
+                for (int i = 0; i < numSets; ++i)
+                    for (int j = i; j < numSets; ++j)
+                    {
+                        const double peak = sum[(size_t) i][0] + (i == j ? 0.0 : sum[(size_t) j][0]);
+                        for (int t = mainLobe; t <= maxLag; ++t)
+                        {
+                            const double v = sum[(size_t) i][(size_t) t] + (i == j ? 0.0 : sum[(size_t) j][(size_t) t]);
+                            score = std::max (score, std::abs (v) / peak);
+                        }
+                    }
+                if (score < bestScore)
+                {
+                    bestScore = score;
+                    best = setOf;
+                }
+            }
+            fprintf (stderr, "DEBUG sidelobe %.3f\n", bestScore); // DEBUG-TEMP
+            return best;
         }
 
         // The onset pulse of one band: flat inside the band with raised-cosine
@@ -277,29 +373,14 @@ namespace GuitarBodies
         Signal bandPulse (const OnsetLayout& layout, int band, int length)
         {
             const int n = layout.fftSize;
-            const double lo = layout.lowU[(size_t) band], hi = layout.highU[(size_t) band];
-            const double edge = 0.5 * layout.taper * (hi - lo);
-            std::vector<Complex> spec ((size_t) n);
-            for (int k = 0; k < n; ++k)
-            {
-                const double u = std::asinh (binFrequency (k, n) / layout.warp);
-                double m = 0.0;
-                if (u > lo && u < hi)
-                {
-                    m = 1.0;
-                    if (edge > 0.0 && u < lo + edge)
-                        m = 0.5 - 0.5 * std::cos (pi * (u - lo) / edge);
-                    else if (edge > 0.0 && u > hi - edge)
-                        m = 0.5 - 0.5 * std::cos (pi * (hi - u) / edge);
-                }
-                spec[(size_t) k] = m;
-            }
+            const auto magnitude = bandMagnitude (layout, band);
+            std::vector<Complex> spec (magnitude.begin(), magnitude.end());
             { // DEBUG-TEMP min-phase option
                 auto fl = juce::SystemStats::getEnvironmentVariable ("GB_MINFLOOR", {});
                 if (fl.isNotEmpty())
                 {
                     std::vector<double> mag ((size_t) n);
-                    for (int k = 0; k < n; ++k) mag[(size_t) k] = spec[(size_t) k].real();
+                    mag = magnitude;
                     auto mp = minimumPhase (mag, fl.getDoubleValue());
                     Signal pulse ((size_t) length, 0.0);
                     for (int i = 0; i < length && i < n; ++i) pulse[(size_t) i] = mp[(size_t) i];
@@ -352,9 +433,18 @@ namespace GuitarBodies
         out.assign ((size_t) length, 0.0);
 
         // Onset: this guitar's bands, each at its envelope level and group sign.
+        Envelope reference;
+        if (! readEnvelope (r, "onset", "level", reference, error))
+            return false;
+        std::vector<double> bandWeight;
+        for (int b = 0; b < (int) layout.lowU.size(); ++b)
+            bandWeight.push_back (dbToGain (reference.db (layout.frequencyOf (0.5 * (layout.lowU[(size_t) b] + layout.highU[(size_t) b])))));
+        const auto setOf = assignBands (layout, bandWeight, plan.numSets,
+                                        (int) r.number ("onset", "band_candidates", 64, error));
         for (int b = 0; b < (int) layout.lowU.size(); ++b)
         {
-            const auto sign = plan.sign[(size_t) guitar][(size_t) setOfBand (b, plan.numSets)];
+            const auto set = setOf[(size_t) b];
+            const auto sign = set < plan.numSets ? plan.sign[(size_t) guitar][(size_t) set] : 0;
             if (sign == 0)
                 continue;
             const double centre = layout.frequencyOf (0.5 * (layout.lowU[(size_t) b] + layout.highU[(size_t) b]));
@@ -363,6 +453,22 @@ namespace GuitarBodies
             for (int i = 0; i < length; ++i)
                 out[(size_t) i] += gain * pulse[(size_t) i];
         }
+
+        // Whether f lies well inside one of the bands kept free of onsets.
+        const auto inTailBand = [&] (double f)
+        {
+            if (layout.groups == plan.numSets)
+                return true;
+            const double u = std::asinh (f / layout.warp);
+            for (int b = 0; b < (int) layout.lowU.size(); ++b)
+                if (setOf[(size_t) b] == plan.numSets)
+                {
+                    const double lo = layout.lowU[(size_t) b], hi = layout.highU[(size_t) b], margin = 0.2 * (hi - lo);
+                    if (u > lo + margin && u < hi - margin)
+                        return true;
+                }
+            return u < layout.lowU.front() || u > layout.highU.back();
+        };
 
         // Modes: the named low modes, then the higher plate modes and the dense
         // statistical region with this guitar's own frequencies and signs.
@@ -388,8 +494,11 @@ namespace GuitarBodies
             const auto count = juce::jlimit (0, 200, (int) p[0]);
             for (int i = 0; i < count; ++i)
             {
-                const double t = (i + rng.uniform (0.15, 0.85)) / count;
-                const double f = p[1] * std::pow (p[2] / p[1], t);
+                double f = 0.0;
+                for (int attempt = 0; attempt < 1000 && (f == 0.0 || ! inTailBand (f)); ++attempt)
+                    f = p[1] * std::pow (p[2] / p[1], rng.uniform());
+                if (! inTailBand (f))
+                    continue;
                 const double q = rng.uniform (p[3], p[4]);
                 const double db = plateEnv.db (f) + rng.uniform (p[5], p[6]);
                 const auto amp = rng.sign() * amplitudeForPeak (f, q, db);
@@ -408,6 +517,8 @@ namespace GuitarBodies
             for (double f0 = d[0]; f0 < d[1]; f0 += spacing)
             {
                 const double f = f0 + spacing * rng.uniform();
+                if (! inTailBand (f))
+                    continue;
                 const double t = std::log (f / d[0]) / std::log (d[1] / d[0]);
                 const double t60 = 0.001 * d[3] * std::pow (d[4] / d[3], juce::jlimit (0.0, 1.0, t));
                 const double alpha = std::log (1000.0) / t60;

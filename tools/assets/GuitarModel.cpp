@@ -274,8 +274,3 @@ float GuitarGeometry::headHalfWidth (float x) const
         }
     return best;
 }
-
-juce::Rectangle<float> GuitarGeometry::bounds() const
-{
-    return Art::toPath (body).getBounds().getUnion (headstock.getBounds()).expanded (40, 0);
-}

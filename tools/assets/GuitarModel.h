@@ -81,8 +81,6 @@ struct GuitarGeometry
     float boardHalfWidth (float x) const; // of the fretboard
     float headHalfWidth (float x) const;  // of the headstock outline (approximate)
 
-    juce::Rectangle<float> bounds() const;   // everything, for placing the picture
-
 private:
     const GuitarSpec& spec;
     float lobeFactor = 6;

@@ -16,7 +16,7 @@ namespace
     {
     public:
         GuitarPainter (const GuitarSpec& s, int width, int height)
-            : spec (s), geo (s), cellW (width), cellH (height), rng (s.seed * 7919u + 13u)
+            : spec (s), geo (s), cellW (width), cellH (height)
         {
             const auto tall = juce::jmax (spec.lowerBout, 2.0f * (geo.headHalfWidth (geo.nutX + 120) + 34.0f));
             scale = juce::jmin (0.5f, 196.0f / tall);
@@ -51,7 +51,6 @@ namespace
         const GuitarSpec& spec;
         GuitarGeometry geo;
         int cellW, cellH;
-        Art::Rng rng;
         float scale = 0.5f, pxPerMm = 1;
         juce::AffineTransform toCell, toMm;
         Path bodyPath;
@@ -1056,7 +1055,7 @@ namespace GuitarSheets
         }
         const auto& layout = ArtLayout::guitarSheets[(size_t) sheet];
         const auto stem = juce::String (layout.file).upToFirstOccurrenceOf (".", false, false);
-        out = Art::makeImage (ArtLayout::guitarSheetWidth, layout.height);
+        out = Art::makeImage (layout.width, layout.height);
         juce::Graphics g (out);
 
         for (int row = 0; row < 3; ++row)

@@ -117,7 +117,7 @@ namespace Hardware
 
     void led (juce::Graphics& g, P c, float r)
     {
-        juce::ColourGradient bezel (Colour (0xFFEDEDEA), c.x - r * 0.6f, c.y - r * 0.6f, Colour (0xFF4E4D4A), c.x + r * 0.6f, c.y + r * 0.7f, false);
+        juce::ColourGradient bezel (Colour (0xFFEDEDEA), c.x - r * 0.6f, c.y - r * 0.6f, Colour (0xFF6E6D6A), c.x + r * 0.6f, c.y + r * 0.7f, false);
         g.setGradientFill (bezel);
         g.fillPath (disc (c, r));
         g.setColour (Colour (0xFF1A0C06));

@@ -103,25 +103,27 @@ namespace
         ring (g, bodyHalf + 1.2f, 1, 3.4f, bodyColour.brighter (0.2f));
     }
 
-    void drawU87 (juce::Graphics& g)
+    struct Finish { Colour body, grille; };
+
+    void drawU87 (juce::Graphics& g, Finish f)
     {
-        drawLargeDiaphragm (g, Colour (0xFFB9B7B0), Colour (0xFFA9A79F), false, 18.5f, 17.5f);
+        drawLargeDiaphragm (g, f.body, f.grille, false, 18.5f, 17.5f);
         // the maker's roundel above the badge
         g.setColour (Colour (0xFF26282B));
         g.fillEllipse (-3.5f, 8, 7, 7);
     }
 
-    void drawC414 (juce::Graphics& g)
+    void drawC414 (juce::Graphics& g, Finish f)
     {
-        drawLargeDiaphragm (g, Colour (0xFF2A2A2C), Colour (0xFF6E6F72), true, 19.0f, 17.5f);
+        drawLargeDiaphragm (g, f.body, f.grille, true, 19.0f, 17.5f);
         // pattern switch
         g.setColour (Colour (0xFF8C8D90));
         g.fillRoundedRectangle (-4, 8, 8, 5, 1.5f);
     }
 
-    void drawC800G (juce::Graphics& g)
+    void drawC800G (juce::Graphics& g, Finish f)
     {
-        drawLargeDiaphragm (g, Colour (0xFFC9C6BD), Colour (0xFFC7B27A), false, 21.5f, 20.0f);
+        drawLargeDiaphragm (g, f.body, f.grille, false, 21.5f, 20.0f);
         // the cooling fins of the tube
         for (int i = 0; i < 5; ++i)
         {
@@ -133,17 +135,17 @@ namespace
         g.fillEllipse (-3, 8, 6, 6);
     }
 
-    void drawR121 (juce::Graphics& g)
+    void drawR121 (juce::Graphics& g, Finish f)
     {
         const R body (-11, -40, 22, 84);
         const auto shape = box (body, 8);
-        cylinder (g, shape, body, Colour (0xFFB5B3AC));
+        cylinder (g, shape, body, f.body);
         // the slotted grille over the ribbon
         const R grille (-9.5f, -36, 19, 44);
         const auto gshape = box (grille, 6);
-        g.setColour (Colour (0xFF3C3B38));
+        g.setColour (f.grille.darker (0.8f));
         g.fillPath (gshape);
-        mesh (g, gshape, Colour (0xFF9A9890), 1.5f, 0.45f);
+        mesh (g, gshape, f.grille, 1.5f, 0.45f);
         g.setColour (Colour (0xFF15140F));
         g.fillRoundedRectangle (-1.6f, -31, 3.2f, 34, 1.2f);
         roundShade (g, gshape, grille);
@@ -151,10 +153,10 @@ namespace
         connector (g, 8, 44);
     }
 
-    void drawSM57 (juce::Graphics& g)
+    void drawSM57 (juce::Graphics& g, Finish f)
     {
         const R body (-9.5f, 0, 19, 44);
-        cylinder (g, box (body, 2), body, Colour (0xFF4A4C50));
+        cylinder (g, box (body, 2), body, f.body);
         connector (g, 7.5f, 44);
         // stepped head: a wide ring, then the tapering grille with a flat top
         ring (g, 12.5f, -9, 9, Colour (0xFF3A3C40));
@@ -167,13 +169,14 @@ namespace
         head.lineTo (11.5f, -9);
         head.closeSubPath();
         const R hb (-11.5f, -40, 23, 31);
-        cylinder (g, head, hb, Colour (0xFF2C2D30));
-        mesh (g, head, Colour (0xFF8A8C90).withAlpha (0.7f), 1.4f, 0.4f);
+        cylinder (g, head, hb, f.grille.darker (0.9f));
+        mesh (g, head, f.grille.withAlpha (0.7f), 1.4f, 0.4f);
         roundShade (g, head, hb);
     }
 
-    void drawPencil (juce::Graphics& g, Colour bodyColour, float capsuleHalf, bool slotted)
+    void drawPencil (juce::Graphics& g, Finish f, float capsuleHalf, bool slotted)
     {
+        const auto bodyColour = f.body;
         const R body (-9.5f, -20, 19, 64);
         cylinder (g, box (body, 1.5f), body, bodyColour);
         connector (g, 8, 44);
@@ -183,23 +186,23 @@ namespace
         if (slotted)
         {
             // the side slots of a cardioid capsule
-            g.setColour (Colour (0xFF24221F));
+            g.setColour (f.grille);
             for (int i = 0; i < 3; ++i)
                 g.fillRoundedRectangle (-capsuleHalf + 2.5f, -35 + 5.0f * (float) i, 2 * capsuleHalf - 5, 2.2f, 1);
         }
         else
         {
-            mesh (g, capsule, Colour (0xFF3A3935).withAlpha (0.8f), 1.5f, 0.5f);
+            mesh (g, capsule, f.grille.withAlpha (0.8f), 1.5f, 0.5f);
         }
         roundShade (g, capsule, cap);
         ring (g, capsuleHalf + 0.4f, -21, 2.2f, bodyColour.brighter (0.25f));
     }
 
-    void draw4038 (juce::Graphics& g)
+    void draw4038 (juce::Graphics& g, Finish f)
     {
         // the yoke and the stem
         const R stem (-9.5f, 10, 19, 34);
-        cylinder (g, box (stem, 2), stem, Colour (0xFF8E8C84));
+        cylinder (g, box (stem, 2), stem, f.body);
         connector (g, 8, 44);
         Path yoke;
         yoke.startNewSubPath (-20, 2);
@@ -211,7 +214,7 @@ namespace
         // the perforated paddle head
         const R head (-23, -40, 46, 44);
         const auto shape = box (head, 14);
-        cylinder (g, shape, head, Colour (0xFF7D7B74));
+        cylinder (g, shape, head, f.grille);
         g.saveState();
         g.reduceClipRegion (shape);
         g.setColour (Colour (0xFF23221F));
@@ -229,7 +232,11 @@ namespace MicrophoneSprites
 {
     bool render (const ArtworkRecipe& recipe, juce::Image& out, juce::String&)
     {
-        juce::ignoreUnused (recipe);
+        // body and grille colours by microphone, overridable by [microphone k]
+        const Finish defaults[] = { { Colour (0xFFB9B7B0), Colour (0xFFA9A79F) }, { Colour (0xFF2A2A2C), Colour (0xFF6E6F72) },
+                                    { Colour (0xFFB5B3AC), Colour (0xFF9A9890) }, { Colour (0xFF4A4C50), Colour (0xFF8A8C90) },
+                                    { Colour (0xFFBDBBB3), Colour (0xFF3A3935) }, { Colour (0xFFB3AE9E), Colour (0xFF24221F) },
+                                    { Colour (0xFF8E8C84), Colour (0xFF7D7B74) }, { Colour (0xFFC9C6BD), Colour (0xFFC7B27A) } };
         constexpr int cw = ArtLayout::capsuleCellWidth, ch = ArtLayout::capsuleCellHeight;
         out = Art::makeImage (4 * cw, 2 * ch);
         juce::Graphics g (out);
@@ -240,19 +247,21 @@ namespace MicrophoneSprites
             const auto col = (k - 1) % 4, row = (k - 1) / 4;
             const auto drawn = (k >= 5 && k <= 7) ? 96.0f : 116.0f;
             const auto inner = (float) (cw - 6);
+            const auto& section = recipe.section ("microphone " + juce::String (k));
+            const Finish f { section.colour ("body", defaults[k - 1].body), section.colour ("grille", defaults[k - 1].grille) };
             juce::Graphics::ScopedSaveState state (g);
             g.addTransform (juce::AffineTransform::scale (inner / drawn)
                                 .translated ((float) (col * cw) + cw * 0.5f, (float) (row * ch) + ch * 0.5f));
             switch (k)
             {
-                case 1: drawU87 (g); break;
-                case 2: drawC414 (g); break;
-                case 3: drawR121 (g); break;
-                case 4: drawSM57 (g); break;
-                case 5: drawPencil (g, Colour (0xFFBDBBB3), 10.0f, false); break;
-                case 6: drawPencil (g, Colour (0xFFB3AE9E), 10.5f, true); break;
-                case 7: draw4038 (g); break;
-                default: drawC800G (g); break;
+                case 1: drawU87 (g, f); break;
+                case 2: drawC414 (g, f); break;
+                case 3: drawR121 (g, f); break;
+                case 4: drawSM57 (g, f); break;
+                case 5: drawPencil (g, f, 10.0f, false); break;
+                case 6: drawPencil (g, f, 10.5f, true); break;
+                case 7: draw4038 (g, f); break;
+                default: drawC800G (g, f); break;
             }
         }
         return true;

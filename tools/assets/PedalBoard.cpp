@@ -11,8 +11,6 @@ namespace
     using juce::Colour;
     using P = juce::Point<float>;
 
-    P toArtwork (P window) { return window.transformedBy (ArtLayout::windowToArtwork()); }
-
     // The editor darkens the felt with this before it draws the pedals; parts of
     // the board picture that show beside the felt carry the same tint.
     const Colour feltTint (0x152D1A0B);
@@ -124,7 +122,7 @@ namespace PedalBoard
 
     bool renderFelt (const ArtworkRecipe& recipe, juce::Image& out, juce::String&)
     {
-        out = felt (recipe);
+        out = felt (recipe).convertedToFormat (juce::Image::RGB);
         return true;
     }
 
@@ -176,6 +174,7 @@ namespace PedalBoard
         }
 
         paintMeterFace (g, recipe);
+        out = out.convertedToFormat (juce::Image::RGB);
         return true;
     }
 }
