@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 using namespace DspKit;
@@ -81,7 +84,6 @@ namespace GuitarBodies
         const auto table = readTable (inverted, n);
 
         // Maximal balanced groups, in increasing mask order.
-        std::vector<std::uint32_t> balanced;
         const std::uint32_t full = (1u << n) - 1u;
         std::vector<char> isBalanced (full + 1u, 0);
         for (std::uint32_t m = 1; m <= full; ++m)
@@ -160,15 +162,12 @@ namespace GuitarBodies
                     return 0.0;
                 if (f <= points.front().first)
                     return points.front().second;
-                if (f >= points.back().first)
-                    return points.back().second;
                 for (size_t i = 1; i < points.size(); ++i)
                     if (f <= points[i].first)
                     {
                         const auto& [f0, d0] = points[i - 1];
                         const auto& [f1, d1] = points[i];
-                        const double t = std::log (f / f0) / std::log (f1 / f0);
-                        return d0 + (d1 - d0) * t;
+                        return d0 + (d1 - d0) * std::log (f / f0) / std::log (f1 / f0);
                     }
                 return points.back().second;
             }
@@ -214,64 +213,62 @@ namespace GuitarBodies
             }
         }
 
-        // Peak level (re the onset's flat level) to the amplitude of one mode.
+        // Peak level (against the onset's flat level) to the amplitude of one mode.
         double amplitudeForPeak (double f, double q, double peakDb)
         {
             return 2.0 * (pi * f / q) * dbToGain (peakDb) / sampleRate;
         }
 
-        struct OnsetLayout
-        {
-            std::vector<double> lowU, highU; // band edges on the warped scale
-            double warp = 2000.0, taper = 0.5;
-            int delay = 96; // samples from t = 0 to the centre of the pulses
-            int groups = 0; // polarity sets, plus one group of bands without onset
-            int fftSize = 16384;
+        // ---- onset bands ----------------------------------------------------
 
-            double frequencyOf (double u) const { return warp * std::sinh (u); }
+        constexpr int transformSize = 16384;        // covers a body (<= 250 ms) plus the 20 ms lag range
+        constexpr int maxLag = 960;                 // the +-20 ms the alignment searches, at 48 kHz
+
+        struct Layout
+        {
+            std::vector<double> lowU, highU; // band edges on the warped scale u = asinh (f / warp)
+            std::vector<int> group;          // the polarity set of each band; numSets = no onset
+            double warp = 2000.0, taper = 0.5;
+            double delayMs = 1.0, delayCycles = 1.5, maxDelayMs = 8.0;
+            int numSets = 0, groups = 0;
+
+            int numBands() const { return (int) lowU.size(); }
+            double centre (int b) const { return warp * std::sinh (0.5 * (lowU[(size_t) b] + highU[(size_t) b])); }
+            double width (int b) const { return warp * (std::sinh (highU[(size_t) b]) - std::sinh (lowU[(size_t) b])); }
+            bool carriesOnset (int b) const { return group[(size_t) b] < numSets; }
+
+            // Each band's pulse is centred late enough that its symmetric rise fits
+            // after t = 0; narrow (low) bands build up a little later, as a body does.
+            int delay (int b) const
+            {
+                const double ms = juce::jlimit (delayMs, maxDelayMs, 1000.0 * delayCycles / width (b));
+                return (int) std::lround (ms * sampleRate / 1000.0);
+            }
+
+            // Whether f lies well inside a band where the guitar with these onset
+            // signs per set (0: not a member) has no onset of its own.
+            bool isTailFrequency (double f, const std::vector<int>& signs) const
+            {
+                const double u = std::asinh (f / warp);
+                for (int b = 0; b < numBands(); ++b)
+                    if (! carriesOnset (b) || signs[(size_t) group[(size_t) b]] == 0)
+                    {
+                        const double lo = lowU[(size_t) b], hi = highU[(size_t) b], margin = 0.2 * (hi - lo);
+                        if (u > lo + margin && u < hi - margin)
+                            return true;
+                    }
+                return u < lowU.front() || u > highU.back();
+            }
         };
 
-        bool readOnsetLayout (const Recipe& r, int numSets, OnsetLayout& layout, juce::String& error)
+        std::vector<double> bandMagnitude (const Layout& layout, int band)
         {
-            const auto low = r.number ("onset", "band_low", 300.0, error);
-            const auto high = r.number ("onset", "band_high", 16000.0, error);
-            layout.warp = r.number ("onset", "band_warp", 2000.0, error);
-            layout.taper = juce::jlimit (0.0, 1.0, r.number ("onset", "band_taper", 0.5, error));
-            const auto perSet = (int) r.number ("onset", "bands_per_set", 3.0, error);
-            layout.delay = (int) std::lround (r.number ("onset", "delay_ms", 2.0, error) * sampleRate / 1000.0);
-            if (error.isNotEmpty())
-                return false;
-            if (! (low > 0.0 && high > low && high < 0.5 * sampleRate && layout.warp > 0.0 && perSet >= 1))
-            {
-                error = "[onset] needs 0 < band_low < band_high < 24000, band_warp > 0 and bands_per_set >= 1";
-                return false;
-            }
-            // One extra group per round holds no onset at all: the bands where the
-            // plate modes and the dense region live, so that they never meet an
-            // onset of another guitar in the cross-correlation.
-            layout.groups = numSets + ((int) r.number ("onset", "tail_group", 1.0, error) != 0 ? 1 : 0);
-            const auto total = layout.groups * perSet;
-            const double u0 = std::asinh (low / layout.warp), u1 = std::asinh (high / layout.warp);
-            const double du = (u1 - u0) / total;
-            for (int b = 0; b < total; ++b)
-            {
-                layout.lowU.push_back (u0 + b * du);
-                layout.highU.push_back (u0 + (b + 1) * du);
-            }
-            return true;
-        }
-
-        // Magnitude of band b on the bins of the layout's transform: flat inside
-        // the band, raised-cosine edges on the warped scale.
-        std::vector<double> bandMagnitude (const OnsetLayout& layout, int band)
-        {
-            const int n = layout.fftSize;
             const double lo = layout.lowU[(size_t) band], hi = layout.highU[(size_t) band];
             const double edge = 0.5 * layout.taper * (hi - lo);
-            std::vector<double> m ((size_t) n, 0.0);
-            for (int k = 0; k < n; ++k)
+            std::vector<double> m ((size_t) transformSize, 0.0);
+            for (int k = 0; k < transformSize; ++k)
             {
-                const double u = std::asinh (binFrequency (k, n) / layout.warp);
+                const double u = std::asinh (binFrequency (k, transformSize) / layout.warp);
                 if (u <= lo || u >= hi)
                     continue;
                 double v = 1.0;
@@ -284,278 +281,530 @@ namespace GuitarBodies
             return m;
         }
 
-        // Which polarity set each band serves. Two guitars that share one set
-        // correlate like that set's bands with themselves: a sparse comb whose
-        // autocorrelation has side lobes. The bands go to the sets round by round
-        // (each round of numSets neighbouring bands gives every set one, so the
-        // sets get about equal energy); among a fixed series of shuffles of the
-        // rounds, take the one whose sets, alone and two together, have the lowest
-        // side lobes within the +-20 ms the alignment searches. `weight` is the
-        // typical level of each band.
-        std::vector<int> assignBands (const OnsetLayout& layout, const std::vector<double>& weight, int numSets,
-                                      int candidates)
+        // The onset pulse of one band: flat in the band with raised-cosine edges
+        // on the warped scale, zero phase around the band's delay. Every guitar
+        // uses the same pulses (only their gains differ), so the cross-spectrum of
+        // two guitars is real in every band and their onsets correlate around lag
+        // 0; bands do not overlap, so apart from a little leakage into their
+        // neighbours different bands do not correlate.
+        Signal bandPulse (const Layout& layout, int band, int length)
         {
-            const auto numBands = (int) layout.lowU.size();
-            const int n = layout.fftSize, maxLag = (int) (0.02 * sampleRate), mainLobe = 4;
-
-            // Autocorrelation of each band alone, lags 0 ... maxLag.
-            std::vector<std::vector<double>> r ((size_t) numBands);
-            for (int b = 0; b < numBands; ++b)
-            {
-                const auto m = bandMagnitude (layout, b);
-                std::vector<Complex> p ((size_t) n);
-                for (int k = 0; k < n; ++k)
-                    p[(size_t) k] = weight[(size_t) b] * weight[(size_t) b] * m[(size_t) k] * m[(size_t) k];
-                fft (p, true);
-                r[(size_t) b].resize ((size_t) maxLag + 1);
-                for (int t = 0; t <= maxLag; ++t)
-                    r[(size_t) b][(size_t) t] = p[(size_t) t].real();
-            }
-
-            std::vector<int> best;
-            double bestScore = 1.0e9;
-            for (int c = 0; c < candidates; ++c)
-            {
-                std::vector<int> setOf ((size_t) numBands);
-                Random rng (seedFor ("onset bands", (std::uint64_t) c));
-                if (juce::SystemStats::getEnvironmentVariable ("GB_RANDOM", {}).isNotEmpty()) // DEBUG-TEMP
-                {
-                    for (int b = 0; b < numBands; ++b)
-                        setOf[(size_t) b] = b % layout.groups;
-                    for (int i = numBands - 1; i > 0; --i)
-                        std::swap (setOf[(size_t) i], setOf[(size_t) (rng.next() % (std::uint64_t) (i + 1))]);
-                }
-                else
-                for (int start = 0; start < numBands; start += layout.groups)
-                {
-                    std::vector<int> order ((size_t) layout.groups);
-                    std::iota (order.begin(), order.end(), 0);
-                    for (int i = layout.groups - 1; i > 0; --i)
-                        std::swap (order[(size_t) i], order[(size_t) (rng.next() % (std::uint64_t) (i + 1))]);
-                    for (int i = 0; i < layout.groups && start + i < numBands; ++i)
-                        setOf[(size_t) (start + i)] = order[(size_t) i];
-                }
-
-                std::vector<std::vector<double>> sum ((size_t) layout.groups, std::vector<double> ((size_t) maxLag + 1, 0.0));
-                for (int b = 0; b < numBands; ++b)
-                    for (int t = 0; t <= maxLag; ++t)
-                        sum[(size_t) setOf[(size_t) b]][(size_t) t] += r[(size_t) b][(size_t) t];
-
-                double score = 0.0, mean = 0.0;
-                for (int i = 0; i < numSets; ++i)
-                    mean += sum[(size_t) i][0] / numSets;
-                for (int i = 0; i < numSets; ++i)
-                    score = std::max (score, 1.0 - sum[(size_t) i][0] / mean); // a weak set weakens its pairs
-                for (int i = 0; i < numSets; ++i)
-                    for (int j = i; j < numSets; ++j)
-                    {
-                        const double peak = sum[(size_t) i][0] + (i == j ? 0.0 : sum[(size_t) j][0]);
-                        for (int t = mainLobe; t <= maxLag; ++t)
-                        {
-                            const double v = sum[(size_t) i][(size_t) t] + (i == j ? 0.0 : sum[(size_t) j][(size_t) t]);
-                            score = std::max (score, std::abs (v) / peak);
-                        }
-                    }
-                if (score < bestScore)
-                {
-                    bestScore = score;
-                    best = setOf;
-                }
-            }
-            fprintf (stderr, "DEBUG sidelobe %.3f\n", bestScore); // DEBUG-TEMP
-            return best;
-        }
-
-        // The onset pulse of one band: flat inside the band with raised-cosine
-        // edges on the warped scale, zero phase around a common delay, so that
-        // every guitar shares it and a cross-spectrum of two guitars is real in
-        // every band (its correlation peaks exactly at lag 0).
-        Signal bandPulse (const OnsetLayout& layout, int band, int length)
-        {
-            const int n = layout.fftSize;
-            const auto magnitude = bandMagnitude (layout, band);
-            std::vector<Complex> spec (magnitude.begin(), magnitude.end());
-            { // DEBUG-TEMP min-phase option
-                auto fl = juce::SystemStats::getEnvironmentVariable ("GB_MINFLOOR", {});
-                if (fl.isNotEmpty())
-                {
-                    std::vector<double> mag ((size_t) n);
-                    mag = magnitude;
-                    auto mp = minimumPhase (mag, fl.getDoubleValue());
-                    Signal pulse ((size_t) length, 0.0);
-                    for (int i = 0; i < length && i < n; ++i) pulse[(size_t) i] = mp[(size_t) i];
-                    return pulse;
-                }
-            }
+            const auto m = bandMagnitude (layout, band);
+            std::vector<Complex> spec (m.begin(), m.end());
             fft (spec, true);
-            // Centre the symmetric pulse on the common delay; what lies before
-            // t = 0 (far out in its skirts) is dropped.
+            const int delay = layout.delay (band);
             Signal pulse ((size_t) length, 0.0);
             for (int i = 0; i < length; ++i)
             {
-                const int t = i - layout.delay;
-                if (std::abs (t) < n / 2)
-                    pulse[(size_t) i] = spec[(size_t) ((t + n) % n)].real();
+                const int t = i - delay;
+                if (std::abs (t) < transformSize / 2)
+                    pulse[(size_t) i] = spec[(size_t) ((t + transformSize) % transformSize)].real();
+                // What rises before the centre fades in from t = 0: a hard cut would
+                // spread a click over every band.
+                if (i < delay)
+                    pulse[(size_t) i] *= 0.5 - 0.5 * std::cos (pi * i / delay);
             }
             return pulse;
         }
-    }
 
-    bool render (int guitar, const Recipe& r, Signal& out, juce::String& error)
-    {
-        const auto section = "extra_" + juce::String (guitar + 1) + ".wav";
-        if (guitar < 0 || guitar >= BrakmoorLibrary::numGuitars || ! r.hasSection (section))
+        bool readLayout (const Recipe& r, int numSets, Layout& layout, juce::String& error)
         {
-            error = "guitars.txt has no [" + section + "]";
-            return false;
+            const auto low = r.number ("onset", "band_low", 300.0, error);
+            const auto high = r.number ("onset", "band_high", 16000.0, error);
+            const auto perSet = (int) r.number ("onset", "bands_per_set", 4.0, error);
+            layout.warp = r.number ("onset", "band_warp", 2000.0, error);
+            layout.taper = juce::jlimit (0.0, 1.0, r.number ("onset", "band_taper", 0.5, error));
+            layout.delayMs = r.number ("onset", "delay_ms", 1.0, error);
+            layout.delayCycles = r.number ("onset", "delay_cycles", 1.5, error);
+            layout.maxDelayMs = r.number ("onset", "max_delay_ms", 8.0, error);
+            layout.numSets = numSets;
+            // One extra group of bands carries no onset at all: room for the plate
+            // modes and the dense region (which also use the guitar's own empty bands).
+            layout.groups = numSets + ((int) r.number ("onset", "tail_group", 1.0, error) != 0 ? 1 : 0);
+            if (error.isNotEmpty())
+                return false;
+            if (! (low > 0.0 && high > low && high < 0.5 * sampleRate && layout.warp > 0.0 && perSet >= 1
+                   && layout.delayMs >= 0.0 && layout.maxDelayMs >= layout.delayMs && layout.maxDelayMs <= 20.0))
+            {
+                error = "[onset] needs 0 < band_low < band_high < 24000, band_warp > 0, bands_per_set >= 1 "
+                        "and 0 <= delay_ms <= max_delay_ms <= 20";
+                return false;
+            }
+            const auto total = layout.groups * perSet;
+            const double u0 = std::asinh (low / layout.warp), u1 = std::asinh (high / layout.warp);
+            for (int b = 0; b < total; ++b)
+            {
+                layout.lowU.push_back (u0 + (u1 - u0) * b / total);
+                layout.highU.push_back (u0 + (u1 - u0) * (b + 1) / total);
+            }
+            return true;
         }
 
-        const auto plan = solvePolarity (FactoryPairs::inverted, BrakmoorLibrary::numGuitars);
-
-        const auto lengthMs = r.number (section, "length_ms", 200.0, error);
-        const auto fadeMs = r.number (section, "fade_ms", 40.0, error);
-        const auto lowCut = r.number (section, "low_cut", 60.0, error);
-        const auto seed = (std::uint64_t) r.number (section, "seed", guitar + 1, error);
-        Envelope onsetEnv, plateEnv, denseEnv;
-        OnsetLayout layout;
-        if (error.isNotEmpty() || ! readEnvelope (r, section, "onset", onsetEnv, error)
-            || ! readEnvelope (r, section, "plate_level", plateEnv, error)
-            || ! readEnvelope (r, section, "dense_level", denseEnv, error)
-            || ! readOnsetLayout (r, plan.numSets, layout, error))
-            return false;
-        if (! (lengthMs >= 5.0 && lengthMs <= 500.0))
+        // The bands go to the groups round by round (each round of neighbouring
+        // bands gives every group one, so the groups get about equal energy), each
+        // round in its own shuffled order, from a fixed seed.
+        void assignBands (Layout& layout)
         {
-            error = "[" + section + "] length_ms must lie in 5 ... 500";
-            return false;
+            layout.group.assign ((size_t) layout.numBands(), 0);
+            Random rng (seedFor ("onset bands", 1));
+            for (int start = 0; start < layout.numBands(); start += layout.groups)
+            {
+                std::vector<int> order ((size_t) layout.groups);
+                std::iota (order.begin(), order.end(), 0);
+                for (int i = layout.groups - 1; i > 0; --i)
+                    std::swap (order[(size_t) i], order[(size_t) (rng.next() % (std::uint64_t) (i + 1))]);
+                for (int i = 0; i < layout.groups && start + i < layout.numBands(); ++i)
+                    layout.group[(size_t) (start + i)] = order[(size_t) i];
+            }
         }
 
-        const auto length = (int) std::lround (lengthMs * sampleRate / 1000.0);
-        out.assign ((size_t) length, 0.0);
+        // ---- one guitar without its onset ---------------------------------------
 
-        // Onset: this guitar's bands, each at its envelope level and group sign.
-        Envelope reference;
-        if (! readEnvelope (r, "onset", "level", reference, error))
-            return false;
-        std::vector<double> bandWeight;
-        for (int b = 0; b < (int) layout.lowU.size(); ++b)
-            bandWeight.push_back (dbToGain (reference.db (layout.frequencyOf (0.5 * (layout.lowU[(size_t) b] + layout.highU[(size_t) b])))));
-        const auto setOf = assignBands (layout, bandWeight, plan.numSets,
-                                        (int) r.number ("onset", "band_candidates", 64, error));
-        for (int b = 0; b < (int) layout.lowU.size(); ++b)
+        struct Body
         {
-            const auto set = setOf[(size_t) b];
-            const auto sign = set < plan.numSets ? plan.sign[(size_t) guitar][(size_t) set] : 0;
-            if (sign == 0)
-                continue;
-            const double centre = layout.frequencyOf (0.5 * (layout.lowU[(size_t) b] + layout.highU[(size_t) b]));
-            const double gain = sign * dbToGain (onsetEnv.db (centre));
-            const auto pulse = bandPulse (layout, b, length);
-            for (int i = 0; i < length; ++i)
-                out[(size_t) i] += gain * pulse[(size_t) i];
-        }
-
-        // Whether f lies well inside one of the bands kept free of onsets.
-        const auto inTailBand = [&] (double f)
-        {
-            if (layout.groups == plan.numSets)
-                return true;
-            const double u = std::asinh (f / layout.warp);
-            for (int b = 0; b < (int) layout.lowU.size(); ++b)
-                if (setOf[(size_t) b] == plan.numSets)
-                {
-                    const double lo = layout.lowU[(size_t) b], hi = layout.highU[(size_t) b], margin = 0.2 * (hi - lo);
-                    if (u > lo + margin && u < hi - margin)
-                        return true;
-                }
-            return u < layout.lowU.front() || u > layout.highU.back();
+            juce::String section;
+            int length = 0, fade = 0;
+            Envelope onset;     // level of the onset bands
+            Signal tail;        // modes and dense region, faded like the whole impulse
         };
 
-        // Modes: the named low modes, then the higher plate modes and the dense
-        // statistical region with this guitar's own frequencies and signs.
-        Random rng (seedFor (section, seed));
-        Signal modes ((size_t) length, 0.0);
-        for (const auto* name : { "air", "top", "back", "cross_dipole", "long_dipole" })
+        bool renderBody (int guitar, const Recipe& r, const Layout& layout, const std::vector<int>& signs, Body& body,
+                         juce::String& error)
         {
-            if (! r.has (section, name))
-                continue;
-            const auto m = r.numbers (section, name, 3, error);
-            if (error.isNotEmpty())
-                return false;
-            if (juce::SystemStats::getEnvironmentVariable ("GB_PART", {}) != "plate" && juce::SystemStats::getEnvironmentVariable ("GB_PART", {}) != "dense") // DEBUG-TEMP
-            addMode (modes, layout.delay, m[0], m[1], amplitudeForPeak (m[0], m[1], m[2]));
-        }
-
-        if (r.has (section, "plate_modes"))
-        {
-            // count, lowest Hz, highest Hz, lowest Q, highest Q, level range dB re the envelope
-            const auto p = r.numbers (section, "plate_modes", 7, error);
-            if (error.isNotEmpty())
-                return false;
-            const auto count = juce::jlimit (0, 200, (int) p[0]);
-            for (int i = 0; i < count; ++i)
+            const auto section = "extra_" + juce::String (guitar + 1) + ".wav";
+            if (! r.hasSection (section))
             {
-                double f = 0.0;
-                for (int attempt = 0; attempt < 1000 && (f == 0.0 || ! inTailBand (f)); ++attempt)
-                    f = p[1] * std::pow (p[2] / p[1], rng.uniform());
-                if (! inTailBand (f))
-                    continue;
-                const double q = rng.uniform (p[3], p[4]);
-                const double db = plateEnv.db (f) + rng.uniform (p[5], p[6]);
-                const auto amp = rng.sign() * amplitudeForPeak (f, q, db);
-                if (juce::SystemStats::getEnvironmentVariable ("GB_PART", {}) != "low" && juce::SystemStats::getEnvironmentVariable ("GB_PART", {}) != "dense") // DEBUG-TEMP
-                addMode (modes, layout.delay, f, q, amp);
+                error = "guitars.txt has no [" + section + "]";
+                return false;
             }
+            body.section = section;
+
+            const auto lengthMs = r.number (section, "length_ms", 200.0, error);
+            const auto fadeMs = r.number (section, "fade_ms", 40.0, error);
+            const auto lowCut = r.number (section, "low_cut", 60.0, error);
+            const auto seed = (std::uint64_t) r.number (section, "seed", guitar + 1, error);
+            Envelope plateLevel, denseLevel;
+            if (error.isNotEmpty() || ! readEnvelope (r, section, "onset", body.onset, error)
+                || ! readEnvelope (r, section, "plate_level", plateLevel, error)
+                || ! readEnvelope (r, section, "dense_level", denseLevel, error))
+                return false;
+            if (! (lengthMs >= 60.0 && lengthMs <= 250.0 && fadeMs >= 0.0 && fadeMs <= lengthMs - 40.0))
+            {
+                error = "[" + section + "] needs 60 <= length_ms <= 250 and 0 <= fade_ms <= length_ms - 40";
+                return false;
+            }
+            body.length = (int) std::lround (lengthMs * sampleRate / 1000.0);
+            body.fade = (int) std::lround (fadeMs * sampleRate / 1000.0);
+
+            // Every mode starts with the first onset pulse.
+            const int start = layout.delay (layout.numBands() - 1);
+            Random rng (seedFor (section, seed));
+            Signal& x = body.tail;
+            x.assign ((size_t) body.length, 0.0);
+
+            for (const auto* name : { "air", "top", "back", "cross_dipole", "long_dipole" })
+            {
+                if (! r.has (section, name))
+                    continue;
+                const auto m = r.numbers (section, name, 3, error);
+                if (error.isNotEmpty())
+                    return false;
+                if (m[0] > 0.0 && m[1] > 0.0) // "0 0 0": the body has no such mode
+                    addMode (x, start, m[0], m[1], amplitudeForPeak (m[0], m[1], m[2]));
+            }
+
+            if (r.has (section, "plate_modes"))
+            {
+                // count, lowest Hz, highest Hz, lowest Q, highest Q, level range in dB against plate_level
+                const auto p = r.numbers (section, "plate_modes", 7, error);
+                if (error.isNotEmpty())
+                    return false;
+                const auto count = juce::jlimit (0, 200, (int) p[0]);
+                for (int i = 0; i < count; ++i)
+                {
+                    double f = 0.0;
+                    for (int attempt = 0; attempt < 1000 && (f == 0.0 || ! layout.isTailFrequency (f, signs)); ++attempt)
+                        f = p[1] * std::pow (p[2] / p[1], rng.uniform());
+                    const double q = rng.uniform (p[3], p[4]);
+                    const double db = plateLevel.db (f) + rng.uniform (p[5], p[6]);
+                    const double sign = rng.sign();
+                    if (layout.isTailFrequency (f, signs))
+                        addMode (x, start, f, q, sign * amplitudeForPeak (f, q, db));
+                }
+            }
+
+            if (r.has (section, "dense"))
+            {
+                // from Hz, to Hz, mean spacing Hz, T60 ms at from, T60 ms at to; level from dense_level
+                const auto d = r.numbers (section, "dense", 5, error);
+                if (error.isNotEmpty())
+                    return false;
+                const double spacing = std::max (2.0, d[2]);
+                for (double f0 = d[0]; f0 < d[1]; f0 += spacing)
+                {
+                    const double f = f0 + spacing * rng.uniform();
+                    const double gain = rng.sign() * rng.uniform (0.5, 1.5);
+                    if (! layout.isTailFrequency (f, signs))
+                        continue;
+                    const double t = juce::jlimit (0.0, 1.0, std::log (f / d[0]) / std::log (d[1] / d[0]));
+                    const double alpha = std::log (1000.0) / (0.001 * d[3] * std::pow (d[4] / d[3], t));
+                    // Overlapping modes: the level sets their mean spectral level, not their peaks.
+                    const double amplitude = dbToGain (denseLevel.db (f)) * std::sqrt (8.0 * alpha * spacing) / sampleRate;
+                    addMode (x, start, f, pi * f / alpha, gain * amplitude);
+                }
+            }
+
+            if (lowCut > 0.0)
+                highPassInPlace (x, lowCut);
+            fadeOut (x, body.fade);
+            return true;
         }
 
-        if (r.has (section, "dense"))
+        // ---- the onset gains of all twelve guitars ---------------------------
+
+        // The gains start from the polarity plan (each guitar plays the bands of
+        // its sets with the set's sign, at its onset level) and are then improved
+        // by a seeded hill climb on the true worst pair: for every pair of the
+        // table the correlation of the complete impulses (onsets and tails) at
+        // lag 0, with the tabled sign, against the largest magnitude at any other
+        // lag within +-20 ms, relative to the pair's energies.
+        struct Design
         {
-            // from Hz, to Hz, mean spacing Hz, T60 ms at from, T60 ms at to, level dB re the envelope
-            const auto d = r.numbers (section, "dense", 5, error);
+            Layout layout;
+            std::vector<Body> bodies;
+            std::vector<std::vector<double>> gain; // [guitar][band]
+            std::vector<Signal> pulse;             // [band], as long as the longest body; empty without onset
+            double margin = 0.0;
+        };
+
+        // Cross-correlation of a and b at lags -maxLag ... maxLag (index lag + maxLag).
+        std::vector<double> correlate (const std::vector<Complex>& fa, const std::vector<Complex>& fb)
+        {
+            std::vector<Complex> x (fa.size());
+            for (size_t k = 0; k < fa.size(); ++k)
+                x[k] = fa[k] * std::conj (fb[k]);
+            fft (x, true);
+            std::vector<double> out (2 * maxLag + 1);
+            const auto n = (int) x.size();
+            for (int l = -maxLag; l <= maxLag; ++l)
+                out[(size_t) (l + maxLag)] = x[(size_t) ((l + n) % n)].real();
+            return out;
+        }
+
+        // One guitar's impulse as written (before the level is set).
+        Signal assemble (const Design& d, int guitar)
+        {
+            const auto& body = d.bodies[(size_t) guitar];
+            Signal out = body.tail;
+            for (int b = 0; b < d.layout.numBands(); ++b)
+            {
+                const double gain = d.gain[(size_t) guitar][(size_t) b];
+                if (gain == 0.0)
+                    continue;
+                const auto& pulse = d.pulse[(size_t) b];
+                for (int i = 0; i < body.length; ++i)
+                    out[(size_t) i] += gain * pulse[(size_t) i];
+            }
+            return out;
+        }
+
+        bool buildDesign (const Recipe& r, Design& d, juce::String& error)
+        {
+            constexpr int numGuitars = BrakmoorLibrary::numGuitars;
+            const auto plan = solvePolarity (FactoryPairs::inverted, numGuitars);
+            if (! readLayout (r, plan.numSets, d.layout, error))
+                return false;
+            assignBands (d.layout);
+            const auto& layout = d.layout;
+
+            d.bodies.resize (numGuitars);
+            for (int g = 0; g < numGuitars; ++g)
+                if (! renderBody (g, r, layout, plan.sign[(size_t) g], d.bodies[(size_t) g], error))
+                    return false;
+
+            const auto steps = (int) r.number ("onset", "optimise_steps", 40000, error);
+            const auto stepSize = r.number ("onset", "optimise_step", 0.15, error);
+            const auto limit = r.number ("onset", "gain_limit", 1.5, error);
+            const auto required = r.number ("onset", "min_margin", 0.02, error);
             if (error.isNotEmpty())
                 return false;
-            const double spacing = std::max (2.0, d[2]);
-            for (double f0 = d[0]; f0 < d[1]; f0 += spacing)
+
+            const int numBands = layout.numBands();
+            int longest = 0;
+            for (const auto& b : d.bodies)
+                longest = std::max (longest, b.length);
+
+            // The band pulses, their spectra and those of the tails.
+            d.pulse.assign ((size_t) numBands, {});
+            std::vector<std::vector<Complex>> pulseSpectrum ((size_t) numBands), tailSpectrum (numGuitars);
+            for (int b = 0; b < numBands; ++b)
+                if (layout.carriesOnset (b))
+                {
+                    d.pulse[(size_t) b] = bandPulse (layout, b, longest);
+                    pulseSpectrum[(size_t) b] = spectrum (d.pulse[(size_t) b], transformSize);
+                }
+            for (int g = 0; g < numGuitars; ++g)
+                tailSpectrum[(size_t) g] = spectrum (d.bodies[(size_t) g].tail, transformSize);
+
+            // Pieces of every correlation: a band with itself and its neighbours
+            // (cut pulses leak a little into the next bands), a band with a tail
+            // (q[g][b]: band b against the tail of guitar g), a tail with a tail.
+            const auto lagCount = (size_t) (2 * maxLag + 1);
+            constexpr int reach = 2;
+            struct Neighbour
             {
-                const double f = f0 + spacing * rng.uniform();
-                if (! inTailBand (f))
+                int band;
+                std::vector<double> r; // correlate (band k, band)
+            };
+            std::vector<std::vector<Neighbour>> near ((size_t) numBands);
+            std::vector<std::vector<std::vector<double>>> q (numGuitars, std::vector<std::vector<double>> ((size_t) numBands));
+            for (int k = 0; k < numBands; ++k)
+            {
+                if (! layout.carriesOnset (k))
                     continue;
-                const double t = std::log (f / d[0]) / std::log (d[1] / d[0]);
-                const double t60 = 0.001 * d[3] * std::pow (d[4] / d[3], juce::jlimit (0.0, 1.0, t));
-                const double alpha = std::log (1000.0) / t60;
-                const double q = pi * f / alpha;
-                // Overlapping modes: set the mean spectral level, not the peak.
-                const double amplitude = dbToGain (denseEnv.db (f)) * std::sqrt (8.0 * alpha * spacing) / sampleRate;
-                const auto amp = rng.sign() * amplitude * rng.uniform (0.5, 1.5);
-                if (juce::SystemStats::getEnvironmentVariable ("GB_PART", {}) != "low" && juce::SystemStats::getEnvironmentVariable ("GB_PART", {}) != "plate") // DEBUG-TEMP
-                addMode (modes, layout.delay, f, q, amp);
+                for (int j = std::max (0, k - reach); j <= std::min (numBands - 1, k + reach); ++j)
+                    if (layout.carriesOnset (j))
+                        near[(size_t) k].push_back ({ j, correlate (pulseSpectrum[(size_t) k], pulseSpectrum[(size_t) j]) });
+                for (int g = 0; g < numGuitars; ++g)
+                    q[(size_t) g][(size_t) k] = correlate (pulseSpectrum[(size_t) k], tailSpectrum[(size_t) g]);
             }
+
+            // Start: the plan's signs at each guitar's onset level.
+            d.gain.assign (numGuitars, std::vector<double> ((size_t) numBands, 0.0));
+            std::vector<std::vector<double>> level (numGuitars, std::vector<double> ((size_t) numBands, 0.0));
+            for (int g = 0; g < numGuitars; ++g)
+                for (int b = 0; b < numBands; ++b)
+                    if (layout.carriesOnset (b))
+                    {
+                        level[(size_t) g][(size_t) b] = dbToGain (d.bodies[(size_t) g].onset.db (layout.centre (b)));
+                        d.gain[(size_t) g][(size_t) b] = plan.sign[(size_t) g][(size_t) layout.group[(size_t) b]]
+                                                         * level[(size_t) g][(size_t) b];
+                    }
+
+            // x[a][b] for a < b: the correlation of the complete impulses, kept up to
+            // date as single gains change; energy[g] likewise.
+            const auto& c = d.gain;
+            std::vector<std::vector<std::vector<double>>> x (numGuitars, std::vector<std::vector<double>> (numGuitars));
+            std::vector<double> energy (numGuitars, 0.0);
+            for (int g = 0; g < numGuitars; ++g)
+            {
+                for (auto v : d.bodies[(size_t) g].tail)
+                    energy[(size_t) g] += v * v;
+                for (int k = 0; k < numBands; ++k)
+                {
+                    const double ck = c[(size_t) g][(size_t) k];
+                    if (ck == 0.0)
+                        continue;
+                    energy[(size_t) g] += 2.0 * ck * q[(size_t) g][(size_t) k][maxLag];
+                    for (const auto& n : near[(size_t) k])
+                        energy[(size_t) g] += ck * c[(size_t) g][(size_t) n.band] * n.r[maxLag];
+                }
+            }
+            for (int a = 0; a < numGuitars; ++a)
+                for (int b = a + 1; b < numGuitars; ++b)
+                {
+                    auto xa = correlate (tailSpectrum[(size_t) a], tailSpectrum[(size_t) b]);
+                    for (int k = 0; k < numBands; ++k)
+                    {
+                        if (! layout.carriesOnset (k))
+                            continue;
+                        const double cak = c[(size_t) a][(size_t) k], cbk = c[(size_t) b][(size_t) k];
+                        const auto& qa = q[(size_t) a][(size_t) k];
+                        const auto& qb = q[(size_t) b][(size_t) k];
+                        for (size_t l = 0; l < lagCount; ++l)
+                            xa[l] += cak * qb[l] + cbk * qa[lagCount - 1 - l];
+                        for (const auto& n : near[(size_t) k])
+                        {
+                            const double w = cak * c[(size_t) b][(size_t) n.band];
+                            if (w != 0.0)
+                                for (size_t l = 0; l < lagCount; ++l)
+                                    xa[l] += w * n.r[l];
+                        }
+                    }
+                    x[(size_t) a][(size_t) b] = std::move (xa);
+                }
+
+            const auto marginOf = [&] (int a, int b)
+            {
+                const auto& v = x[(size_t) a][(size_t) b];
+                const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
+                double worst = 0.0;
+                for (size_t l = 0; l < lagCount; ++l)
+                    if ((int) l != maxLag)
+                        worst = std::max (worst, std::abs (v[l]));
+                return (sign * v[maxLag] - worst) / std::sqrt (energy[(size_t) a] * energy[(size_t) b]);
+            };
+
+            std::vector<std::vector<double>> margins (numGuitars, std::vector<double> (numGuitars, 0.0));
+            double best = 1.0e9;
+            for (int a = 0; a < numGuitars; ++a)
+                for (int b = a + 1; b < numGuitars; ++b)
+                    best = std::min (best, margins[(size_t) a][(size_t) b] = marginOf (a, b));
+
+            // Moves gain (g, k) by delta (reading it before the move) and updates
+            // the energy of g and every x that involves g.
+            std::vector<double> change (lagCount);
+            const auto shift = [&] (int g, int k, double delta)
+            {
+                const double ck = c[(size_t) g][(size_t) k];
+                energy[(size_t) g] += 2.0 * delta * q[(size_t) g][(size_t) k][maxLag];
+                for (const auto& n : near[(size_t) k])
+                    energy[(size_t) g] += n.band == k ? (2.0 * ck + delta) * delta * n.r[maxLag]
+                                                      : 2.0 * delta * c[(size_t) g][(size_t) n.band] * n.r[maxLag];
+                for (int o = 0; o < numGuitars; ++o)
+                {
+                    if (o == g)
+                        continue;
+                    const auto& qo = q[(size_t) o][(size_t) k];
+                    std::copy (qo.begin(), qo.end(), change.begin());
+                    for (const auto& n : near[(size_t) k])
+                        if (const double w = c[(size_t) o][(size_t) n.band]; w != 0.0)
+                            for (size_t l = 0; l < lagCount; ++l)
+                                change[l] += w * n.r[l];
+                    if (g < o)
+                    {
+                        auto& v = x[(size_t) g][(size_t) o];
+                        for (size_t l = 0; l < lagCount; ++l)
+                            v[l] += delta * change[l];
+                    }
+                    else
+                    {
+                        auto& v = x[(size_t) o][(size_t) g];
+                        for (size_t l = 0; l < lagCount; ++l)
+                            v[l] += delta * change[lagCount - 1 - l];
+                    }
+                }
+            };
+
+            std::vector<int> onsetBands;
+            for (int b = 0; b < numBands; ++b)
+                if (layout.carriesOnset (b))
+                    onsetBands.push_back (b);
+
+            Random rng (seedFor ("onset gains", 1));
+            for (int step = 0; step < steps && ! onsetBands.empty(); ++step)
+            {
+                const auto g = (int) (rng.next() % (std::uint64_t) numGuitars);
+                const auto k = onsetBands[(size_t) (rng.next() % (std::uint64_t) onsetBands.size())];
+                const double lim = limit * level[(size_t) g][(size_t) k];
+                const double old = c[(size_t) g][(size_t) k];
+                const double proposed = juce::jlimit (-lim, lim, old + stepSize * level[(size_t) g][(size_t) k] * rng.gauss());
+                const double delta = proposed - old;
+                if (delta == 0.0)
+                    continue;
+
+                shift (g, k, delta);
+                d.gain[(size_t) g][(size_t) k] = proposed;
+                double worst = 1.0e9;
+                std::vector<double> updated (numGuitars, 0.0);
+                for (int a = 0; a < numGuitars; ++a)
+                    for (int b = a + 1; b < numGuitars; ++b)
+                    {
+                        const double m = (a == g || b == g) ? marginOf (a, b) : margins[(size_t) a][(size_t) b];
+                        if (a == g)
+                            updated[(size_t) b] = m;
+                        else if (b == g)
+                            updated[(size_t) a] = m;
+                        worst = std::min (worst, m);
+                    }
+
+                if (worst >= best)
+                {
+                    best = worst;
+                    for (int o = 0; o < numGuitars; ++o)
+                        if (o != g)
+                            margins[(size_t) std::min (g, o)][(size_t) std::max (g, o)] = updated[(size_t) o];
+                }
+                else
+                {
+                    shift (g, k, -delta); // reads the gain as it is now, the proposed one
+                    d.gain[(size_t) g][(size_t) k] = old;
+                }
+            }
+
+            // The margin as written: the complete impulses, correlated directly.
+            std::vector<std::vector<Complex>> finalSpectrum (numGuitars);
+            std::vector<double> finalEnergy (numGuitars, 0.0);
+            for (int g = 0; g < numGuitars; ++g)
+            {
+                const auto impulse = assemble (d, g);
+                for (auto v : impulse)
+                    finalEnergy[(size_t) g] += v * v;
+                finalSpectrum[(size_t) g] = spectrum (impulse, transformSize);
+            }
+            double exact = 1.0e9;
+            for (int a = 0; a < numGuitars; ++a)
+                for (int b = a + 1; b < numGuitars; ++b)
+                {
+                    const auto v = correlate (finalSpectrum[(size_t) a], finalSpectrum[(size_t) b]);
+                    const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
+                    double worst = 0.0;
+                    for (size_t l = 0; l < lagCount; ++l)
+                        if ((int) l != maxLag)
+                            worst = std::max (worst, std::abs (v[l]));
+                    exact = std::min (exact, (sign * v[maxLag] - worst) / std::sqrt (finalEnergy[(size_t) a] * finalEnergy[(size_t) b]));
+                }
+            d.margin = best;
+            if (best < required)
+            {
+                error = "guitars.txt: the onset bands reach a polarity margin of only " + juce::String (best, 4)
+                        + " (min_margin " + juce::String (required, 4) + ")";
+                return false;
+            }
+            return true;
         }
 
-        if (lowCut > 0.0)
-            highPassInPlace (modes, lowCut);
-        { // DEBUG-TEMP
-            double eo = 0, em = 0; for (int i = 0; i < length; ++i) { eo += out[(size_t) i] * out[(size_t) i]; em += modes[(size_t) i] * modes[(size_t) i]; }
-            fprintf (stderr, "DEBUG %s onset %.4g modes %.4g frac %.3f\n", section.toRawUTF8(), eo, em, eo / (eo + em));
-        }
-        { // DEBUG-TEMP
-            auto part = juce::SystemStats::getEnvironmentVariable ("GB_PART", {});
-            if (part == "onset") std::fill (modes.begin(), modes.end(), 0.0);
-            if (part.isNotEmpty() && part != "onset") std::fill (out.begin(), out.end(), 0.0);
-        }
-        for (int i = 0; i < length; ++i)
-            out[(size_t) i] += modes[(size_t) i];
+        // The design depends on all twelve guitars at once but every resource is
+        // generated on its own (and in parallel), so it is computed once per
+        // recipe text and kept: a pure function of the recipe, not state.
+        std::shared_ptr<const Design> design (const Recipe& r, juce::String& error)
+        {
+            static std::mutex lock;
+            static std::map<juce::String, std::shared_ptr<const Design>> cache;
+            static std::map<juce::String, juce::String> failures;
+            const auto key = r.fingerprint();
 
-        fadeOut (out, (int) std::lround (fadeMs * sampleRate / 1000.0));
+            const std::lock_guard<std::mutex> guard (lock);
+            if (auto it = cache.find (key); it != cache.end())
+                return it->second;
+            if (auto it = failures.find (key); it != failures.end())
+            {
+                error = it->second;
+                return {};
+            }
+            auto d = std::make_shared<Design>();
+            if (! buildDesign (r, *d, error))
+            {
+                failures[key] = error;
+                return {};
+            }
+            cache[key] = d;
+            return d;
+        }
+    }
+
+    bool render (int guitar, const Recipe& recipe, Signal& out, juce::String& error)
+    {
+        if (guitar < 0 || guitar >= BrakmoorLibrary::numGuitars)
+        {
+            error = "no guitar " + juce::String (guitar + 1);
+            return false;
+        }
+        const auto d = design (recipe, error);
+        if (d == nullptr)
+            return false;
+
+        const auto& body = d->bodies[(size_t) guitar];
+        out = assemble (*d, guitar);
 
         double peak = 0.0;
         for (auto v : out)
             peak = std::max (peak, std::abs (v));
-        if (peak <= 0.0)
+        if (! (peak > 0.0))
         {
-            error = "[" + section + "] renders silence";
+            error = "[" + body.section + "] renders silence";
             return false;
         }
-        if (juce::SystemStats::getEnvironmentVariable ("GB_PART", {}).isEmpty()) // DEBUG-TEMP
         for (auto& v : out)
             v *= 0.5 / peak;
         return true;

@@ -7,16 +7,18 @@
 #include <vector>
 
 // Guitar body impulses: a modal body model (air, top, back and dipole modes,
-// higher plate modes, a dense statistical region) behind a short onset pulse.
+// higher plate modes, a dense statistical region) behind an onset made of narrow
+// frequency bands.
 //
-// The onset is built from narrow frequency bands that are the same pulses for
-// every guitar; each band belongs to one "polarity set", a group of guitars
-// whose relative polarities are consistent (a balanced group of the factory
-// pair table). A guitar plays, with its group sign, only the bands of the sets
-// it belongs to. Two guitars then share only bands in which their signs agree
-// with the table, so their cross-correlation is a sum of band autocorrelations
-// of one sign: it peaks at lag 0 with the table's polarity, whatever the tails do
-// as long as the onset dominates them.
+// The band pulses are the same for every guitar; only their gains differ. The
+// factory pair table says which pairs are inverted; it cannot be met by one
+// polarity per guitar, so each band serves one "polarity set", a group of
+// guitars whose relative polarities are consistent, and a guitar starts by
+// playing the bands of its sets with its sign in that set. Two guitars then share
+// only bands whose product has the tabled sign. A seeded search then refines all
+// gains against the correlation of the complete impulses (onsets and tails) so
+// that every pair peaks at lag 0 with its tabled sign, clear of every other lag
+// within +-20 ms.
 namespace GuitarBodies
 {
     struct PolarityPlan

@@ -45,7 +45,8 @@ namespace
     // Smoothed magnitude in dB at the given frequencies.
     std::vector<double> magnitudeDb (const Signal& x, const std::vector<double>& freqs)
     {
-        const int n = nextPowerOfTwo ((int) x.size() * 2);
+        // Zero padding to at least 65536 points keeps the low end of short impulses smooth.
+        const int n = nextPowerOfTwo (std::max (65536, (int) x.size() * 2));
         const auto s = spectrum (x, n);
         std::vector<double> power ((size_t) n / 2 + 1);
         for (int k = 0; k <= n / 2; ++k)
@@ -101,6 +102,21 @@ namespace
         return (a >= 0 && b > a) ? 2.0 * (b - a) / sampleRate : 0.0;
     }
 
+    // The 1 kHz octave (707 ... 1414 Hz) of x, through the FFT.
+    Signal octaveAt1k (const Signal& x)
+    {
+        const int n = nextPowerOfTwo ((int) x.size() * 2);
+        auto s = spectrum (x, n);
+        for (int k = 0; k < n; ++k)
+        {
+            const double f = binFrequency (k, n);
+            if (f < 707.0 || f > 1414.0)
+                s[(size_t) k] = 0.0;
+        }
+        fft (s, true);
+        return realPart (s, (int) x.size());
+    }
+
     const juce::Colour channelColours[] = { juce::Colour (0xff2f6db5), juce::Colour (0xffd0602a) };
 
     void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Impulse& imp)
@@ -124,7 +140,9 @@ namespace
             for (int i = 0; i < length; ++i)
                 if (std::abs (x[(size_t) i]) > std::abs (x[(size_t) peakAt]))
                     peakAt = i;
-            info << "   peak@" << peakAt << "   T30 " << juce::String (t30 (decayDb (x)) * 1000.0, 0) << " ms";
+            info << "   peak@" << peakAt << "  T30 " << juce::String (t30 (decayDb (x)) * 1000.0, 0) << " ms";
+            if (length > 0.3 * imp.rate)
+                info << " (1k: " << juce::String (t30 (decayDb (octaveAt1k (x))) * 1000.0, 0) << ")";
         }
         g.setColour (juce::Colours::black);
         g.setFont (13.0f);

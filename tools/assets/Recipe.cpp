@@ -46,6 +46,18 @@ const Recipe::Section* Recipe::find (const juce::String& name) const
     return nullptr;
 }
 
+juce::String Recipe::fingerprint() const
+{
+    juce::String text;
+    for (const auto& s : sections)
+    {
+        text << "[" << s.name << "]\n";
+        for (const auto& e : s.entries)
+            text << e.key << "=" << e.value << "\n";
+    }
+    return text;
+}
+
 bool Recipe::hasSection (const juce::String& section) const { return find (section) != nullptr; }
 
 const Recipe::Section* Recipe::owner (const juce::String& section, const juce::String& key) const

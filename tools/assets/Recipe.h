@@ -19,6 +19,8 @@ public:
     bool load (const juce::File& file, juce::String& error);
 
     bool hasSection (const juce::String& section) const;
+    // All sections and entries as text: equal for recipes that read the same.
+    juce::String fingerprint() const;
     bool has (const juce::String& section, const juce::String& key) const;
 
     juce::String text (const juce::String& section, const juce::String& key, const juce::String& fallback = {}) const;
