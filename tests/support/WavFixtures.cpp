@@ -50,8 +50,9 @@ namespace corvantis::test
     }
 
     TempFolder::TempFolder()
+        // A random name: tests run in parallel processes, which would race for a numbered one.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("corvantis-test", "", false))
+                      .getChildFile ("corvantis-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -323,10 +323,10 @@ namespace GuitarBodies
             layout.groups = numSets + ((int) r.number ("onset", "tail_group", 1.0, error) != 0 ? 1 : 0);
             if (error.isNotEmpty())
                 return false;
-            if (! (low > 0.0 && high > low && high < 0.5 * sampleRate && layout.warp > 0.0 && perSet >= 1
+            if (! (low > 0.0 && high > low && high < 0.5 * sampleRate && layout.warp > 0.0 && perSet >= 1 && perSet <= 16
                    && layout.delayMs >= 0.0 && layout.maxDelayMs >= layout.delayMs && layout.maxDelayMs <= 20.0))
             {
-                error = "[onset] needs 0 < band_low < band_high < 24000, band_warp > 0, bands_per_set >= 1 "
+                error = "[onset] needs 0 < band_low < band_high < 24000, band_warp > 0, 1 <= bands_per_set <= 16 "
                         "and 0 <= delay_ms <= max_delay_ms <= 20";
                 return false;
             }
@@ -744,10 +744,10 @@ namespace GuitarBodies
                             worst = std::max (worst, std::abs (v[l]));
                     exact = std::min (exact, (sign * v[maxLag] - worst) / std::sqrt (finalEnergy[(size_t) a] * finalEnergy[(size_t) b]));
                 }
-            d.margin = best;
-            if (best < required)
+            d.margin = exact;
+            if (exact < required)
             {
-                error = "guitars.txt: the onset bands reach a polarity margin of only " + juce::String (best, 4)
+                error = "guitars.txt: the guitar pairs reach a polarity margin of only " + juce::String (exact, 4)
                         + " (min_margin " + juce::String (required, 4) + ")";
                 return false;
             }

@@ -74,8 +74,15 @@ namespace Rooms
                          juce::String& error)
         {
             for (const auto& v : r.all (section, key, 3, error))
+            {
+                if (v.size() % 3 != 0)
+                {
+                    error = "[" + section + "] " + key + " takes x y z triples";
+                    return false;
+                }
                 for (size_t i = 0; i + 2 < v.size(); i += 3)
                     out.push_back ({ v[i], v[i + 1], v[i + 2] });
+            }
             if (error.isEmpty() && out.empty())
                 error = "[" + section + "] has no \"" + key + "\"";
             return error.isEmpty();

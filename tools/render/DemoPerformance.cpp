@@ -127,6 +127,6 @@ juce::AudioBuffer<float> DemoPerformance::render (double sampleRate)
         peak = juce::jmax (peak, std::abs (hpState));
     }
     if (peak > 0.0f)
-        result.applyGain (0.5f / peak);   // about -6 dBFS, as a DI track usually sits
+        result.applyGain (0.35f / peak);   // about -9 dBFS, where a DI track usually peaks
     return result;
 }
