@@ -1,6 +1,7 @@
 #include "editor/Favourites.h"
 
 #include "processor/Base64Text.h"
+#include "processor/FileReplacement.h"
 #include "processor/Processor.h"
 
 #include <chrono>
@@ -113,19 +114,7 @@ bool BrakmoorFavourites::write() const
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // The stream does not report short writes (a full disk), so check what landed.
-    if (temp.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return replaceFileContents (file, text.getData(), text.getDataSize());
 }
 
 bool BrakmoorFavourites::toggle (const Entry& entry, juce::String& error)

@@ -1,30 +1,10 @@
 #include "processor/Processor.h"
 #include "processor/FactoryPrograms.h"
+#include "processor/FileReplacement.h"
 
 namespace
 {
     constexpr juce::int64 maxPresetBytes = 25165824;
-
-    // Writes the whole block to a temporary file next to the target, then moves it
-    // over the target, so a failed save never leaves a half-written preset behind.
-    bool writeReplacing (const juce::File& target, const juce::MemoryBlock& data)
-    {
-        juce::TemporaryFile temp (target);
-        {
-            juce::FileOutputStream out (temp.getFile());
-            if (! out.openedOk())
-                return false;
-            if (! out.write (data.getData(), data.getSize()))
-                return false;
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-        // The stream does not report short writes (a full disk), so check what landed.
-        if (temp.getFile().getSize() != (juce::int64) data.getSize())
-            return false;
-        return temp.overwriteTargetFileWithTemporary();
-    }
 }
 
 juce::StringArray BrakmoorProcessor::factoryPresets()
@@ -129,7 +109,7 @@ bool BrakmoorProcessor::savePreset (const juce::File& file, juce::String& error)
         xml->setAttribute ("presetId", key);
         xml->setAttribute ("presetName", name);
         copyXmlToBinary (*xml, block);
-        ok = writeReplacing (file, block);
+        ok = replaceFileContents (file, block.getData(), block.getSize());
     }
 
     if (! ok)

@@ -4,7 +4,9 @@
 
 // The factory resource generators. Each builds one resource file (by its file
 // name, e.g. "extra_3.wav") from the recipes in recipeDir, deterministically.
-// They are called from several threads at once and keep no shared state.
+// They are called from several threads at once; the only state they share is
+// the guitar bodies' polarity solution, computed once per recipe text under a
+// lock (all twelve bodies are solved together).
 namespace AssetGen
 {
     bool generateImpulse (const juce::String& fileName, const juce::File& recipeDir, juce::MemoryBlock& out,
