@@ -23,7 +23,9 @@ run_suite() {
 run_suite build
 if [ "${1:-}" != "--plain-only" ]; then
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
-        run_suite build-asan -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_BUILD_BENCHMARKS=OFF
+        run_suite build-asan -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_BUILD_BENCHMARKS=OFF \
+            -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
     TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/tsan.supp" \
-        run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF
+        run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF \
+            -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
 fi

@@ -349,6 +349,9 @@ TEST (Artwork, RoomRowsAreDistinctPictures)
 
 TEST (Artwork, GeneratingAgainGivesTheSameFiles)
 {
+#if defined (CORVANTIS_SANITIZER_BUILD)
+    GTEST_SKIP() << "the generator's determinism is checked by the plain build; under a sanitizer it takes minutes";
+#endif
     // The tool draws every picture on its own thread; the output must not
     // depend on that (or on anything but the recipe).
     const auto out = juce::File::createTempFile ("-artwork");

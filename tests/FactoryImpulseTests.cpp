@@ -297,6 +297,9 @@ TEST (FactoryImpulses, SpacesAndReverbsAreStereoAndDecayLikeTheirNames)
 
 TEST (FactoryImpulses, GeneratingAgainGivesTheSameFiles)
 {
+#if defined (CORVANTIS_SANITIZER_BUILD)
+    GTEST_SKIP() << "the generator's determinism is checked by the plain build; under a sanitizer it takes minutes";
+#endif
     // The impulses come from the recipes alone: not from the time, the order of
     // the tool's threads or anything else.
     const auto assets = juce::File (CORVANTIS_SOURCE_DIR).getChildFile ("assets");
