@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs a test program on a private X display with a small window manager
-# (JUCE windows need one under a bare Xvfb).
+# (JUCE windows need one under a bare Xvfb). Xvfb picks a free display itself.
 set -euo pipefail
-display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
+read -r number <"$fifo"
+rm -f "$fifo"
+export DISPLAY=":$number"
+matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
+wm=$!
 trap 'kill $wm $xvfb 2>/dev/null || true' EXIT
 sleep 0.5
-DISPLAY="$display" matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
-DISPLAY="$display" "$@"
+"$@"
