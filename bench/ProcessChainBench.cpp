@@ -45,7 +45,7 @@ namespace
     }
 }
 
-static void ReferenceBlockCopy (benchmark::State& state)
+static void ChainReferenceBlockCopy (benchmark::State& state)
 {
     juce::AudioBuffer<float> buffer (2, blockSize), copy (2, blockSize);
     int offset = 0;
@@ -84,7 +84,7 @@ static void ChainEverythingOn (benchmark::State& state)
     });
 }
 
-BENCHMARK (ReferenceBlockCopy);
+BENCHMARK (ChainReferenceBlockCopy);
 BENCHMARK (ChainDefaults);
 BENCHMARK (ChainOneMicrophoneAndRoom);
 BENCHMARK (ChainEverythingOn);
