@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds Corvantis and runs the whole test suite: the plain build first, then
-# the same suite in an address+undefined sanitizer build and a thread sanitizer
-# build. Usage: scripts/test.sh [--plain-only]
+# the same suite in an address+undefined sanitizer build.
+#   scripts/test.sh                     plain + address/undefined sanitizer suites
+#   scripts/test.sh --plain-only        the plain suite only
+#   scripts/test.sh --thread-sanitizer  also the thread sanitizer suite (JUCE itself is
+#                                       instrumented there, so it takes much longer to build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/dependencies.sh
@@ -25,6 +28,8 @@ if [ "${1:-}" != "--plain-only" ]; then
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
         run_suite build-asan -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_BUILD_BENCHMARKS=OFF \
             -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
+fi
+if [ "${1:-}" = "--thread-sanitizer" ]; then
     TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/tsan.supp" \
         run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF \
             -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
