@@ -106,16 +106,16 @@ void BrakmoorM7::installSpace (int index, juce::AudioBuffer<float> L, juce::Audi
     if (! monoOutput)
         R.applyGain (norm);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) maxBlock, 2 };
 
     space.leftInput.loadImpulseResponse (std::move (L), 48000.0, juce::dsp::Convolution::Stereo::yes,
                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    space.leftInput.prepare (spec);
+    space.leftInput.prepare (processSpec);
     space.leftWork.setSize (2, maxBlock);
 
     space.rightInput.loadImpulseResponse (std::move (R), 48000.0, juce::dsp::Convolution::Stereo::yes,
                                           juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    space.rightInput.prepare (spec);
+    space.rightInput.prepare (processSpec);
     space.rightWork.setSize (2, maxBlock);
 
     space.spaceOutput.setSize (2, maxBlock);

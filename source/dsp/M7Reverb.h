@@ -18,7 +18,7 @@ public:
 
     // Normalises, folds for a mono output and installs one space's impulses
     // (two channels each: left output, right output) into its convolutions,
-    // synchronously, for the spec given to the last prepare. prepare uses it
+    // synchronously, for the rate and block size of the last prepare. prepare uses it
     // for the factory impulses; it can also install others while audio is stopped.
     void installSpace (int index, juce::AudioBuffer<float> leftImpulse, juce::AudioBuffer<float> rightImpulse);
 

@@ -85,7 +85,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     for (auto* buffer : { &gainedInput, &rawInput, &slotOutA, &slotOutB, &mainMix, &directCopy })
         buffer->setSize (channels, maxBlock, false, false, false);
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maxBlock, (juce::uint32) channels };
+    const juce::dsp::ProcessSpec processSpec { newSampleRate, (juce::uint32) maxBlock, (juce::uint32) channels };
 
     for (int i = 0; i < numSlots; ++i)
     {
@@ -107,7 +107,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
                                               juce::dsp::Convolution::Stereo::yes,
                                               juce::dsp::Convolution::Trim::no,
                                               juce::dsp::Convolution::Normalise::no);
-        slot.convolution.prepare (spec);
+        slot.convolution.prepare (processSpec);
     }
 
     micRunOut[0] = micRunOut[1] = 0;

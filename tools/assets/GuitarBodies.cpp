@@ -290,15 +290,15 @@ namespace GuitarBodies
         Signal bandPulse (const Layout& layout, int band, int length)
         {
             const auto m = bandMagnitude (layout, band);
-            std::vector<Complex> spec (m.begin(), m.end());
-            fft (spec, true);
+            std::vector<Complex> design (m.begin(), m.end());
+            fft (design, true);
             const int delay = layout.delay (band);
             Signal pulse ((size_t) length, 0.0);
             for (int i = 0; i < length; ++i)
             {
                 const int t = i - delay;
                 if (std::abs (t) < transformSize / 2)
-                    pulse[(size_t) i] = spec[(size_t) ((t + transformSize) % transformSize)].real();
+                    pulse[(size_t) i] = design[(size_t) ((t + transformSize) % transformSize)].real();
                 // What rises before the centre fades in from t = 0: a hard cut would
                 // spread a click over every band.
                 if (i < delay)

@@ -23,9 +23,9 @@ namespace
     }
 }
 
-GuitarSpec GuitarSpec::fromRecipe (const ArtworkRecipe& recipe, const ArtworkRecipe::Section& g)
+GuitarDesign GuitarDesign::fromRecipe (const ArtworkRecipe& recipe, const ArtworkRecipe::Section& g)
 {
-    GuitarSpec s;
+    GuitarDesign s;
     s.model = g.text ("model", g.name);
     s.seed = (uint32_t) g.integer ("seed", 1);
 
@@ -87,23 +87,23 @@ GuitarSpec GuitarSpec::fromRecipe (const ArtworkRecipe& recipe, const ArtworkRec
 }
 
 //==============================================================================
-GuitarGeometry::GuitarGeometry (const GuitarSpec& s) : spec (s)
+GuitarGeometry::GuitarGeometry (const GuitarDesign& s) : design (s)
 {
-    const auto lb = spec.length;
-    const auto xl = spec.lowerCentre * lb, xu = spec.upperCentre * lb, xw = spec.waistAt * lb;
-    const auto wl = spec.lowerBout * 0.5f, wu = spec.upperBout * 0.5f;
+    const auto lb = design.length;
+    const auto xl = design.lowerCentre * lb, xu = design.upperCentre * lb, xw = design.waistAt * lb;
+    const auto wl = design.lowerBout * 0.5f, wu = design.upperBout * 0.5f;
     // the smooth maximum of the two lobes adds 2^(1/k) where they cross
-    const auto ww = spec.waist * 0.5f / std::pow (2.0f, 1.0f / lobeFactor);
-    lowerBack = (xw - xl) / std::pow (1.0f - std::pow (juce::jmin (0.98f, ww / wl), spec.tailRound), 1.0f / spec.tailRound);
-    upperBack = (xu - xw) / std::pow (1.0f - std::pow (juce::jmin (0.98f, ww / wu), spec.shoulderRound), 1.0f / spec.shoulderRound);
+    const auto ww = design.waist * 0.5f / std::pow (2.0f, 1.0f / lobeFactor);
+    lowerBack = (xw - xl) / std::pow (1.0f - std::pow (juce::jmin (0.98f, ww / wl), design.tailRound), 1.0f / design.tailRound);
+    upperBack = (xu - xw) / std::pow (1.0f - std::pow (juce::jmin (0.98f, ww / wu), design.shoulderRound), 1.0f / design.shoulderRound);
 
     // the neck joins the body at the joint fret
-    nutX = lb + spec.scale * (1.0f - std::pow (2.0f, -(float) spec.joint / 12.0f));
-    saddleX = nutX - spec.scale;
-    for (int n = 0; n <= spec.frets; ++n)
-        fretX.push_back (nutX - spec.scale * (1.0f - std::pow (2.0f, -(float) n / 12.0f)));
+    nutX = lb + design.scale * (1.0f - std::pow (2.0f, -(float) design.joint / 12.0f));
+    saddleX = nutX - design.scale;
+    for (int n = 0; n <= design.frets; ++n)
+        fretX.push_back (nutX - design.scale * (1.0f - std::pow (2.0f, -(float) n / 12.0f)));
     boardEndX = fretX.back() - 5.0f;
-    holeR = spec.holeRadius;
+    holeR = design.holeRadius;
     holeX = boardEndX - holeR - 5.0f;
 
     buildBody();
@@ -112,8 +112,8 @@ GuitarGeometry::GuitarGeometry (const GuitarSpec& s) : spec (s)
 
 float GuitarGeometry::profile (float x) const
 {
-    const auto lb = spec.length;
-    const auto xl = spec.lowerCentre * lb, xu = spec.upperCentre * lb;
+    const auto lb = design.length;
+    const auto xl = design.lowerCentre * lb, xu = design.upperCentre * lb;
     auto lobe = [] (float x0, float centre, float before, float after, float half, float n)
     {
         const auto d = x0 < centre ? (centre - x0) / before : (x0 - centre) / after;
@@ -121,17 +121,17 @@ float GuitarGeometry::profile (float x) const
             return 0.0f;
         return half * std::pow (1.0f - std::pow (d, n), 1.0f / n);
     };
-    const auto a = lobe (x, xl, xl, lowerBack, spec.lowerBout * 0.5f, spec.tailRound);
-    const auto b = lobe (x, xu, upperBack, lb - xu, spec.upperBout * 0.5f, spec.shoulderRound);
+    const auto a = lobe (x, xl, xl, lowerBack, design.lowerBout * 0.5f, design.tailRound);
+    const auto b = lobe (x, xu, upperBack, lb - xu, design.upperBout * 0.5f, design.shoulderRound);
     return std::pow (std::pow (a, lobeFactor) + std::pow (b, lobeFactor), 1.0f / lobeFactor);
 }
 
-float GuitarGeometry::halfWidthAt (float x) const { return profile (juce::jlimit (0.0f, spec.length, x)); }
+float GuitarGeometry::halfWidthAt (float x) const { return profile (juce::jlimit (0.0f, design.length, x)); }
 
 void GuitarGeometry::buildBody()
 {
     const int n = 700;
-    const auto lb = spec.length;
+    const auto lb = design.length;
     Art::Polygon poly;
     for (int i = 0; i <= n; ++i)
     {
@@ -144,15 +144,15 @@ void GuitarGeometry::buildBody()
         poly.push_back ({ x, profile (x) });
     }
 
-    if (spec.cutaway == "venetian" || spec.cutaway == "florentine")
+    if (design.cutaway == "venetian" || design.cutaway == "florentine")
     {
         // The treble upper bout is scooped out: the outline runs up to a horn
         // pointing at the headstock, curls back into the scoop and meets the
         // neck beside the fretboard. Control points scale with the upper bout.
-        const auto wu = spec.upperBout * 0.5f;
+        const auto wu = design.upperBout * 0.5f;
         const auto board = boardHalfWidth (lb);
-        const auto sharp = spec.cutaway == "florentine";
-        const auto d = spec.cutDepth;
+        const auto sharp = design.cutaway == "florentine";
+        const auto d = design.cutDepth;
         Art::Polygon control {
             { lb, 0 },
             { lb - 2, board - 4 },
@@ -188,7 +188,7 @@ void GuitarGeometry::buildHeadstock()
 {
     // the outline as points from the nut (u = 0) outwards, bass side (v < 0)
     // first; the treble side mirrors it unless the style is asymmetric.
-    const auto& style = spec.headstock;
+    const auto& style = design.headstock;
     Art::Polygon half;
     headLength = 185.0f;
 
@@ -254,8 +254,8 @@ void GuitarGeometry::buildHeadstock()
 
 float GuitarGeometry::boardHalfWidth (float x) const
 {
-    const auto taper = spec.nylon() ? 0.031f : 0.034f;
-    return 0.5f * (spec.nutWidth + taper * (nutX - x));
+    const auto taper = design.nylon() ? 0.031f : 0.034f;
+    return 0.5f * (design.nutWidth + taper * (nutX - x));
 }
 
 float GuitarGeometry::headHalfWidth (float x) const

@@ -7,7 +7,7 @@
 // One guitar as the recipe describes it, and the geometry that follows from
 // it, in millimetres: x runs from the tail block (0) towards the headstock,
 // y across the top, negative on the bass side.
-struct GuitarSpec
+struct GuitarDesign
 {
     juce::String model;
     uint32_t seed = 1;
@@ -60,7 +60,7 @@ struct GuitarSpec
     juce::String tuners { "chrome" };    // chrome, gold, nickel, keystone, butterbean, classical
     juce::String strings { "steel" };    // steel, nylon, steel12
 
-    static GuitarSpec fromRecipe (const ArtworkRecipe& recipe, const ArtworkRecipe::Section& guitar);
+    static GuitarDesign fromRecipe (const ArtworkRecipe& recipe, const ArtworkRecipe::Section& guitar);
 
     bool twelveString() const { return strings == "steel12"; }
     bool nylon() const { return strings == "nylon"; }
@@ -69,7 +69,7 @@ struct GuitarSpec
 
 struct GuitarGeometry
 {
-    explicit GuitarGeometry (const GuitarSpec& spec);
+    explicit GuitarGeometry (const GuitarDesign& design);
 
     Art::Polygon body;                    // closed outline
     float saddleX = 0, nutX = 0, boardEndX = 0, holeX = 0, holeR = 0;
@@ -82,7 +82,7 @@ struct GuitarGeometry
     float headHalfWidth (float x) const;  // of the headstock outline (approximate)
 
 private:
-    const GuitarSpec& spec;
+    const GuitarDesign& design;
     float lobeFactor = 6;
     float lowerBack = 0, upperBack = 0;
     float profile (float x) const;

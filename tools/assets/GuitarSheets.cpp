@@ -15,10 +15,10 @@ namespace
     class GuitarPainter
     {
     public:
-        GuitarPainter (const GuitarSpec& s, int width, int height)
-            : spec (s), geo (s), cellW (width), cellH (height)
+        GuitarPainter (const GuitarDesign& s, int width, int height)
+            : design (s), geo (s), cellW (width), cellH (height)
         {
-            const auto tall = juce::jmax (spec.lowerBout, 2.0f * (geo.headHalfWidth (geo.nutX + 120) + 34.0f));
+            const auto tall = juce::jmax (design.lowerBout, 2.0f * (geo.headHalfWidth (geo.nutX + 120) + 34.0f));
             scale = juce::jmin (0.5f, 196.0f / tall);
             const auto tailX = juce::jlimit (6.0f, 40.0f, 112.0f - scale * geo.saddleX);
             toCell = juce::AffineTransform::scale (scale)
@@ -48,7 +48,7 @@ namespace
         }
 
     private:
-        const GuitarSpec& spec;
+        const GuitarDesign& design;
         GuitarGeometry geo;
         int cellW, cellH;
         float scale = 0.5f, pxPerMm = 1;
@@ -100,7 +100,7 @@ namespace
         {
             // the rim just outside the binding: the sides, seen edge on
             g.setColour (Colour (0xFF1B120D));
-            g.strokePath (Art::toPath (Art::offset (geo.body, spec.bindingWidth * 0.5f)), juce::PathStrokeType (px (1.6f)));
+            g.strokePath (Art::toPath (Art::offset (geo.body, design.bindingWidth * 0.5f)), juce::PathStrokeType (px (1.6f)));
 
             // top: grain, burst and a little edge darkening, by distance from the outline
             const auto r = pixelBounds (bodyPath);
@@ -126,7 +126,7 @@ namespace
                             continue;
                         }
                         auto p = P ((float) x + 0.5f, (float) y + 0.5f).transformedBy (pixelToMm);
-                        auto c = Materials::wood (spec.top, spec.topColour, p.x, p.y, spec.grain, spec.seed, true);
+                        auto c = Materials::wood (design.top, design.topColour, p.x, p.y, design.grain, design.seed, true);
                         c = c.overlaidWith (burstAt (d));
                         const auto edge = 1.0f - 0.16f * (1.0f - Art::smoothstep (0.0f, 16.0f, d));
                         c = Colour::fromFloatRGBA (c.getFloatRed() * edge, c.getFloatGreen() * edge, c.getFloatBlue() * edge, 1.0f);
@@ -137,14 +137,14 @@ namespace
             g.fillPath (bodyPath);
 
             // binding and purfling
-            const auto bw = spec.bindingWidth;
-            g.setColour (spec.binding);
+            const auto bw = design.bindingWidth;
+            g.setColour (design.binding);
             g.strokePath (bodyPath, juce::PathStrokeType (bw));
-            g.setColour (spec.binding.darker (0.5f).withAlpha (0.6f));
+            g.setColour (design.binding.darker (0.5f).withAlpha (0.6f));
             g.strokePath (Art::toPath (Art::offset (geo.body, bw * 0.5f)), juce::PathStrokeType (px (0.8f)));
 
             const auto inner = [&] (float d) { return Art::toPath (Art::offset (geo.body, -d)); };
-            if (spec.purfling == "herringbone")
+            if (design.purfling == "herringbone")
             {
                 g.setColour (Colour (0xFF17110D));
                 g.strokePath (inner (bw * 0.5f + 1.8f), juce::PathStrokeType (2.6f));
@@ -156,20 +156,20 @@ namespace
                 g.setColour (Colour (0xFF17110D));
                 g.strokePath (inner (bw * 0.5f + 3.5f), juce::PathStrokeType (0.6f));
             }
-            else if (spec.purfling == "abalone")
+            else if (design.purfling == "abalone")
             {
                 const auto band = inner (bw * 0.5f + 1.6f);
                 Path stroke;
                 juce::PathStrokeType (2.4f).createStrokedPath (stroke, band);
-                fillTexture (g, stroke, [this] (float x, float y) { return Materials::abalone (x, y, spec.seed + 40); });
+                fillTexture (g, stroke, [this] (float x, float y) { return Materials::abalone (x, y, design.seed + 40); });
                 g.setColour (Colour (0xFF120D0A));
                 g.strokePath (inner (bw * 0.5f + 3.0f), juce::PathStrokeType (0.5f));
             }
-            else if (spec.purfling == "lines")
+            else if (design.purfling == "lines")
             {
                 g.setColour (Colour (0xFF17110D).withAlpha (0.9f));
                 g.strokePath (inner (bw * 0.5f + 0.6f), juce::PathStrokeType (0.7f));
-                g.setColour (spec.binding.withAlpha (0.85f));
+                g.setColour (design.binding.withAlpha (0.85f));
                 g.strokePath (inner (bw * 0.5f + 1.3f), juce::PathStrokeType (0.55f));
                 g.setColour (Colour (0xFF17110D).withAlpha (0.8f));
                 g.strokePath (inner (bw * 0.5f + 1.9f), juce::PathStrokeType (0.5f));
@@ -178,7 +178,7 @@ namespace
 
         Colour burstAt (float d) const
         {
-            const auto& stops = spec.burst;
+            const auto& stops = design.burst;
             if (stops.empty())
                 return juce::Colours::transparentBlack;
             if (d <= stops.front().first)
@@ -195,7 +195,7 @@ namespace
         //==============================================================================
         void paintSoundhole (juce::Graphics& g)
         {
-            if (spec.soundhole == "epaulette")
+            if (design.soundhole == "epaulette")
             {
                 paintEpaulettes (g);
                 return;
@@ -219,7 +219,7 @@ namespace
             g.restoreState();
             Path lip;
             lip.addCentredArc (c.x, c.y, r - 0.7f, r - 0.7f, 0, pi * 0.15f, pi * 0.85f, true);
-            g.setColour (spec.topColour.darker (0.25f));
+            g.setColour (design.topColour.darker (0.25f));
             g.strokePath (lip, juce::PathStrokeType (1.4f));
             Path shade;
             shade.addCentredArc (c.x, c.y, r - 0.6f, r - 0.6f, 0, pi * 1.15f, pi * 1.85f, true);
@@ -235,12 +235,12 @@ namespace
                 g.setColour (colour);
                 g.fillPath (ring (c, r + r0, r + r1));
             };
-            const auto& style = spec.rosette;
+            const auto& style = design.rosette;
             if (style == "abalone")
             {
                 band (3.0f, 4.2f, dark);
                 band (4.2f, 5.0f, ivory);
-                g.setFillType (textureFill (ring (c, r + 5.0f, r + 11.0f), [this] (float x, float y) { return Materials::abalone (x, y, spec.seed + 17); }));
+                g.setFillType (textureFill (ring (c, r + 5.0f, r + 11.0f), [this] (float x, float y) { return Materials::abalone (x, y, design.seed + 17); }));
                 g.fillPath (ring (c, r + 5.0f, r + 11.0f));
                 band (11.0f, 11.8f, ivory);
                 band (11.8f, 13.0f, dark);
@@ -301,11 +301,11 @@ namespace
             }
             else // rings
             {
-                band (3.5f, 4.6f, spec.rosetteColour);
-                band (5.4f, 6.0f, spec.rosetteColour);
+                band (3.5f, 4.6f, design.rosetteColour);
+                band (5.4f, 6.0f, design.rosetteColour);
                 band (6.0f, 7.4f, ivory.withAlpha (0.9f));
-                band (7.4f, 8.0f, spec.rosetteColour);
-                band (11.0f, 12.2f, spec.rosetteColour);
+                band (7.4f, 8.0f, design.rosetteColour);
+                band (11.0f, 12.2f, design.rosetteColour);
             }
         }
 
@@ -323,7 +323,7 @@ namespace
                 leaf.applyTransform (rot);
                 g.setFillType (textureFill (leaf, [this] (float x, float y)
                 {
-                    return Materials::wood (Materials::Wood::maple, Colour (0xFFB07A44), x * 2.5f, y * 2.5f, 2.5f, spec.seed + 5);
+                    return Materials::wood (Materials::Wood::maple, Colour (0xFFB07A44), x * 2.5f, y * 2.5f, 2.5f, design.seed + 5);
                 }));
                 g.fillPath (leaf);
                 g.setColour (Colour (0xFF1A120C));
@@ -346,11 +346,11 @@ namespace
         //==============================================================================
         void paintPickguard (juce::Graphics& g)
         {
-            const auto& style = spec.pickguard;
+            const auto& style = design.pickguard;
             if (style == "none" || style.isEmpty())
                 return;
             const P c (geo.holeX, 0);
-            const auto rg = geo.holeR + (spec.rosette == "mosaic" ? 22.0f : 15.0f);
+            const auto rg = geo.holeR + (design.rosette == "mosaic" ? 22.0f : 15.0f);
             Art::Polygon outline;
             auto arc = [&] (float a0, float a1, float radius)
             {
@@ -369,7 +369,7 @@ namespace
                 const auto inset = big ? 12.0f : 15.0f;
                 arc (pi * 0.12f, pi * 0.86f, rg);
                 const auto tipX = geo.saddleX + (big ? -6.0f : 6.0f);
-                const auto tipY = spec.lowerBout * (big ? 0.30f : 0.27f);
+                const auto tipY = design.lowerBout * (big ? 0.30f : 0.27f);
                 const auto edgeAt = [&] (float x) { return P (x, geo.halfWidthAt (x) - inset); };
                 Art::Polygon pts { outline.back(),
                                    c + P (-rg * 1.25f, rg * 0.55f),
@@ -377,7 +377,7 @@ namespace
                                    { tipX, tipY },
                                    edgeAt (tipX + 14),
                                    edgeAt (geo.saddleX + 70),
-                                   edgeAt (spec.length * spec.waistAt - 10),
+                                   edgeAt (design.length * design.waistAt - 10),
                                    edgeAt (c.x + rg * 0.1f) + P (0, -6),
                                    c + P (rg * 0.62f, rg * 0.95f),
                                    outline.front() };
@@ -402,11 +402,11 @@ namespace
             }
 
             const auto guard = Art::toPath (outline);
-            if (spec.guardTortoise)
-                fillTexture (g, guard, [this] (float x, float y) { return Materials::tortoise (x, y, spec.seed + 21, spec.guardDark, spec.guardLight); });
+            if (design.guardTortoise)
+                fillTexture (g, guard, [this] (float x, float y) { return Materials::tortoise (x, y, design.seed + 21, design.guardDark, design.guardLight); });
             else
             {
-                g.setColour (spec.guardDark);
+                g.setColour (design.guardDark);
                 g.fillPath (guard);
             }
             g.setColour (Colour (0x50FFFFFF));
@@ -424,7 +424,7 @@ namespace
             g.saveState();
             g.reduceClipRegion (guard);
             const auto b = guard.getBounds();
-            Art::Rng r (spec.seed + 77);
+            Art::Rng r (design.seed + 77);
             const Colour petals[] = { Colour (0xFFE7C46A), Colour (0xFFD98A7A), Colour (0xFFEFE6D2) };
             for (int i = 0; i < 7; ++i)
             {
@@ -479,8 +479,8 @@ namespace
         Art::Polygon bridgeOutline() const
         {
             const auto s = geo.saddleX;
-            const auto& style = spec.bridge;
-            const auto span = spec.twelveString() ? 84.0f : 78.0f;
+            const auto& style = design.bridge;
+            const auto span = design.twelveString() ? 84.0f : 78.0f;
             if (style == "mustache")
             {
                 Art::Polygon half { { s + 9, 0 }, { s + 10, -30 }, { s + 7, -48 }, { s + 12, -66 }, { s + 20, -84 }, { s + 10, -92 },
@@ -511,8 +511,8 @@ namespace
         // string positions across the top: at the saddle, and where the pins sit
         float saddleY (int i) const
         {
-            const auto n = spec.stringCount();
-            if (spec.twelveString())
+            const auto n = design.stringCount();
+            if (design.twelveString())
             {
                 const auto course = i / 2, member = i % 2;
                 return -29.0f + (float) course * 11.6f + (member ? 1.3f : -1.3f);
@@ -524,9 +524,9 @@ namespace
 
         P pinPoint (int i) const
         {
-            if (spec.nylon())
+            if (design.nylon())
                 return { geo.saddleX - 17.0f, saddleY (i) * 1.02f };
-            return { geo.saddleX - 12.0f - (spec.twelveString() && i % 2 ? 4.0f : 0.0f), saddleY (i) * 1.02f };
+            return { geo.saddleX - 12.0f - (design.twelveString() && i % 2 ? 4.0f : 0.0f), saddleY (i) * 1.02f };
         }
 
         void paintBridge (juce::Graphics& g)
@@ -536,15 +536,15 @@ namespace
             // shadow on the top
             g.setColour (Colour (0x50000000));
             g.fillPath (bridgePath, juce::AffineTransform::translation (0.8f, 1.6f));
-            const auto base = spec.bridgeColour;
-            const auto wood = spec.bridgeWood;
-            fillTexture (g, bridgePath, [this, base, wood] (float x, float y) { return Materials::wood (wood, base, x, y, 2.0f, spec.seed + 31); });
+            const auto base = design.bridgeColour;
+            const auto wood = design.bridgeWood;
+            fillTexture (g, bridgePath, [this, base, wood] (float x, float y) { return Materials::wood (wood, base, x, y, 2.0f, design.seed + 31); });
             g.setColour (Colour (0x35FFFFFF));
             g.strokePath (Art::toPath (Art::offset (outline, -0.8f)), juce::PathStrokeType (0.7f));
             g.setColour (Colour (0xB0000000));
             g.strokePath (bridgePath, juce::PathStrokeType (0.6f));
 
-            if (spec.bridge == "mustache")
+            if (design.bridge == "mustache")
                 for (auto side : { -1.0f, 1.0f })
                 {
                     g.setColour (Colour (0xFFEDE6D8));
@@ -553,7 +553,7 @@ namespace
                 }
 
             // saddle
-            const auto span = spec.twelveString() ? 38.0f : 35.0f;
+            const auto span = design.twelveString() ? 38.0f : 35.0f;
             Path saddle;
             saddle.startNewSubPath (saddleXAt (-span) - 1.5f, -span);
             saddle.lineTo (saddleXAt (span) - 1.5f, span);
@@ -565,10 +565,10 @@ namespace
             g.setColour (Colour (0xFFFFFFFF).withAlpha (0.7f));
             g.strokePath (saddle, juce::PathStrokeType (0.8f), juce::AffineTransform::translation (0.5f, 0));
 
-            if (spec.nylon())
+            if (design.nylon())
             {
                 // tie block: the loops of the strings over the block
-                for (int i = 0; i < spec.stringCount(); ++i)
+                for (int i = 0; i < design.stringCount(); ++i)
                 {
                     const auto p = pinPoint (i);
                     g.setColour (Colour (0xFFE9E2D0));
@@ -577,17 +577,17 @@ namespace
                 return;
             }
 
-            for (int i = 0; i < spec.stringCount(); ++i)
+            for (int i = 0; i < design.stringCount(); ++i)
             {
                 const auto p = pinPoint (i);
-                const auto r = spec.twelveString() ? 2.2f : 2.7f;
+                const auto r = design.twelveString() ? 2.2f : 2.7f;
                 g.setColour (Colour (0x70000000));
                 g.fillPath (circle (p + P (0.4f, 0.7f), r + 0.3f));
-                juce::ColourGradient pin (spec.pinColour.brighter (0.3f), p.x - r * 0.4f, p.y - r * 0.5f, spec.pinColour.darker (0.35f),
+                juce::ColourGradient pin (design.pinColour.brighter (0.3f), p.x - r * 0.4f, p.y - r * 0.5f, design.pinColour.darker (0.35f),
                                           p.x + r, p.y + r, true);
                 g.setGradientFill (pin);
                 g.fillPath (circle (p, r));
-                const auto dot = spec.pinColour.getPerceivedBrightness() > 0.5f ? Colour (0xFF1A1512) : Colour (0xFFE8E0CE);
+                const auto dot = design.pinColour.getPerceivedBrightness() > 0.5f ? Colour (0xFF1A1512) : Colour (0xFFE8E0CE);
                 g.setColour (dot);
                 g.fillPath (circle (p, r * 0.32f));
             }
@@ -598,9 +598,9 @@ namespace
         {
             g.saveState();
             g.reduceClipRegion (bodyPath);
-            const auto lb = spec.length;
+            const auto lb = design.length;
             // light from above: brighter bass edge, darker treble edge
-            juce::ColourGradient light (Colour (0x1EFFFFFF), 0, -spec.lowerBout * 0.5f, Colour (0x24000000), 0, spec.lowerBout * 0.5f, false);
+            juce::ColourGradient light (Colour (0x1EFFFFFF), 0, -design.lowerBout * 0.5f, Colour (0x24000000), 0, design.lowerBout * 0.5f, false);
             light.addColour (0.5, Colour (0x00000000));
             g.setGradientFill (light);
             g.fillPath (bodyPath);
@@ -615,9 +615,9 @@ namespace
                 g.fillEllipse (centre.x - ry, centre.y - ry, 2 * ry, 2 * ry);
                 g.restoreState();
             };
-            blob ({ lb * 0.26f, -spec.lowerBout * 0.2f }, 120, 60, 0.16f);
-            blob ({ lb * 0.30f, -spec.lowerBout * 0.31f }, 60, 14, 0.16f);
-            blob ({ lb * 0.78f, -spec.upperBout * 0.24f }, 60, 26, 0.1f);
+            blob ({ lb * 0.26f, -design.lowerBout * 0.2f }, 120, 60, 0.16f);
+            blob ({ lb * 0.30f, -design.lowerBout * 0.31f }, 60, 14, 0.16f);
+            blob ({ lb * 0.78f, -design.upperBout * 0.24f }, 60, 26, 0.1f);
 
             // the lacquer edge rolls away from the light
             g.setColour (Colour (0x30000000));
@@ -648,16 +648,16 @@ namespace
             g.restoreState();
 
             // the neck's edge shows a little beyond the fretboard
-            g.setColour (spec.neckColour.darker (0.3f));
+            g.setColour (design.neckColour.darker (0.3f));
             g.strokePath (board, juce::PathStrokeType (2.0f));
 
-            const auto base = spec.fretboardColour;
-            const auto wood = spec.fretboardWood;
-            fillTexture (g, board, [this, base, wood] (float x, float y) { return Materials::wood (wood, base, x, y, 2.4f, spec.seed + 51); });
+            const auto base = design.fretboardColour;
+            const auto wood = design.fretboardWood;
+            fillTexture (g, board, [this, base, wood] (float x, float y) { return Materials::wood (wood, base, x, y, 2.4f, design.seed + 51); });
 
-            if (spec.fretboardBinding.getAlpha() > 0)
+            if (design.fretboardBinding.getAlpha() > 0)
             {
-                g.setColour (spec.fretboardBinding);
+                g.setColour (design.fretboardBinding);
                 for (auto side : { -1.0f, 1.0f })
                 {
                     Path edge;
@@ -670,7 +670,7 @@ namespace
             paintInlays (g);
 
             // frets: nickel wire with a dark line on the bridge side
-            for (int n = 1; n <= spec.frets; ++n)
+            for (int n = 1; n <= design.frets; ++n)
             {
                 const auto x = geo.fretX[(size_t) n];
                 const auto hw = geo.boardHalfWidth (x) - 0.3f;
@@ -696,7 +696,7 @@ namespace
 
         void paintInlays (juce::Graphics& g)
         {
-            const auto& style = spec.inlay;
+            const auto& style = design.inlay;
             if (style == "none")
                 return;
             auto mid = [&] (int n) { return (geo.fretX[(size_t) n - 1] + geo.fretX[(size_t) n]) * 0.5f; };
@@ -704,7 +704,7 @@ namespace
             const int marked[] = { 3, 5, 7, 9, 12, 15, 17, 19, 21 };
             for (auto n : marked)
             {
-                if (n > spec.frets)
+                if (n > design.frets)
                     continue;
                 const auto x = mid (n);
                 const auto hw = geo.boardHalfWidth (x);
@@ -764,7 +764,7 @@ namespace
                 }
                 if (shape.isEmpty())
                     continue;
-                fillTexture (g, shape, [this] (float px, float py) { return Materials::pearl (px, py, spec.seed + 61); });
+                fillTexture (g, shape, [this] (float px, float py) { return Materials::pearl (px, py, design.seed + 61); });
                 g.setColour (Colour (0x60000000));
                 g.strokePath (shape, juce::PathStrokeType (0.35f));
             }
@@ -775,10 +775,10 @@ namespace
         std::vector<P> posts() const
         {
             std::vector<P> out;
-            const auto perSide = spec.twelveString() ? 6 : 3;
-            const auto slotted = spec.headstock == "slotted";
-            const auto first = spec.twelveString() ? 30.0f : (slotted ? 52.0f : 38.0f);
-            const auto step = spec.twelveString() ? 31.0f : (slotted ? 42.0f : 44.0f);
+            const auto perSide = design.twelveString() ? 6 : 3;
+            const auto slotted = design.headstock == "slotted";
+            const auto first = design.twelveString() ? 30.0f : (slotted ? 52.0f : 38.0f);
+            const auto step = design.twelveString() ? 31.0f : (slotted ? 42.0f : 44.0f);
             for (auto side : { -1.0f, 1.0f })
                 for (int j = 0; j < perSide; ++j)
                 {
@@ -796,9 +796,9 @@ namespace
             const auto& head = geo.headstock;
             g.setColour (Colour (0x40000000));
             g.fillPath (head, juce::AffineTransform::translation (0.8f, 1.6f));
-            const auto base = spec.headColour;
-            const auto wood = spec.headWood;
-            fillTexture (g, head, [this, base, wood] (float x, float y) { return Materials::wood (wood, base, x, y, 2.2f, spec.seed + 71); });
+            const auto base = design.headColour;
+            const auto wood = design.headWood;
+            fillTexture (g, head, [this, base, wood] (float x, float y) { return Materials::wood (wood, base, x, y, 2.2f, design.seed + 71); });
             juce::ColourGradient sheen (Colour (0x26FFFFFF), 0, -40, Colour (0x00FFFFFF), 0, 10, false);
             g.setGradientFill (sheen);
             g.fillPath (head);
@@ -806,7 +806,7 @@ namespace
             g.strokePath (head, juce::PathStrokeType (0.7f));
 
             const auto tip = geo.nutX + geo.headLength;
-            if (spec.headstock == "slotted")
+            if (design.headstock == "slotted")
             {
                 // two slots with rollers
                 for (auto side : { -1.0f, 1.0f })
@@ -831,8 +831,8 @@ namespace
         void paintLogo (juce::Graphics& g, float tip)
         {
             // an inlaid emblem and a script stroke: reads as a maker's mark at this size
-            const auto x = tip - (spec.twelveString() ? 24.0f : (spec.headstock == "slotted" ? 14.0f : 32.0f));
-            if (spec.headstock == "gibson")
+            const auto x = tip - (design.twelveString() ? 24.0f : (design.headstock == "slotted" ? 14.0f : 32.0f));
+            if (design.headstock == "gibson")
             {
                 Path crown;
                 crown.startNewSubPath (x - 14, -9);
@@ -845,7 +845,7 @@ namespace
                 crown.lineTo (x - 11, 0);
                 crown.closeSubPath();
                 crown.applyTransform (juce::AffineTransform::translation (-38, 0));
-                fillTexture (g, crown, [this] (float px, float py) { return Materials::pearl (px, py, spec.seed + 9); });
+                fillTexture (g, crown, [this] (float px, float py) { return Materials::pearl (px, py, design.seed + 9); });
             }
             Path script;
             script.startNewSubPath (x + 2, -14);
@@ -855,14 +855,14 @@ namespace
             script.startNewSubPath (x - 14, -10);
             script.cubicTo (x - 20, -8, x - 20, 2, x - 14, 4);
             script.lineTo (x - 14, 12);
-            g.setColour (spec.logoColour);
+            g.setColour (design.logoColour);
             g.strokePath (script, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
                           juce::AffineTransform::rotation (pi * 0.5f, x - 8, 0));
         }
 
         void paintTuners (juce::Graphics& g)
         {
-            const auto metal = spec.tuners;
+            const auto metal = design.tuners;
             Colour light (0xFFF4F4F2), mid (0xFFB8B8B6), dark (0xFF5E5E5C);
             if (metal == "gold") { light = Colour (0xFFFFF0B8); mid = Colour (0xFFD6B054); dark = Colour (0xFF7A5A1C); }
             if (metal == "nickel") { light = Colour (0xFFEDEBE3); mid = Colour (0xFFB5B1A4); dark = Colour (0xFF64615A); }
@@ -917,7 +917,7 @@ namespace
                 g.setColour (Colour (0x70000000));
                 g.strokePath (button, juce::PathStrokeType (0.5f));
 
-                if (spec.headstock == "slotted")
+                if (design.headstock == "slotted")
                     continue;
                 // bushing and post on the face
                 juce::ColourGradient bush (light, p.x - 3, p.y - 3, dark, p.x + 4, p.y + 4, true);
@@ -935,7 +935,7 @@ namespace
         //==============================================================================
         void paintStrings (juce::Graphics& g)
         {
-            const auto n = spec.stringCount();
+            const auto n = design.stringCount();
             const auto postList = posts();
             const auto nutHalf = geo.boardHalfWidth (geo.nutX) - 3.5f;
             std::vector<Path> paths ((size_t) n);
@@ -945,7 +945,7 @@ namespace
             for (int i = 0; i < n; ++i)
             {
                 float nutY;
-                if (spec.twelveString())
+                if (design.twelveString())
                 {
                     const auto course = i / 2;
                     nutY = -nutHalf + 2 * nutHalf * (float) course / 5.0f + (i % 2 ? 1.0f : -1.0f);
@@ -964,19 +964,19 @@ namespace
                 const auto bass = i < n / 2;
                 const auto k = bass ? i : n - 1 - i;
                 const auto post = postList[(size_t) (bass ? k : perSide + k)];
-                if (spec.headstock == "slotted")
+                if (design.headstock == "slotted")
                     s.lineTo (post.x, post.y + (bass ? 3.0f : -3.0f));
                 else
                     s.lineTo (post);
                 paths[(size_t) i] = s;
 
-                const auto course = spec.twelveString() ? i / 2 : i;
+                const auto course = design.twelveString() ? i / 2 : i;
                 const float gauges[] = { 1.35f, 1.15f, 0.95f, 0.78f, 0.55f, 0.45f };
                 auto w = gauges[course];
-                if (spec.twelveString() && i % 2 == 1 && course < 4)
+                if (design.twelveString() && i % 2 == 1 && course < 4)
                     w *= 0.55f;
                 widths[(size_t) i] = juce::jmax (px (1.0f), w);
-                wound[(size_t) i] = spec.nylon() ? course < 3 : (course < 4 && ! (spec.twelveString() && i % 2 == 1 && course >= 2));
+                wound[(size_t) i] = design.nylon() ? course < 3 : (course < 4 && ! (design.twelveString() && i % 2 == 1 && course >= 2));
             }
 
             // shadows on the wood, then the strings with a bright core
@@ -989,7 +989,7 @@ namespace
             for (int i = 0; i < n; ++i)
             {
                 Colour body, core;
-                if (spec.nylon())
+                if (design.nylon())
                 {
                     body = wound[(size_t) i] ? Colour (0xFFC9C3B4) : Colour (0xFFEDE6D4);
                     core = juce::Colours::white;
@@ -1009,7 +1009,7 @@ namespace
             }
 
             // the windings round the posts
-            if (spec.headstock != "slotted")
+            if (design.headstock != "slotted")
                 for (auto p : postList)
                 {
                     g.setColour (Colour (0xFFC7A56B));
@@ -1039,9 +1039,9 @@ namespace GuitarSheets
 {
     bool handles (const juce::String& fileName) { return sheetIndex (fileName) >= 0; }
 
-    juce::Image renderGuitar (const GuitarSpec& spec, int width, int height)
+    juce::Image renderGuitar (const GuitarDesign& design, int width, int height)
     {
-        GuitarPainter painter (spec, width, height);
+        GuitarPainter painter (design, width, height);
         return painter.paint();
     }
 
@@ -1072,8 +1072,8 @@ namespace GuitarSheets
             if (picture == 9)
                 top = ArtLayout::sj200RowStart;
 
-            auto spec = GuitarSpec::fromRecipe (recipe, section);
-            auto cell = renderGuitar (spec, out.getWidth(), bottom - top);
+            auto design = GuitarDesign::fromRecipe (recipe, section);
+            auto cell = renderGuitar (design, out.getWidth(), bottom - top);
             if (ArtLayout::pictureMirrored (picture))
                 Art::flipVertically (cell);
             g.drawImageAt (cell, 0, top);

@@ -14,5 +14,5 @@ namespace GuitarSheets
 
     // One guitar filling a cell of that size (as the editor draws it, 646 x 210
     // units stretched to the cell), not flipped.
-    juce::Image renderGuitar (const GuitarSpec& spec, int width, int height);
+    juce::Image renderGuitar (const GuitarDesign& design, int width, int height);
 }

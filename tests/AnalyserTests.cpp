@@ -1,8 +1,8 @@
 #include "dsp/Effects.h"
-#include "dsp/SpectrumTap.h"
+#include "dsp/AnalyserTap.h"
 #include "support/AllocationGuard.h"
 #include "support/Measurements.h"
-#include "views/SpectrumView.h"
+#include "views/AnalyserView.h"
 
 #include <gtest/gtest.h>
 

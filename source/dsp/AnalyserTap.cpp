@@ -1,4 +1,4 @@
-#include "dsp/SpectrumTap.h"
+#include "dsp/AnalyserTap.h"
 
 SpectrumTap::SpectrumTap (int capacityFrames)
     : fifo (capacityFrames), frames ((size_t) capacityFrames)

@@ -1,4 +1,4 @@
-#include "views/SpectrumView.h"
+#include "views/AnalyserView.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SpectrumTap.h"
+#include "dsp/AnalyserTap.h"
 
 #include <juce_dsp/juce_dsp.h>
 
