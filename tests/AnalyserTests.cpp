@@ -2,7 +2,7 @@
 #include "dsp/AnalyserTap.h"
 #include "support/AllocationGuard.h"
 #include "support/Measurements.h"
-#include "views/AnalyserView.h"
+#include "views/SpectrumView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/AnalyserView.h"
+#include "views/SpectrumView.h"
 
 #include <cmath>
 

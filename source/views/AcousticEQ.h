@@ -1,0 +1,26 @@
+#pragma once
+
+class BrakmoorProcessor;
+
+// Twelve named equalizer settings for acoustic guitar. Applying one writes
+// only the equalizer (and switches it on); the editor's chooser asks which
+// one the current parameters equal.
+class AcousticEQ
+{
+public:
+    struct Curve
+    {
+        const char* name;
+        float values[11];
+    };
+
+    static constexpr int numIds = 11, numCurves = 12;
+    static constexpr float tolerance = 0.004f;
+    static const char* const ids[numIds];
+    static const Curve curves[numCurves];
+
+    // Index of the first curve every value of which lies within the tolerance, or -1.
+    static int match (const BrakmoorProcessor&);
+    // Writes curve index (one gesture per value that differs) and switches the equalizer on.
+    static void apply (BrakmoorProcessor&, int index);
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+#include "views/SpectrumView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class BrakmoorProcessor;
+
+// The "Equalizer response" view: the equalizer's summed and per-band curves
+// over a log-frequency grid, one draggable node per band (frequency and gain,
+// wheel for the width of the two mids, double-click to reset) and, while
+// switched on, the live post-equalizer spectrum behind them.
+class BrakmoorEQDisplay : public juce::Component,
+                          public juce::SettableTooltipClient
+{
+public:
+    explicit BrakmoorEQDisplay (BrakmoorProcessor&);
+    ~BrakmoorEQDisplay() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+
+    // Re-reads the parameters and the sample rate; recomputes the sections whose
+    // inputs changed and repaints only when something changed.
+    void refresh();
+    // Switches the spectrum on or off (emptying the tap and the view on every
+    // change) and, while on, polls it.
+    void analyse (bool on);
+    // Closes the selected band's open change gestures.
+    void endDrag();
+
+    // Node of band 0 ... 4 in component pixels.
+    juce::Point<float> node (int band) const;
+    // Frequency then gain parameter of a band.
+    static juce::StringArray bandParameters (int band);
+    // Writes a value clamped and snapped to the parameter's range, without a gesture.
+    void change (const juce::String& id, float value);
+    // Response of one section at f Hz, in dB, at the display's rate.
+    double magnitude (const BrakmoorBiquad& section, double frequency) const;
+    // The summed response the audio path applies at f Hz, in dB.
+    double responseDB (double frequency) const;
+    // The band whose node is nearest to p within 18 pixels, or -1.
+    int hitBand (juce::Point<float> p) const;
+
+    // Plot mappings.
+    juce::Rectangle<float> plotArea() const;
+    double topFrequency() const { return juce::jmin (0.49 * displayRate, 20000.0); }
+    float frequencyToX (double f) const;
+    double xToFrequency (float x) const;
+    float gainToY (double g) const;
+    double yToGain (float y) const;
+
+    bool isAnalysing() const noexcept { return analysing; }
+    int getHoveredBand() const noexcept { return hoveredBand; }
+    bool isGestureOpen() const noexcept { return gestureOpen; }
+    double getDisplayRate() const noexcept { return displayRate; }
+    const SpectrumView& getSpectrum() const noexcept { return spectrum; }
+    const BrakmoorBiquad& getSection (int band) const noexcept { return bandFilters[band]; }
+
+    static const char* const ids[16];
+    static constexpr int numBands = 6, numNodes = 5;
+    static const juce::uint32 bandColourValues[numBands];
+
+    std::function<void (int)> onBandSelected;
+    int selectedBand = 2;
+
+private:
+    float valueOf (const char* id) const;
+    float stored (const char* id) const;
+    void select (int band);
+
+    BrakmoorProcessor& processor;
+    float values[16] {};
+    juce::Colour bandColours[numBands];
+    SpectrumView spectrum;
+    bool analysing = false;
+    BrakmoorBiquad bandFilters[numBands];
+    double displayRate = 48000.0;
+    int hoveredBand = -1;
+    bool gestureOpen = false;
+    bool everRead = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorEQDisplay)
+};
