@@ -23,4 +23,9 @@ public:
     static int match (const BrakmoorProcessor&);
     // Writes curve index (one gesture per value that differs) and switches the equalizer on.
     static void apply (BrakmoorProcessor&, int index);
+
+    // The curve the editor's "Next EQ preset" and "Previous EQ preset" buttons
+    // apply from the matched index (-1 for a custom setting), wrapping around.
+    static int next (int matched) noexcept { return matched < 0 ? 0 : (matched + 1) % numCurves; }
+    static int previous (int matched) noexcept { return matched < 0 ? numCurves - 1 : (matched + numCurves - 1) % numCurves; }
 };

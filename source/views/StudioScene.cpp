@@ -119,6 +119,14 @@ int StudioScene::hit (juce::Point<float> p) const
     return result;
 }
 
+juce::String StudioScene::readout (int mic) const
+{
+    const bool midSide = technique() == 4 && isOn (0) && isOn (1);
+    const juce::String label = midSide ? (mic == 0 ? "M" : "S") : (mic == 0 ? "1" : "2");
+    return label + "   " + juce::String (juce::roundToInt (value (distIds[mic]))) + " cm" + "   "
+           + juce::String (juce::roundToInt (angle (mic))) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+}
+
 void StudioScene::move (const char* id, float newValue)
 {
     auto* parameter = processor.parameters.getParameter (id);
@@ -223,7 +231,6 @@ void StudioScene::paint (juce::Graphics& g)
 
     g.setFont (sceneFont());
     const int t = technique();
-    const bool midSide = t == 4 && isOn (0) && isOn (1);
 
     for (int m = 0; m < 2; ++m)
     {
@@ -264,14 +271,11 @@ void StudioScene::paint (juce::Graphics& g)
             g.strokePath (cable, juce::PathStrokeType (2.0f));
         }
 
-        const juce::Rectangle<float> readout (m == 0 ? 48.0f : 845.0f, 17, 112, 28);
+        const juce::Rectangle<float> box (m == 0 ? 48.0f : 845.0f, 17, 112, 28);
         g.setColour (juce::Colour (0xE5121214));
-        g.fillRoundedRectangle (readout, 8.0f);
-        const juce::String label = midSide ? (m == 0 ? "M" : "S") : (m == 0 ? "1" : "2");
-        const auto text = label + "   " + juce::String (juce::roundToInt (value (distIds[m]))) + " cm" + "   "
-                          + juce::String (juce::roundToInt (angle (m))) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+        g.fillRoundedRectangle (box, 8.0f);
         g.setColour (accentColour);
-        g.drawText (text, readout, juce::Justification::centred, true);
+        g.drawText (readout (m), box, juce::Justification::centred, true);
     }
 
     for (int m = 0; m < 2; ++m)

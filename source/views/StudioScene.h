@@ -29,6 +29,8 @@ public:
     // Parameter point (from position and distance) and drawn centre of microphone m.
     juce::Point<float> parameterPoint (int mic) const;
     juce::Point<float> micCentre (int mic) const { return parameterPoint (mic) + offset (mic); }
+    // The read-out of microphone m: label, distance and capsule angle.
+    juce::String readout (int mic) const;
     // Capsule angle of microphone m in degrees.
     float angle (int mic) const;
     // Writes a value, clamped and snapped to the parameter's range, without a gesture.
