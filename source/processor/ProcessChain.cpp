@@ -22,11 +22,10 @@ namespace
             dest.copyFrom (c, 0, source, c, 0, numSamples);
     }
 
-    void convolveInPlace (juce::dsp::Convolution& convolution, juce::AudioBuffer<float>& buffer, int channels,
+    void convolveInPlace (SwitchingConvolution& convolution, juce::AudioBuffer<float>& buffer, int channels,
                           int numSamples) noexcept
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) numSamples);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        convolution.process (buffer, channels, numSamples);
     }
 }
 
@@ -57,8 +56,12 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
     const juce::ScopedNoDenormals noDenormals;
     const FFTScratchScope fftScratch;
 
+    const bool offline = isNonRealtime();
+    if (offline)
+        awaitImpulses();
+
     for (auto& slot : slots)
-        handOver (slot);
+        handOver (slot, offline);
 
     setSmootherTargets (bypassed);
 
@@ -126,6 +129,13 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                 slot.active = false;
             }
         };
+        // A guitar slot that starts again hears the same input as the other one
+        // has been hearing: it takes that history, so it fades in already warm.
+        if (runB && ! slots[1].active && slots[0].active)
+            slots[1].convolution.resumeFrom (slots[0].convolution);
+        if (runA && ! slots[0].active && slots[1].active)
+            slots[0].convolution.resumeFrom (slots[1].convolution);
+
         slotStep (slots[0], slotOutA, runA);
         slotStep (slots[1], slotOutB, runB);
 
@@ -173,6 +183,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                 {
                     if (slot.active)
                         slot.convolution.reset();
+                    slot.convolution.forgetHistory();
                     slot.active = false;
                     return;
                 }
@@ -188,6 +199,8 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                 }
                 else
                 {
+                    // "Original IR" passes the signal; keep hearing it for the next switch.
+                    slot.convolution.listen (signal, n, L);
                     slot.active = false;
                 }
             };
@@ -258,6 +271,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
             {
                 if (slots[i].active)
                     slots[i].convolution.reset();
+                slots[i].convolution.forgetHistory();
                 slots[i].active = false;
             }
             studio.update (false);

@@ -1,9 +1,16 @@
 #include "processor/Processor.h"
 #include "editor/Editor.h"
 
-BrakmoorProcessor::Slot::Slot (juce::dsp::ConvolutionMessageQueue& queue)
-    : convolution (juce::dsp::Convolution::NonUniform { 256 }, queue)
+BrakmoorProcessor::Slot::Slot (SwitchingConvolution::EngineQueue& queue)
+    : convolution (queue)
 {
+}
+
+namespace
+{
+    // Input each slot keeps for priming a new engine: the longest impulse it
+    // holds (custom guitars up to 500 ms, microphone colours, the longest space).
+    constexpr double historySeconds[BrakmoorProcessor::numSlots] = { 0.5, 0.5, 0.1, 0.1, 3.0 };
 }
 
 BrakmoorProcessor::BrakmoorProcessor()
@@ -12,7 +19,7 @@ BrakmoorProcessor::BrakmoorProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread ("Brakmoor IR loader"),
       parameters (*this, nullptr, "BRAKMOOR", layout()),
-      slots { convolutionQueue, convolutionQueue, convolutionQueue, convolutionQueue, convolutionQueue },
+      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue },
       effects (parameters)
 {
     for (auto* parameter : getParameters())
@@ -93,7 +100,8 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
         {
             const juce::SpinLock::ScopedLockType sl (slot.lock);
             slot.hasPending = false;
-            slot.pending.setSize (0, 0);
+            slot.pending.reset();
+            slot.retired.reset();
         }
 
         slot.active = false;
@@ -103,11 +111,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
         seenVersion[i] = slot.loadedVersion;
 
         auto decoded = selectedIR (i);
-        slot.convolution.loadImpulseResponse (std::move (decoded.buffer), decoded.sampleRate,
-                                              juce::dsp::Convolution::Stereo::yes,
-                                              juce::dsp::Convolution::Trim::no,
-                                              juce::dsp::Convolution::Normalise::no);
-        slot.convolution.prepare (processSpec);
+        slot.convolution.prepare (processSpec, historySeconds[i], std::move (decoded.buffer), decoded.sampleRate);
     }
 
     micRunOut[0] = micRunOut[1] = 0;
@@ -150,6 +154,7 @@ void BrakmoorProcessor::run()
                 continue;
 
             auto decoded = selectedIR (i);
+            auto engine = slot.convolution.build (std::move (decoded.buffer), decoded.sampleRate);
 
             // A selection that moved on while decoding is tried again next cycle.
             if (key != selectionKey (i) || version != slot.version.load())
@@ -157,34 +162,111 @@ void BrakmoorProcessor::run()
 
             {
                 const juce::SpinLock::ScopedLockType sl (slot.lock);
-                slot.pending = std::move (decoded.buffer);
-                slot.pendingRate = decoded.sampleRate;
+                std::swap (slot.pending, engine);   // an engine never taken is destroyed below
+                slot.pendingKey = key;
+                slot.pendingVersion = version;
                 slot.hasPending = true;
             }
+            engine.reset();
 
             seenKey[i] = key;
             seenVersion[i] = version;
+            workerProgress.signal();
         }
+
+        collectRetired();
 
         if (alignRequested.exchange (false))
             analyseAlignment();
 
         ++workerPasses;
+        workerProgress.signal();
         wait (20);
     }
 }
 
-void BrakmoorProcessor::handOver (Slot& slot) noexcept
+void BrakmoorProcessor::collectRetired()
 {
-    const juce::SpinLock::ScopedTryLockType tryLock (slot.lock);
-    if (! tryLock.isLocked() || ! slot.hasPending)
+    for (auto& slot : slots)
+    {
+        std::unique_ptr<SwitchingConvolution::Engine> retired;
+        {
+            const juce::SpinLock::ScopedLockType sl (slot.lock);
+            retired = std::move (slot.retired);
+        }
+        if (retired != nullptr)
+        {
+            retired.reset();
+            workerProgress.signal();
+        }
+    }
+}
+
+void BrakmoorProcessor::handOver (Slot& slot, bool offline) noexcept
+{
+    for (;;)
+    {
+        {
+            const juce::SpinLock::ScopedTryLockType tryLock (slot.lock);
+            if (! tryLock.isLocked())
+            {
+                if (! offline)
+                    return;
+                continue;   // offline the worker holds it only to move an engine
+            }
+
+            if (slot.retired == nullptr)
+                slot.retired = slot.convolution.takeRetired();
+
+            if (slot.hasPending && slot.convolution.canAccept())
+            {
+                slot.convolution.accept (std::move (slot.pending), offline);
+                slot.key = slot.pendingKey;
+                slot.loadedVersion = slot.pendingVersion;
+                slot.hasPending = false;
+            }
+
+            // Offline a pending engine may wait for a fade to finish (that depends on
+            // the audio only), but not for the worker to collect the last engine:
+            // wait for that here.
+            if (! offline || ! slot.hasPending || slot.convolution.isSwitching() || ! slot.convolution.hasRetired())
+                return;
+        }
+
+        notify();
+        workerProgress.wait (5);
+    }
+}
+
+void BrakmoorProcessor::awaitImpulses() noexcept
+{
+    if (! isThreadRunning())
         return;
 
-    slot.convolution.loadImpulseResponse (std::move (slot.pending), slot.pendingRate,
-                                          juce::dsp::Convolution::Stereo::yes,
-                                          juce::dsp::Convolution::Trim::no,
-                                          juce::dsp::Convolution::Normalise::no);
-    slot.hasPending = false;
+    // Offline a changed impulse is installed before the block that asks for
+    // it, so every bounce of the same automation is the same.
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& slot = slots[i];
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+        for (;;)
+        {
+            const int key = selectionKey (i);
+            const int version = slot.version.load();
+            bool current;
+            {
+                const juce::SpinLock::ScopedLockType sl (slot.lock);
+                current = slot.hasPending ? (slot.pendingKey == key && slot.pendingVersion == version)
+                                          : (slot.key == key && slot.loadedVersion == version);
+            }
+            if (current || juce::Time::getMillisecondCounter() > deadline)
+                break;
+
+            notify();
+            workerProgress.wait (5);
+        }
+    }
 }
 
 bool BrakmoorProcessor::waitForImpulses (int timeoutMs)

@@ -4,6 +4,7 @@
 #include "dsp/Effects.h"
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
+#include "dsp/SwitchingConvolution.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -21,16 +22,24 @@ public:
         double sampleRate = 48000.0;
     };
 
+    // One convolution slot. The worker builds an engine for a changed impulse
+    // and leaves it in `pending`; the audio thread takes it under a try of
+    // `lock` and leaves the engine a finished switch replaced in `retired`,
+    // which the worker destroys.
     struct Slot
     {
-        Slot (juce::dsp::ConvolutionMessageQueue& queue);
+        Slot (SwitchingConvolution::EngineQueue& queue);
 
-        juce::dsp::Convolution convolution;
+        SwitchingConvolution convolution;
         juce::SpinLock lock;
-        juce::AudioBuffer<float> pending;
-        double pendingRate = 48000.0;
+        std::unique_ptr<SwitchingConvolution::Engine> pending;
+        int pendingKey = -1;
+        int pendingVersion = 0;
         bool hasPending = false;
+        std::unique_ptr<SwitchingConvolution::Engine> retired;
         bool active = false;
+        // The selection the slot's engine was built for (by prepareToPlay or
+        // the last hand-over).
         int key = -1;
         int loadedVersion = 0;
         std::atomic<int> version { 0 };
@@ -121,12 +130,15 @@ private:
     void run() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
-    void handOver (Slot& slot) noexcept;
+    void handOver (Slot& slot, bool offline) noexcept;
+    void awaitImpulses() noexcept;
+    void collectRetired();
     float raw (const char* id) const noexcept;
     void setSmootherTargets (bool bypassed) noexcept;
     void setParameterValuesWithoutGestures (const juce::ValueTree& state);
 
     juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
+    SwitchingConvolution::EngineQueue engineQueue { convolutionQueue };
     Slot slots[numSlots];
     BrakmoorEffects effects;
     BrakmoorIRTiming irTiming;
@@ -161,6 +173,9 @@ private:
     std::atomic<int> seenKey[numSlots] {};
     std::atomic<int> seenVersion[numSlots] {};
     std::atomic<int> workerPasses { 0 };
+    // Signalled by the worker whenever it has left an engine or collected one;
+    // an offline audio thread waits on it.
+    juce::WaitableEvent workerProgress;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorProcessor)
 };

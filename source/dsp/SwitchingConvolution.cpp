@@ -1,0 +1,279 @@
+#include "dsp/SwitchingConvolution.h"
+
+namespace
+{
+    // Real-time priming feeds at most this many samples of history per sample
+    // played, so a switch costs a few blocks of extra work instead of one long one.
+    constexpr int primeSpeed = 8;
+    constexpr int minPrimeBudget = 256;
+
+    // History truncated by its capacity starts with a short fade-in, so the
+    // cut leaves no step for a long impulse's tail to ring with.
+    constexpr double primeFadeInSeconds = 0.01;
+}
+
+SwitchingConvolution::SwitchingConvolution (EngineQueue& queue) : engineQueue (queue) {}
+
+SwitchingConvolution::~SwitchingConvolution() = default;
+
+void SwitchingConvolution::prepare (const juce::dsp::ProcessSpec& newSpec, double historySeconds,
+                                    juce::AudioBuffer<float>&& impulse, double impulseRate)
+{
+    spec = newSpec;
+    const int channels = (int) juce::jmax (1u, spec.numChannels);
+    const int maxBlock = (int) juce::jmax (1u, spec.maximumBlockSize);
+
+    historyLength = juce::jmax (1, (int) std::ceil (historySeconds * spec.sampleRate));
+    capacity = historyLength + maxBlock;
+    history.setSize (channels, capacity);
+    history.clear();
+    scratch.setSize (channels, maxBlock);
+    written = valid = 0;
+    recordedChannels = channels;
+
+    const int fadeLength = juce::jmax (1, juce::roundToInt (fadeSeconds * spec.sampleRate));
+    fade.resize ((size_t) fadeLength);
+    for (int i = 0; i < fadeLength; ++i)
+        fade[(size_t) i] = 0.5f - 0.5f * (float) std::cos (juce::MathConstants<double>::pi * (i + 0.5) / fadeLength);
+
+    state = State::idle;
+    incoming.reset();
+    retired.reset();
+    current = build (std::move (impulse), impulseRate);
+}
+
+std::unique_ptr<SwitchingConvolution::Engine> SwitchingConvolution::build (juce::AudioBuffer<float>&& impulse,
+                                                                           double impulseRate) const
+{
+    auto engine = std::make_unique<Engine> (Engine::NonUniform { 256 }, engineQueue.queue);
+
+    // Preparing runs whatever the queue holds, so the load below finds room in it;
+    // preparing again runs the load here and builds the engine with its impulse.
+    engine->prepare (spec);
+    {
+        const juce::SpinLock::ScopedLockType lock (engineQueue.pushLock);
+        engine->loadImpulseResponse (std::move (impulse), impulseRate, Engine::Stereo::yes, Engine::Trim::no,
+                                     Engine::Normalise::no);
+    }
+    engine->prepare (spec);
+    return engine;
+}
+
+bool SwitchingConvolution::canAccept() const noexcept
+{
+    return current != nullptr && state == State::idle && retired == nullptr;
+}
+
+void SwitchingConvolution::accept (std::unique_ptr<Engine>&& engine, bool atOnce) noexcept
+{
+    if (engine == nullptr)
+        return;
+
+    incoming = std::move (engine);
+    primeAtOnce = atOnce;
+    state = State::priming;
+    startPriming (juce::jmin ((juce::int64) incoming->getCurrentIRSize(), valid));
+}
+
+std::unique_ptr<SwitchingConvolution::Engine> SwitchingConvolution::takeRetired() noexcept
+{
+    return std::move (retired);
+}
+
+void SwitchingConvolution::startPriming (juce::int64 length) noexcept
+{
+    primeRead = primeStart = written - length;
+
+    // Input older than the history was real only when the history is full.
+    const bool truncated = valid >= historyLength && incoming->getCurrentIRSize() > length;
+    const auto fadeIn = juce::jmin (length / 4, (juce::int64) std::ceil (primeFadeInSeconds * spec.sampleRate));
+    primeFadeInEnd = truncated ? primeRead + fadeIn : primeRead;
+}
+
+void SwitchingConvolution::record (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    if (capacity == 0)
+        return;
+
+    recordedChannels = juce::jmin (channels, history.getNumChannels());
+    int done = 0;
+    while (done < numSamples)
+    {
+        const int at = (int) (written % capacity);
+        const int n = juce::jmin (numSamples - done, capacity - at);
+        for (int c = 0; c < recordedChannels; ++c)
+            history.copyFrom (c, at, buffer, c, done, n);
+        written += n;
+        done += n;
+    }
+    valid = juce::jmin ((juce::int64) historyLength, valid + numSamples);
+}
+
+void SwitchingConvolution::feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart,
+                                 juce::int64 fadeInEnd) noexcept
+{
+    const int maxBlock = scratch.getNumSamples();
+    const auto fadeLength = (float) juce::jmax ((juce::int64) 1, fadeInEnd - fadeStart);
+
+    while (from < to)
+    {
+        const int at = (int) (from % capacity);
+        const int n = (int) juce::jmin ((juce::int64) maxBlock, to - from, (juce::int64) (capacity - at));
+        for (int c = 0; c < recordedChannels; ++c)
+        {
+            scratch.copyFrom (c, 0, history, c, at, n);
+            for (int i = 0; i < n && from + i < fadeInEnd; ++i)
+            {
+                const float x = (float) (from + i - fadeStart) / fadeLength;
+                scratch.setSample (c, i, scratch.getSample (c, i) * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x)));
+            }
+        }
+        run (engine, scratch, recordedChannels, n);
+        from += n;
+    }
+}
+
+void SwitchingConvolution::prime (juce::int64 budget) noexcept
+{
+    // Never read history the ring has already overwritten.
+    primeRead = juce::jmax (primeRead, written - capacity);
+    const auto end = juce::jmin (written, primeRead + budget);
+    if (end > primeRead)
+    {
+        feed (*incoming, primeRead, end, primeStart, primeFadeInEnd);
+        primeRead = end;
+    }
+
+    if (primeRead >= written)
+    {
+        state = State::fading;
+        fadePosition = 0;
+    }
+}
+
+void SwitchingConvolution::run (Engine& engine, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) numSamples);
+    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void SwitchingConvolution::process (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    if (current == nullptr || numSamples <= 0)
+        return;
+
+    channels = juce::jmin (channels, scratch.getNumChannels(), buffer.getNumChannels());
+
+    if (state == State::priming)
+        prime (primeAtOnce ? std::numeric_limits<juce::int64>::max() / 2
+                           : (juce::int64) juce::jmax (minPrimeBudget, primeSpeed * numSamples));
+
+    record (buffer, channels, numSamples);
+
+    if (state != State::fading)
+    {
+        run (*current, buffer, channels, numSamples);
+        return;
+    }
+
+    for (int c = 0; c < channels; ++c)
+        scratch.copyFrom (c, 0, buffer, c, 0, numSamples);
+    run (*current, buffer, channels, numSamples);
+    run (*incoming, scratch, channels, numSamples);
+
+    const int fadeLength = (int) fade.size();
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        const auto* in = scratch.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int at = fadePosition + i;
+            const float g = at < fadeLength ? fade[(size_t) at] : 1.0f;
+            out[i] += g * (in[i] - out[i]);
+        }
+    }
+
+    fadePosition += numSamples;
+    if (fadePosition >= fadeLength)
+    {
+        retired = std::move (current);
+        current = std::move (incoming);
+        state = State::idle;
+    }
+}
+
+void SwitchingConvolution::listen (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    // A slot that only listens plays nothing, so a switch under way has
+    // nothing to fade: the new engine takes over at once.
+    if (state != State::idle && retired == nullptr)
+    {
+        retired = std::move (current);
+        current = std::move (incoming);
+        state = State::idle;
+    }
+
+    record (buffer, juce::jmin (channels, buffer.getNumChannels()), numSamples);
+}
+
+void SwitchingConvolution::resumeFrom (const SwitchingConvolution& other) noexcept
+{
+    if (current == nullptr || other.capacity != capacity || other.history.getNumChannels() != history.getNumChannels())
+        return;
+
+    for (int c = 0; c < history.getNumChannels(); ++c)
+        history.copyFrom (c, 0, other.history, c, 0, capacity);
+    written = other.written;
+    valid = other.valid;
+    recordedChannels = other.recordedChannels;
+
+    auto bringUp = [this] (Engine& engine)
+    {
+        const auto length = juce::jmin ((juce::int64) engine.getCurrentIRSize(), valid);
+        const bool truncated = valid >= historyLength && engine.getCurrentIRSize() > length;
+        const auto start = written - length;
+        const auto fadeIn = juce::jmin (length / 4, (juce::int64) std::ceil (primeFadeInSeconds * spec.sampleRate));
+        feed (engine, start, written, start, truncated ? start + fadeIn : start);
+    };
+
+    bringUp (*current);
+    if (state == State::fading)
+        bringUp (*incoming);
+    if (state == State::priming)
+        startPriming (juce::jmin ((juce::int64) incoming->getCurrentIRSize(), valid));
+}
+
+bool SwitchingConvolution::resetEngines() noexcept
+{
+    // JUCE's reset posts to the shared queue; a builder pushing right now wins
+    // and this slot restarts with its old state (rare, and no worse than a reset skipped).
+    const juce::SpinLock::ScopedTryLockType lock (engineQueue.pushLock);
+    if (! lock.isLocked())
+        return false;
+
+    if (current != nullptr)
+        current->reset();
+    if (incoming != nullptr)
+        incoming->reset();
+    return true;
+}
+
+void SwitchingConvolution::reset() noexcept
+{
+    resetEngines();
+    valid = 0;
+    if (state == State::priming)
+        primeRead = written;
+}
+
+int SwitchingConvolution::getCurrentIRSize() const noexcept
+{
+    const int playing = current != nullptr ? current->getCurrentIRSize() : 0;
+    return incoming != nullptr ? juce::jmax (playing, incoming->getCurrentIRSize()) : playing;
+}
+
+int SwitchingConvolution::getLatency() const noexcept
+{
+    return current != nullptr ? current->getLatency() : 0;
+}

@@ -1,0 +1,351 @@
+#include "processor/Processor.h"
+#include "support/AllocationGuard.h"
+#include "support/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace corvantis::test;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    // A steady 220 Hz tone with a 10 ms fade-in, so its onset leaves no tail of its own.
+    float sine (int i)
+    {
+        const float fade = juce::jmin (1.0f, (float) i / 480.0f);
+        return 0.25f * fade * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate);
+    }
+
+    // Eighth-order Butterworth high-pass at 4 kHz in double precision: the
+    // 220 Hz tone ends some 200 dB down, what remains is the switch.
+    std::vector<double> highPass (const std::vector<float>& x)
+    {
+        std::vector<double> y (x.begin(), x.end());
+        const double qs[] = { 0.50980, 0.60134, 0.89998, 2.56292 };
+        for (double q : qs)
+        {
+            const double w = 2.0 * juce::MathConstants<double>::pi * 4000.0 / rate;
+            const double alpha = std::sin (w) / (2.0 * q), cw = std::cos (w);
+            const double a0 = 1.0 + alpha;
+            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
+            const double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (auto& v : y)
+            {
+                const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1; x1 = v; y2 = y1; y1 = out;
+                v = out;
+            }
+        }
+        return y;
+    }
+
+    double peakDb (const std::vector<double>& y, int from, int to, double reference)
+    {
+        double peak = 1e-30;
+        for (int i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (y[(size_t) i]));
+        return 20.0 * std::log10 (peak / reference);
+    }
+
+    // The built bundle with parameters set by our IDs (looked up through their names).
+    struct Bundle
+    {
+        explicit Bundle (double sampleRate = rate, int blockSize = block)
+        {
+            juce::String error;
+            plugin = loadBundle (error, 0.0);
+            EXPECT_NE (plugin, nullptr) << error;
+            if (plugin == nullptr)
+                return;
+            plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            hostBlock = blockSize;
+        }
+
+        void prepare (bool offline)
+        {
+            plugin->setNonRealtime (offline);
+            plugin->prepareToPlay (plugin->getSampleRate(), hostBlock);
+        }
+
+        void set (const char* id, float value)
+        {
+            auto* ours = reference.parameters.getParameter (id);
+            auto* hosted = findParameterByName (*plugin, ours->getName (200));
+            ASSERT_NE (hosted, nullptr) << id;
+            hosted->setValueNotifyingHost (ours->convertTo0to1 (value));
+        }
+
+        // Plays samples of the tone; when paced, gives the worker wall-clock time
+        // between blocks, as a real-time host would.
+        void play (int samples, bool paced = false)
+        {
+            juce::AudioBuffer<float> buffer (2, hostBlock);
+            juce::MidiBuffer midi;
+            for (int done = 0; done < samples; done += hostBlock)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < hostBlock; ++i)
+                        buffer.setSample (c, i, sine (position + i));
+                plugin->processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    out[c].insert (out[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + hostBlock);
+                position += hostBlock;
+                if (paced)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            }
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        BrakmoorProcessor reference;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        int hostBlock = block;
+        int position = 0;
+        std::vector<float> out[2];
+    };
+
+    struct SwitchCase
+    {
+        const char* name;
+        std::function<void (Bundle&)> setUp, change;
+        double limitDb;
+    };
+}
+
+// A change of impulse on a sustained note crossfades between two engines that
+// have both heard the input, so nothing above 4 kHz appears that a smooth fade
+// between the two steady outputs would not make.
+TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
+{
+    auto room = [] (Bundle& b) { b.set ("mic", 1.0f); b.set ("early", 40.0f); b.set ("space", 0.0f); };
+    // Engines that start cold leave -50 to -80 dB here; primed ones stay near
+    // the steady floor. Dual on is bounded by the chain's own 50 ms linear A/B ramp.
+    const SwitchCase cases[] = {
+        { "guitar", room, [] (Bundle& b) { b.set ("extraIR", 5.0f); }, -90.0 },
+        { "microphone", room, [] (Bundle& b) { b.set ("mic", 4.0f); }, -90.0 },
+        { "studio space", room, [] (Bundle& b) { b.set ("space", 7.0f); }, -90.0 },
+        { "dual on", room, [] (Bundle& b) { b.set ("irMix", 50.0f); b.set ("dual", 1.0f); }, -70.0 },
+        { "program", [] (Bundle& b) { b.plugin->setCurrentProgram (1); },
+          [] (Bundle& b) { b.plugin->setCurrentProgram (9); }, -90.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Bundle b;
+        ASSERT_NE (b.plugin, nullptr);
+        b.prepare (false);
+        c.setUp (b);
+        b.play (block, true);
+        juce::Thread::sleep (200);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        const int switchAt = (int) (1.2 * rate) / block * block;
+        b.play (switchAt - b.position);
+        c.change (b);
+        b.play ((int) (0.3 * rate), true);
+        b.play ((int) (0.9 * rate));
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto hp = highPass (b.out[ch]);
+            double outputPeak = 0.0;
+            for (auto v : b.out[ch])
+                outputPeak = std::max (outputPeak, (double) std::abs (v));
+            ASSERT_GT (outputPeak, 0.01);
+            const double steady = peakDb (hp, switchAt - (int) (0.4 * rate), switchAt, outputPeak);
+            const double burst = peakDb (hp, switchAt, (int) b.out[ch].size(), outputPeak);
+            std::printf ("  %-12s channel %d: steady %.1f dB, after the switch %.1f dB\n", c.name, ch, steady, burst);
+            EXPECT_LT (burst, c.limitDb) << "channel " << ch;
+        }
+    }
+}
+
+namespace
+{
+    // An offline bounce with a guitar change at 0.5 s and a studio-space change
+    // at 1.0 s (either may be left out), in blocks of 512.
+    std::vector<float> bounce (bool guitarChange, bool spaceChange)
+    {
+        Bundle b (rate, 512);
+        if (b.plugin == nullptr)
+            return {};
+        b.prepare (true);
+        b.set ("mic", 1.0f);
+        b.set ("early", 40.0f);
+        b.set ("space", 0.0f);
+
+        const int total = (int) (1.5 * rate);
+        while (b.position < total)
+        {
+            if (guitarChange && b.position == 47 * 512)
+                b.set ("extraIR", 5.0f);
+            if (spaceChange && b.position == 94 * 512)
+                b.set ("space", 7.0f);
+            b.play (512);
+        }
+        std::vector<float> both (b.out[0]);
+        both.insert (both.end(), b.out[1].begin(), b.out[1].end());
+        return both;
+    }
+
+    int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        const size_t half = a.size() / 2;
+        for (size_t i = 0; i < half; ++i)
+            if (a[i] != b[i] || a[half + i] != b[half + i])
+                return (int) i;
+        return -1;
+    }
+}
+
+// Offline, the audio thread waits for a changed impulse, so every bounce of the
+// same automation is identical and each change lands in the block that asks for it.
+TEST (Switching, OfflineBouncesAreRepeatableAndChangesLandOnTime)
+{
+    const auto first = bounce (true, true);
+    const auto second = bounce (true, true);
+    ASSERT_FALSE (first.empty());
+    ASSERT_EQ (first.size(), second.size());
+    EXPECT_EQ (firstDifference (first, second), -1) << "two identical bounces differ";
+
+    const auto noChange = bounce (false, false);
+    const auto guitarOnly = bounce (true, false);
+
+    const int guitarAt = firstDifference (first, noChange);
+    const int spaceAt = firstDifference (first, guitarOnly);
+    std::printf ("  guitar change lands %.1f ms after its block, space change %.1f ms\n",
+                 (guitarAt - 47 * 512) * 1000.0 / rate, (spaceAt - 94 * 512) * 1000.0 / rate);
+    EXPECT_GE (guitarAt, 47 * 512);
+    EXPECT_LT (guitarAt, 48 * 512);
+    EXPECT_GE (spaceAt, 94 * 512);
+    EXPECT_LT (spaceAt, 95 * 512);
+}
+
+namespace
+{
+    // The processor in-process, offline so a switch lands in the block that asks for it.
+    struct Chain
+    {
+        explicit Chain (std::initializer_list<std::pair<const char*, float>> settings)
+        {
+            p.setNonRealtime (true);
+            for (const auto& [id, value] : settings)
+                set (id, value);
+            p.prepareToPlay (rate, block);
+        }
+
+        void set (const char* id, float value)
+        {
+            auto* parameter = p.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        std::vector<float> play (int samples)
+        {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            for (int done = 0; done < samples; done += block)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (c, i, sine (position + i) * (c == 0 ? 1.0f : 0.7f));
+                {
+                    AllocationGuard guard;
+                    p.processBlock (buffer, midi);
+                    allocations += guard.allocations();
+                }
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+                position += block;
+            }
+            return out;
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        BrakmoorProcessor p;
+        int position = 0;
+        int allocations = 0;
+    };
+}
+
+// Once its fade is over a switched slot plays exactly what a slot prepared
+// with the new impulse from the start plays: the new engine was brought up to
+// the whole input it would have heard. Covers each kind of slot and a guitar
+// slot that starts again (dual on takes guitar A's history for B).
+TEST (Switching, SwitchedSlotNullsAgainstOnePreparedWithTheNewImpulse)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, float>> base;
+        const char* id;
+        float from, to;
+    };
+    const Case cases[] = {
+        { "guitar", {}, "extraIR", 0.0f, 5.0f },
+        { "microphone", { { "mic", 1.0f } }, "mic", 1.0f, 4.0f },
+        { "studio space", { { "mic", 1.0f }, { "early", 40.0f } }, "space", 0.0f, 7.0f },
+        { "dual on", { { "irMix", 100.0f }, { "extraIRB", 3.0f } }, "dual", 0.0f, 1.0f },
+    };
+
+    const int switchAt = 40 * block;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Chain switched (c.base), fresh (c.base);
+        switched.set (c.id, c.from);
+        fresh.set (c.id, c.to);
+        switched.p.prepareToPlay (rate, block);
+        fresh.p.prepareToPlay (rate, block);
+
+        auto a = switched.play (switchAt);
+        switched.set (c.id, c.to);
+        const auto after = switched.play (30 * block);
+        a.insert (a.end(), after.begin(), after.end());
+        const auto b = fresh.play ((int) a.size());
+
+        double peak = 0.0, early = 0.0, late = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            peak = std::max (peak, (double) std::abs (b[i]));
+        for (int i = switchAt; i < switchAt + 256; ++i)
+            early = std::max (early, (double) std::abs (a[(size_t) i] - b[(size_t) i]));
+        for (size_t i = (size_t) (switchAt + (int) (0.1 * rate)); i < a.size(); ++i)
+            late = std::max (late, (double) std::abs (a[i] - b[i]));
+
+        ASSERT_GT (peak, 0.01);
+        EXPECT_GT (early, 1e-4 * peak) << "the switch did not land in its block";
+        EXPECT_LT (20.0 * std::log10 (late / peak + 1e-30), -100.0);
+        EXPECT_EQ (switched.allocations, 0);
+    }
+}
+
+// In real time the audio thread neither waits nor allocates while engines are
+// handed over, primed, faded and retired, and waitForImpulses still tells when
+// the worker has handed every change over.
+TEST (Switching, RealTimeSwitchesAllocateNothing)
+{
+    Chain chain ({ { "mic", 1.0f }, { "early", 40.0f } });
+    chain.p.setNonRealtime (false);
+    chain.play (20 * block);
+
+    const std::pair<const char*, float> changes[] = {
+        { "extraIR", 4.0f }, { "mic", 3.0f }, { "space", 5.0f }, { "dual", 1.0f }, { "irMix", 60.0f },
+        { "extraIRB", 7.0f }, { "mic", 0.0f }, { "space", 2.0f },
+    };
+    for (const auto& [id, value] : changes)
+    {
+        chain.set (id, value);
+        EXPECT_TRUE (chain.p.waitForImpulses (3000)) << id;
+        chain.play (12 * block);
+        EXPECT_EQ (chain.p.selectionKey (0), chain.p.getSlot (0).key);
+    }
+    for (int s = 0; s < BrakmoorProcessor::numSlots; ++s)
+        EXPECT_EQ (chain.p.getSlot (s).key, chain.p.selectionKey (s)) << s;
+    EXPECT_EQ (chain.allocations, 0);
+}
