@@ -5,7 +5,7 @@
 
 CORVANTIS_PACKAGES=(
     build-essential cmake pkg-config ccache
-    juce-modules-source libfftw3-dev libssl-dev
+    juce-modules-source libfftw3-dev libsoxr-dev libssl-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev libcurl4-openssl-dev
     googletest libgtest-dev libbenchmark-dev

@@ -1,5 +1,6 @@
 #include "dsp/M7Reverb.h"
 #include "dsp/FFTScratch.h"
+#include "dsp/ImpulseResampler.h"
 #include "resources/Resources.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -8,6 +9,9 @@
 
 namespace
 {
+    // The rate the reverb's impulses are taken at, whatever their files say.
+    constexpr double impulseRate = 48000.0;
+
     juce::AudioBuffer<float> silentImpulse()
     {
         juce::AudioBuffer<float> buffer (2, 1);
@@ -106,14 +110,19 @@ void BrakmoorM7::installSpace (int index, juce::AudioBuffer<float> L, juce::Audi
     if (! monoOutput)
         R.applyGain (norm);
 
+    // The responses are 48 kHz material; they reach the convolutions at the processing
+    // rate, resampled after the normalisation so that the level is the 48 kHz one.
+    L = ImpulseResampler::resample (L, impulseRate, sampleRate);
+    R = ImpulseResampler::resample (R, impulseRate, sampleRate);
+
     const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) maxBlock, 2 };
 
-    space.leftInput.loadImpulseResponse (std::move (L), 48000.0, juce::dsp::Convolution::Stereo::yes,
+    space.leftInput.loadImpulseResponse (std::move (L), sampleRate, juce::dsp::Convolution::Stereo::yes,
                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     space.leftInput.prepare (processSpec);
     space.leftWork.setSize (2, maxBlock);
 
-    space.rightInput.loadImpulseResponse (std::move (R), 48000.0, juce::dsp::Convolution::Stereo::yes,
+    space.rightInput.loadImpulseResponse (std::move (R), sampleRate, juce::dsp::Convolution::Stereo::yes,
                                           juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     space.rightInput.prepare (processSpec);
     space.rightWork.setSize (2, maxBlock);

@@ -17,7 +17,7 @@ public:
     void process (const juce::AudioBuffer<float>& input, int numSamples, bool use0, bool use1) noexcept;
 
     // Normalises, folds for a mono output and installs one space's impulses
-    // (two channels each: left output, right output) into its convolutions,
+    // (48 kHz, two channels each: left output, right output) into its convolutions,
     // synchronously, for the rate and block size of the last prepare. prepare uses it
     // for the factory impulses; it can also install others while audio is stopped.
     void installSpace (int index, juce::AudioBuffer<float> leftImpulse, juce::AudioBuffer<float> rightImpulse);

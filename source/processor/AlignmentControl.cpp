@@ -1,3 +1,4 @@
+#include "dsp/ImpulseResampler.h"
 #include "processor/Processor.h"
 
 namespace
@@ -5,25 +6,10 @@ namespace
     // Brings an impulse to 48 kHz for the comparison.
     void resampleTo48k (BrakmoorProcessor::Decoded& d)
     {
-        if (std::abs (d.sampleRate - 48000.0) < 0.1 || d.buffer.getNumSamples() < 1)
+        if (ImpulseResampler::sameRate (d.sampleRate, 48000.0) || d.buffer.getNumSamples() < 1)
             return;
 
-        const int channels = d.buffer.getNumChannels();
-        const double ratio = d.sampleRate / 48000.0;
-        const int length = juce::jmax (1, juce::roundToInt (d.buffer.getNumSamples() * 48000.0 / d.sampleRate));
-
-        juce::MemoryAudioSource memory (d.buffer, false, false);
-        juce::ResamplingAudioSource resampler (&memory, false, channels);
-        resampler.setResamplingRatio (ratio);
-        resampler.prepareToPlay (length, 48000.0);
-
-        juce::AudioBuffer<float> out (channels, length);
-        out.clear();
-        juce::AudioSourceChannelInfo info (&out, 0, length);
-        resampler.getNextAudioBlock (info);
-        resampler.releaseResources();
-
-        d.buffer = std::move (out);
+        d.buffer = ImpulseResampler::resample (d.buffer, d.sampleRate, 48000.0);
         d.sampleRate = 48000.0;
     }
 }

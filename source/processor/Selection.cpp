@@ -1,3 +1,4 @@
+#include "dsp/ImpulseResampler.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
 #include "resources/Resources.h"
@@ -20,6 +21,17 @@ namespace
         if (Assets::read (name.toRawUTF8(), size, block) == nullptr)
             block.reset();
         return block;
+    }
+
+    // Hands the convolution engines impulses at the processing rate, so that
+    // they never resample (their own interpolation dulls the top and cuts the
+    // onset of impulses that start at their peak).
+    void toRate (BrakmoorProcessor::Decoded& d, double rate, ImpulseResampler::Phase phase)
+    {
+        if (ImpulseResampler::sameRate (d.sampleRate, rate))
+            return;
+        d.buffer = ImpulseResampler::resample (d.buffer, d.sampleRate, rate, phase);
+        d.sampleRate = rate;
     }
 }
 
@@ -74,6 +86,7 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
                         result.buffer.addFrom (0, 0, result.buffer, 1, 0, length);
                         result.buffer.applyGain (0, 0, length, 0.5f);
                     }
+                    toRate (result, sampleRate.load(), ImpulseResampler::Phase::linear);
                     return result;
                 }
             }
@@ -81,7 +94,7 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 
         result.buffer.setSize (1, 1);
         result.buffer.clear();
-        result.sampleRate = 48000.0;
+        result.sampleRate = sampleRate.load();
         return result;
     }
 
@@ -118,11 +131,18 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
         normalise = false;
     }
 
+    // Guitar impulses are normalised at their own rate; resampling keeps that level.
     Decoded result;
     juce::String error;
-    if (! decode (bytes, result, error, normalise))
+    if (decode (bytes, result, error, normalise))
     {
-        result = unitImpulse (result.sampleRate);
+        // The factory microphones are minimum phase and start at their peak.
+        toRate (result, sampleRate.load(),
+                slot >= 2 ? ImpulseResampler::Phase::minimum : ImpulseResampler::Phase::linear);
+    }
+    else
+    {
+        result = unitImpulse (sampleRate.load());
         displayName = "IR error: " + error;
     }
 
