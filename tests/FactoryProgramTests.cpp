@@ -59,7 +59,8 @@ TEST (FactoryProgram, SixtyFourNamesAndClamping)
     p.changeProgramName (3, "Renamed");
     EXPECT_EQ (p.getProgramName (3), "Bedroom 4  MRT OM28");
 
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    // Init is no factory program: none is current, so a host can choose program 0.
+    EXPECT_EQ (p.getCurrentProgram(), -1);
     EXPECT_EQ (p.getPresetName(), "Init");
     EXPECT_EQ (p.getPresetId(), "user:Init");
 }
@@ -123,6 +124,7 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
 
         setParameter (p, "output", -2.0f);
         EXPECT_EQ (p.getPresetName(), juce::String (expectedNames[c.program]) + " *");
+        EXPECT_EQ (p.getCurrentProgram(), -1);   // changed: choosing it again must apply it
     }
 }
 

@@ -191,3 +191,109 @@ TEST (RenderTool, BadInputGivesOneLineAndNoFile)
     // Nothing but the fixtures is left behind: no partial or temporary output.
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 3);
 }
+
+namespace
+{
+    // Energy of the difference relative to the reference's, in dB.
+    double residualDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
+    {
+        double energy = 0.0, difference = 0.0;
+        for (int c = 0; c < reference.getNumChannels(); ++c)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                const double r = reference.getSample (c, i);
+                const double d = r - other.getSample (c, i);
+                energy += r * r;
+                difference += d * d;
+            }
+        return difference > 0.0 ? 10.0 * std::log10 (difference / energy) : -300.0;
+    }
+}
+
+// Programs, presets and settings in any mix reach the bundle in the order given
+// and stay: a host sets its parameters after the program it chose.
+TEST (RenderTool, ProgramPresetAndSettingsNullAgainstTheBundle)
+{
+    TempFolder folder;
+    const auto input = folder.write ("take.wav", makeWav (1, 48000, 24000, pluckedTone));
+    const auto preset = folder.file ("Warm Room.brakmoor");
+    {
+        BrakmoorProcessor p;
+        p.setCurrentProgram (20);
+        setParameter (p, "compOn", 1.0f);
+        setParameter (p, "threshold", -30.0f);
+        setParameter (p, "output", -3.0f);
+        juce::String error;
+        ASSERT_TRUE (p.savePreset (preset, error)) << error;
+    }
+
+    const juce::String cases[] = {
+        "-p 16 --set extraIR=6",
+        "-p 0",
+        "--program 12 --set extraIR=6 --set mic=2 --set early=50",
+        "--preset " + q (preset) + " --set input=-4",
+        "--preset " + q (preset) + " -p 45 --set dual=0 --set irMix=20",
+        "-p \"Chapel 3  MRT OM28\" --set space=2 --set pos1=-40",
+    };
+
+    const auto a = folder.file ("in-process.wav"), b = folder.file ("hosted.wav");
+    for (const auto& settings : cases)
+    {
+        SCOPED_TRACE (settings.toStdString());
+        const auto common = q (input) + " -q --float --no-tail " + settings;
+        const auto first = runTool (common + " -o " + q (a), folder);
+        ASSERT_EQ (first.exitCode, 0) << first.err;
+        const auto second = runTool (common + " -o " + q (b) + " --vst3 " + juce::String (CORVANTIS_VST3_BUNDLE).quoted(), folder);
+        ASSERT_EQ (second.exitCode, 0) << second.err;
+
+        const auto x = readWav (a), y = readWav (b);
+        ASSERT_EQ (x.getNumSamples(), y.getNumSamples());
+        ASSERT_GT (x.getRMSLevel (0, 0, x.getNumSamples()), 0.001f);
+        EXPECT_LT (residualDb (x, y), -90.0);
+    }
+}
+
+// A 24-bit render that goes beyond full scale is still written, with the count
+// of clipped samples, the true peak and a way out; the suggestion works.
+TEST (RenderTool, ClippingIntegerRenderIsReported)
+{
+    TempFolder folder;
+    const float peak = juce::Decibels::decibelsToGain (-3.0f);
+    const auto input = folder.write ("hot.wav", makeWav (1, 48000, 24000, [peak] (int, int i)
+    {
+        return peak * std::sin (0.03f * (float) i) * std::exp (-(float) i / 12000.0f);
+    }));
+    const auto out = folder.file ("out.wav"), reference = folder.file ("float.wav");
+    const auto common = q (input) + " -q --no-tail --set input=6";
+
+    const auto floatRun = runTool (common + " --float -o " + q (reference), folder);
+    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.err;
+    EXPECT_FALSE (floatRun.err.contains ("clipped")) << floatRun.err;
+    const auto unclipped = readWav (reference);
+    int beyond = 0;
+    for (int c = 0; c < unclipped.getNumChannels(); ++c)
+        for (int i = 0; i < unclipped.getNumSamples(); ++i)
+            beyond += std::abs (unclipped.getSample (c, i)) > 1.0f ? 1 : 0;
+    ASSERT_GT (beyond, 0) << "the fixture must clip";
+
+    const auto clipped = runTool (common + " -o " + q (out), folder);
+    ASSERT_EQ (clipped.exitCode, 0) << clipped.err;
+    EXPECT_TRUE (out.existsAsFile());
+    EXPECT_TRUE (clipped.err.contains ("warning: " + juce::String (beyond) + " samples clipped in the 24-bit file")) << clipped.err;
+    EXPECT_TRUE (clipped.out.contains (juce::String (beyond) + " samples clipped")) << clipped.out;
+    EXPECT_TRUE (clipped.err.contains ("--float")) << clipped.err;
+
+    const auto samplePeak = clipped.err.fromFirstOccurrenceOf ("sample peak ", false, false).getFloatValue();
+    const auto truePeak = clipped.err.fromFirstOccurrenceOf ("true peak ", false, false).getFloatValue();
+    const float measured = juce::Decibels::gainToDecibels (unclipped.getMagnitude (0, unclipped.getNumSamples()));
+    EXPECT_NEAR (samplePeak, measured, 0.01f) << clipped.err;
+    EXPECT_GE (truePeak, samplePeak) << clipped.err;
+    EXPECT_LT (truePeak, samplePeak + 3.0f) << clipped.err;
+
+    const auto suggested = clipped.err.fromFirstOccurrenceOf ("--set output=", false, false).trim();
+    ASSERT_TRUE (suggested.isNotEmpty()) << clipped.err;
+    const auto fixed = runTool (common + " --set output=" + suggested + " -o " + q (out), folder);
+    ASSERT_EQ (fixed.exitCode, 0) << fixed.err;
+    EXPECT_FALSE (fixed.err.contains ("clipped")) << fixed.err;
+    EXPECT_LE (readWav (out).getMagnitude (0, readWav (out).getNumSamples()), 1.0f);
+}

@@ -2,6 +2,9 @@
 #include "processor/FactoryPrograms.h"
 #include "processor/FileReplacement.h"
 
+#include <functional>
+#include <memory>
+
 namespace
 {
     constexpr juce::int64 maxPresetBytes = 25165824;
@@ -17,9 +20,19 @@ int BrakmoorProcessor::getNumPrograms()
     return FactoryPrograms::names().size();
 }
 
+// A factory program is current only while the plug-in holds it unchanged; a fresh
+// instance (Init), a user preset or a changed program report none (-1). Hosts and
+// the VST3 wrapper skip choosing the program they believe is current, so this is
+// what lets program 0 on a fresh instance, or the same program after a change,
+// be applied when chosen.
 int BrakmoorProcessor::getCurrentProgram()
 {
-    return currentProgram.load();
+    if (modified.load())
+        return -1;
+    const auto id = getPresetId();
+    if (! id.startsWith ("factory:"))
+        return -1;
+    return FactoryPrograms::names().indexOf (id.substring (8));
 }
 
 const juce::String BrakmoorProcessor::getProgramName (int index)
@@ -31,34 +44,90 @@ void BrakmoorProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
+namespace
+{
+    // Runs apply on JUCE's message thread and returns once it has run. Inside a
+    // VST3 bundle on Linux that thread is the plug-in's own until an editor is
+    // attached, while hosts call from theirs. Parameter changes made off it are
+    // queued by the wrapper and sent back to the host after the next block,
+    // where they overwrite whatever the host set in between; made on it, they
+    // reach the host's controller at once. Waits a bounded time, then applies
+    // on the calling thread rather than risk a deadlock with a host that holds
+    // a lock of its own while it calls.
+    void onMessageThread (const std::function<void()>& apply)
+    {
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages == nullptr || messages->isThisTheMessageThread())
+        {
+            apply();
+            return;
+        }
+
+        struct Hand
+        {
+            std::atomic<int> stage { 0 };   // 0 waiting, 1 taken by the message thread, 2 given up
+            juce::WaitableEvent done;
+            std::function<void()> apply;
+        };
+        auto hand = std::make_shared<Hand>();
+        hand->apply = apply;
+
+        const bool posted = juce::MessageManager::callAsync ([hand]
+        {
+            int waiting = 0;
+            if (hand->stage.compare_exchange_strong (waiting, 1))
+            {
+                hand->apply();
+                hand->done.signal();
+            }
+        });
+
+        int waiting = 0;
+        if (posted && hand->done.wait (2000))
+            return;
+        if (! posted || hand->stage.compare_exchange_strong (waiting, 2))
+            apply();
+        else
+            hand->done.wait (2000);   // under way: a host lock may hold it up, so give up in time
+    }
+}
+
 void BrakmoorProcessor::setCurrentProgram (int index)
 {
-    const int p = juce::jlimit (0, FactoryPrograms::numPrograms - 1, index);
-    const auto targets = FactoryPrograms::targets (p);
-
-    for (auto* parameter : getParameters())
+    onMessageThread ([this, index]
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
+        const int p = juce::jlimit (0, FactoryPrograms::numPrograms - 1, index);
+        const auto targets = FactoryPrograms::targets (p);
 
-        float target = ranged->getDefaultValue();
-        for (const auto& t : targets)
-            if (ranged->getParameterID() == t.id)
-                target = ranged->convertTo0to1 (t.value);
+        for (auto* parameter : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            if (ranged == nullptr)
+                continue;
 
-        if (ranged->getValue() != target)
-            ranged->setValueNotifyingHost (target);
-    }
+            float target = ranged->getDefaultValue();
+            for (const auto& t : targets)
+                if (ranged->getParameterID() == t.id)
+                    target = ranged->convertTo0to1 (t.value);
 
-    currentProgram = p;
-    {
-        const juce::ScopedLock sl (stateLock);
-        presetName = FactoryPrograms::name (p);
-        presetId = "factory:" + presetName;
-    }
-    modified = false;
-    notify();
+            if (ranged->getValue() != target)
+                ranged->setValueNotifyingHost (target);
+        }
+
+        currentProgram = p;
+        {
+            const juce::ScopedLock sl (stateLock);
+            presetName = FactoryPrograms::name (p);
+            presetId = "factory:" + presetName;
+        }
+        modified = false;
+        notify();
+
+        // Hosts re-read every parameter value after a program change: the wrapper
+        // turns this into kParamValuesChanged when the host's program parameter
+        // differs from the program now current.
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    });
 }
 
 juce::String BrakmoorProcessor::getPresetName() const

@@ -20,6 +20,21 @@ namespace
     }
 }
 
+// JUCE's VST3 hosting keeps a plug-in's state as the component's and the
+// controller's streams inside its own XML; a preset file is the component's.
+juce::MemoryBlock RenderJob::forHost (juce::AudioProcessor& processor, const juce::MemoryBlock& pluginState)
+{
+    auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&processor);
+    if (instance == nullptr || instance->getPluginDescription().pluginFormatName != "VST3")
+        return pluginState;
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    return wrapped;
+}
+
 bool RenderJob::run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
                      juce::AudioBuffer<float>& output, juce::String& error,
                      const std::function<void (double)>& progress) const
@@ -37,7 +52,10 @@ bool RenderJob::run (juce::AudioProcessor& processor, const juce::AudioBuffer<fl
     }
 
     if (presetState.getSize() > 0)
-        processor.setStateInformation (presetState.getData(), (int) presetState.getSize());
+    {
+        const auto state = forHost (processor, presetState);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
     if (program >= 0)
         processor.setCurrentProgram (program);
     const auto& parameters = processor.getParameters();

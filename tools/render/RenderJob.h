@@ -18,6 +18,10 @@ struct RenderJob
 
     // Applies the settings, prepares the processor and renders input
     // (1 or 2 channels) to the output at the same rate. progress gets 0 ... 1.
+    // The state block as the processor takes it: as is in-process, wrapped
+    // the way the host keeps it for a hosted VST3 instance.
+    static juce::MemoryBlock forHost (juce::AudioProcessor& processor, const juce::MemoryBlock& pluginState);
+
     bool run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
               juce::AudioBuffer<float>& output, juce::String& error,
               const std::function<void (double)>& progress = {}) const;

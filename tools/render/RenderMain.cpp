@@ -2,6 +2,7 @@
 // See --help. Errors print one line on stderr and exit non-zero; the output
 // file is only created once the render has succeeded.
 
+#include "ClipCheck.h"
 #include "DemoPerformance.h"
 #include "RenderJob.h"
 
@@ -221,6 +222,24 @@ namespace
         return instance;
     }
 
+    // The output gain the render ends with: a --set, else the preset's unless a
+    // program reset it, else the default.
+    float finalOutputDb (const BrakmoorProcessor& reference, const RenderJob& job)
+    {
+        const auto& parameters = reference.getParameters();
+        auto* output = reference.parameters.getParameter ("output");
+        float value = output->convertFrom0to1 (job.program >= 0 ? output->getDefaultValue() : output->getValue());
+        for (const auto& [index, normalised] : job.settings)
+            if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]); p != nullptr && p->getParameterID() == "output")
+                value = p->convertFrom0to1 (normalised);
+        return value;
+    }
+
+    juce::String decibels (float db)
+    {
+        return (db >= 0.0f ? "+" : "") + juce::String (db, 2) + " dBFS";
+    }
+
     void showProgress (double fraction)
     {
         const int width = 40;
@@ -301,6 +320,10 @@ namespace
             std::cerr << "\n";
         processor.reset();
 
+        // Integer samples cannot hold anything beyond full scale: the file is
+        // still written, as a DAW's bounce would be, but never without saying so.
+        const auto clipping = o.floatOutput ? ClipCheck {} : ClipCheck::measure (rendered);
+
         {
             auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
             if (stream->failedToOpen())
@@ -320,7 +343,19 @@ namespace
 
         std::cout << "Wrote " << output.getFullPathName() << " (" << juce::String (rendered.getNumSamples() / rate, 2)
                   << " s, " << rendered.getNumChannels() << (rendered.getNumChannels() == 1 ? " channel, " : " channels, ")
-                  << juce::String ((int) rate) << " Hz, " << (o.floatOutput ? "32-bit float" : "24-bit") << ")" << std::endl;
+                  << juce::String ((int) rate) << " Hz, " << (o.floatOutput ? "32-bit float" : "24-bit");
+        if (clipping.clippedSamples > 0)
+            std::cout << ", " << clipping.clippedSamples << " samples clipped";
+        std::cout << ")" << std::endl;
+
+        if (clipping.clippedSamples > 0)
+        {
+            const float suggestion = juce::jmax (-24.0f, std::floor ((finalOutputDb (reference, job) - clipping.truePeakDb - 0.1f) * 10.0f) / 10.0f);
+            std::cerr << "corvantis-render: warning: " << clipping.clippedSamples << " samples clipped in the 24-bit file"
+                      << " (sample peak " << decibels (clipping.samplePeakDb) << ", true peak " << decibels (clipping.truePeakDb)
+                      << "); render with --float, or lower the output, e.g. --set output=" << juce::String (suggestion, 1)
+                      << std::endl;
+        }
         return 0;
     }
 }
