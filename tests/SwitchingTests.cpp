@@ -168,11 +168,13 @@ TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
 
 namespace
 {
-    // An offline bounce with a guitar change at 0.5 s and a studio-space change
-    // at 1.0 s (either may be left out), in blocks of 512.
+    // Blocks of an offline bounce: the set-up lands first, then a guitar change
+    // at 1.0 s and a studio-space change at 1.5 s (either may be left out).
+    constexpr int bounceBlock = 512, guitarBlock = 94, spaceBlock = 141, bounceBlocks = 188;
+
     std::vector<float> bounce (bool guitarChange, bool spaceChange)
     {
-        Bundle b (rate, 512);
+        Bundle b (rate, bounceBlock);
         if (b.plugin == nullptr)
             return {};
         b.prepare (true);
@@ -180,14 +182,13 @@ namespace
         b.set ("early", 40.0f);
         b.set ("space", 0.0f);
 
-        const int total = (int) (1.5 * rate);
-        while (b.position < total)
+        for (int i = 0; i < bounceBlocks; ++i)
         {
-            if (guitarChange && b.position == 47 * 512)
+            if (guitarChange && i == guitarBlock)
                 b.set ("extraIR", 5.0f);
-            if (spaceChange && b.position == 94 * 512)
+            if (spaceChange && i == spaceBlock)
                 b.set ("space", 7.0f);
-            b.play (512);
+            b.play (bounceBlock);
         }
         std::vector<float> both (b.out[0]);
         both.insert (both.end(), b.out[1].begin(), b.out[1].end());
@@ -219,12 +220,13 @@ TEST (Switching, OfflineBouncesAreRepeatableAndChangesLandOnTime)
 
     const int guitarAt = firstDifference (first, noChange);
     const int spaceAt = firstDifference (first, guitarOnly);
-    std::printf ("  guitar change lands %.1f ms after its block, space change %.1f ms\n",
-                 (guitarAt - 47 * 512) * 1000.0 / rate, (spaceAt - 94 * 512) * 1000.0 / rate);
-    EXPECT_GE (guitarAt, 47 * 512);
-    EXPECT_LT (guitarAt, 48 * 512);
-    EXPECT_GE (spaceAt, 94 * 512);
-    EXPECT_LT (spaceAt, 95 * 512);
+    std::printf ("  guitar change lands %.1f ms after its block starts, space change %.1f ms\n",
+                 (guitarAt - guitarBlock * bounceBlock) * 1000.0 / rate,
+                 (spaceAt - spaceBlock * bounceBlock) * 1000.0 / rate);
+    EXPECT_GE (guitarAt, guitarBlock * bounceBlock);
+    EXPECT_LT (guitarAt, (guitarBlock + 1) * bounceBlock);
+    EXPECT_GE (spaceAt, spaceBlock * bounceBlock);
+    EXPECT_LT (spaceAt, (spaceBlock + 1) * bounceBlock);
 }
 
 namespace
