@@ -264,6 +264,16 @@ TEST_F (EQDisplay, PaintsCurvesNodesAndHaloes)
     EXPECT_LT (colourDistance (pixelAt (image, n.x + 3.5f, n.y), juce::Colour (BrakmoorEQDisplay::bandColourValues[3])), 30);
     EXPECT_EQ (pixelAt (image, n.x, n.y), paper);
 
+    // hovering gives a node the same halo; leaving takes it away
+    display.mouseMove (mouseAt (display, display.node (1) + juce::Point<float> (3, 3)));
+    EXPECT_EQ (display.getHoveredBand(), 1);
+    const auto hoverHalo = paper.overlaidWith (juce::Colour (BrakmoorEQDisplay::bandColourValues[1]).withAlpha (0.18f));
+    const auto hovered = render (display);
+    const auto p1 = display.node (1);
+    EXPECT_LT (colourDistance (pixelAt (hovered, p1.x + 8.0f, p1.y - 4.0f), hoverHalo), 6);
+    display.mouseExit (mouseAt (display, { 1.0f, 1.0f }));
+    EXPECT_EQ (display.getHoveredBand(), -1);
+
     set ("notchOn", 1.0f);
     set ("notchFreq", 5000.0f);
     saveReview (render (display), "eq-legacy-cut");

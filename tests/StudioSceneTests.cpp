@@ -173,7 +173,8 @@ TEST_F (Scene, PaintsRoomGuitarMicrophonesAndTagsInTheirPlaces)
         EXPECT_LT (pixelAt (image, 388, 256).getBrightness(), 0.3f) << t;
     }
 
-    // Custom IR, one microphone on the "Original IR" model, the guitar mirrored.
+    // One microphone on the "Original IR" model, the guitar mirrored; then a custom IR.
+    set ("space", 1);
     showGuitar (0);
     manualPair (0, 0, 35, 35);
     set ("mic2On", 0);
@@ -183,7 +184,6 @@ TEST_F (Scene, PaintsRoomGuitarMicrophonesAndTagsInTheirPlaces)
     // the ring's dark disc and no stand below it
     const auto centre = scene.micCentre (0);
     EXPECT_LT (pixelAt (original, centre.x - 8, centre.y + 6).getBrightness(), 0.25f);
-    EXPECT_GT (colourDistance (pixelAt (original, 953, 20), readoutBox), 60) << "no read-out for the switched-off mic 2";
 
     scene.guitarImage = {};
     set ("mic1On", 0);
@@ -194,7 +194,8 @@ TEST_F (Scene, PaintsRoomGuitarMicrophonesAndTagsInTheirPlaces)
         for (int x = 400; x < 620; ++x)
             white += custom.getPixelAt (x, y).getBrightness() > 0.95f ? 1 : 0;
     EXPECT_GT (white, 20) << "CUSTOM IR is written in white";
-    EXPECT_NE (pixelAt (custom, 52, 20), readoutBox) << "no read-outs with both microphones off";
+    EXPECT_GT (colourDistance (pixelAt (custom, 52, 20), readoutBox), 40) << "no read-outs with both microphones off";
+    EXPECT_EQ (pixelAt (original, 953, 20), pixelAt (custom, 953, 20)) << "no read-out for the switched-off mic 2";
 
     // the rounded corners are clipped away
     EXPECT_EQ (custom.getPixelAt (0, 0).getAlpha(), 0);

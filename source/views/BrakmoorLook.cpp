@@ -43,7 +43,7 @@ BrakmoorLook::BrakmoorLook()
         knobFace = sheet.getClippedImage (ArtLayout::knobFace).createCopy();
 
     const juce::Colour clear = juce::Colours::transparentBlack;
-    const std::pair<int, juce::Colour> colours[] = {
+    const std::pair<int, juce::Colour> defaults[] = {
         { juce::TextButton::buttonColourId, juce::Colour (0xFFEBE3D5) },
         { juce::TextButton::textColourOffId, ink },
         { juce::ComboBox::backgroundColourId, juce::Colour (0xFFFAF7F0) },
@@ -65,7 +65,7 @@ BrakmoorLook::BrakmoorLook()
         { juce::ToggleButton::textColourId, ink },
         { juce::ToggleButton::tickColourId, accent },
         { juce::Label::textColourId, muted } };
-    for (auto& [id, colour] : colours)
+    for (auto& [id, colour] : defaults)
         setColour (id, colour);
 }
 
