@@ -1,0 +1,475 @@
+#include "dsp/BodyCapture.h"
+#include "processor/Processor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdlib>
+#include <random>
+#include <sys/wait.h>
+
+using namespace corvantis::test;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr double takeSeconds = 12.0;
+    constexpr double micDelay = 37.4;     // samples the microphone lags the pickup, before the body itself
+
+    // A plucked-string performance through a pickup: single notes from E2 up, with two rests
+    // and a little pickup noise, peaking at -6 dBFS.
+    std::vector<float> pluckedTake (double seconds, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+        std::normal_distribution<float> gaussian (0.0f, 1.0f);
+        const int n = (int) (seconds * rate);
+        std::vector<float> take ((size_t) n, 0.0f);
+
+        // Onsets, and rests where the player damps the strings.
+        std::vector<double> onsets, rests;
+        for (double t = 0.05; t < seconds - 0.2; t += 0.25 + 0.45 * uniform (random))
+        {
+            if (uniform (random) < 0.1)
+            {
+                rests.push_back (t);
+                t += 0.5;
+            }
+            else
+                onsets.push_back (t);
+        }
+        rests.push_back (seconds);
+
+        for (const double t : onsets)
+        {
+            const double f0 = 82.41 * std::pow (2.0, (double) (int) (uniform (random) * 30.0f) / 12.0);
+            const int period = std::max (2, (int) std::lround (rate / f0));
+            const float velocity = 0.3f + 0.7f * uniform (random);
+            const float brightness = 0.3f + 0.6f * uniform (random);
+            std::vector<float> loop ((size_t) period);
+            float lp = 0;
+            for (auto& v : loop)
+                v = lp += brightness * (gaussian (random) - lp);
+            const int start = (int) (t * rate);
+            const double damped = *std::upper_bound (rests.begin(), rests.end(), t);
+            const int length = std::min ({ n - start, (int) (1.6 * rate), (int) ((damped - t) * rate) });
+            for (int i = 0, j = 0; i < length; ++i)
+            {
+                const int next = (j + 1) % period;
+                const float out = loop[(size_t) j];
+                loop[(size_t) j] = 0.998f * 0.5f * (loop[(size_t) j] + loop[(size_t) next]);
+                j = next;
+                const float fadeOut = i > length - 2000 ? (float) (length - i) / 2000.0f : 1.0f;
+                take[(size_t) (start + i)] += velocity * out * fadeOut;
+            }
+        }
+
+        float peak = 0;
+        for (auto v : take)
+            peak = std::max (peak, std::abs (v));
+        for (auto& v : take)
+            v = 0.5f * v / peak + 1.0e-4f * gaussian (random);
+        return take;
+    }
+
+    // A factory body (200 ms) with a low mode added that rings longer, so that a length
+    // cut too early shows.
+    std::vector<float> knownBody()
+    {
+        juce::MemoryBlock bytes;
+        juce::File (CORVANTIS_PLAIN_ASSET_DIR).getChildFile ("extra_1.wav").loadFileAsData (bytes);
+        BrakmoorProcessor::Decoded decoded;
+        juce::String error;
+        if (! BrakmoorProcessor::decode (bytes, decoded, error, true) || decoded.sampleRate != rate)
+            return {};
+        const auto* x = decoded.buffer.getReadPointer (0);
+        float peak = 0;
+        for (int i = 0; i < decoded.buffer.getNumSamples(); ++i)
+            peak = std::max (peak, std::abs (x[i]));
+        std::vector<float> body ((size_t) (0.4 * rate), 0.0f);
+        for (size_t i = 0; i < body.size(); ++i)
+        {
+            const double s = (double) i / rate;
+            body[i] = (i < (size_t) decoded.buffer.getNumSamples() ? x[i] : 0.0f)
+                      + (float) (0.08 * peak * std::exp (-s / 0.1) * std::sin (juce::MathConstants<double>::twoPi * 98.0 * s));
+        }
+        return body;
+    }
+
+    // Linear convolution with h delayed by a fraction of a sample, through FFT blocks.
+    std::vector<float> convolve (const std::vector<float>& x, const std::vector<float>& h, double delay)
+    {
+        constexpr int order = 17, size = 1 << order;
+        const int block = size - (int) h.size() - (int) std::ceil (delay) - 64;
+        juce::dsp::FFT fft (order);
+        std::vector<std::complex<float>> hs ((size_t) size), xs ((size_t) size), ys ((size_t) size);
+        {
+            std::vector<std::complex<float>> in ((size_t) size);
+            for (size_t i = 0; i < h.size(); ++i)
+                in[i] = h[i];
+            fft.perform (in.data(), hs.data(), false);
+            for (int k = 0; k < size; ++k)
+            {
+                const double f = (k <= size / 2 ? k : k - size) / (double) size;
+                hs[(size_t) k] *= std::polar (1.0f, (float) (-juce::MathConstants<double>::twoPi * f * delay));
+            }
+            hs[size / 2] = 0.0f;
+        }
+        std::vector<float> y (x.size(), 0.0f);
+        for (size_t start = 0; start < x.size(); start += (size_t) block)
+        {
+            std::fill (xs.begin(), xs.end(), 0.0f);
+            for (size_t i = 0; i < (size_t) block && start + i < x.size(); ++i)
+                xs[i] = x[start + i];
+            fft.perform (xs.data(), ys.data(), false);
+            for (int k = 0; k < size; ++k)
+                ys[(size_t) k] *= hs[(size_t) k];
+            fft.perform (ys.data(), xs.data(), true);
+            for (size_t i = 0; i < (size_t) size && start + i < y.size(); ++i)
+                y[start + i] += xs[i].real();
+        }
+        return y;
+    }
+
+    struct Take
+    {
+        std::vector<float> pickup, mic;
+    };
+
+    // The pickup take and what a microphone hears of it through the body, with white noise
+    // snrDb below the microphone signal.
+    Take syntheticTake (double snrDb, unsigned seed = 7, double seconds = takeSeconds)
+    {
+        Take take;
+        take.pickup = pluckedTake (seconds, seed);
+        take.mic = convolve (take.pickup, knownBody(), micDelay);
+        double energy = 0;
+        float peak = 0;
+        for (auto v : take.mic)
+        {
+            energy += (double) v * v;
+            peak = std::max (peak, std::abs (v));
+        }
+        const float noise = (float) (std::sqrt (energy / (double) take.mic.size()) * std::pow (10.0, -snrDb / 20.0));
+        std::mt19937 random (seed + 1000);
+        std::normal_distribution<float> gaussian (0.0f, 1.0f);
+        for (auto& v : take.mic)
+            v = (v + noise * gaussian (random)) * 0.5f / peak;
+        return take;
+    }
+
+    // Power of a response in 1/6-octave bands centred 1 kHz * 2^(k/6), from about 80 Hz to 8 kHz, in dB.
+    std::vector<double> sixthOctaveLevels (const float* h, int length)
+    {
+        constexpr int order = 16, size = 1 << order;
+        juce::dsp::FFT fft (order);
+        std::vector<float> data ((size_t) size * 2, 0.0f);
+        std::copy (h, h + std::min (length, size), data.begin());
+        fft.performRealOnlyForwardTransform (data.data(), true);
+        std::vector<double> levels;
+        for (int b = -22; b <= 18; ++b)
+        {
+            const double centre = 1000.0 * std::pow (2.0, b / 6.0), half = std::pow (2.0, 1.0 / 12.0);
+            const int k0 = (int) std::ceil (centre / half * size / rate), k1 = (int) std::floor (centre * half * size / rate);
+            double sum = 0;
+            for (int k = k0; k <= k1; ++k)
+                sum += (double) data[(size_t) (2 * k)] * data[(size_t) (2 * k)]
+                       + (double) data[(size_t) (2 * k + 1)] * data[(size_t) (2 * k + 1)];
+            levels.push_back (10.0 * std::log10 (sum / (k1 - k0 + 1) + 1.0e-30));
+        }
+        return levels;
+    }
+
+    // Largest band error after removing the mean level difference.
+    double magnitudeError (const juce::AudioBuffer<float>& estimate, const std::vector<float>& truth)
+    {
+        const auto a = sixthOctaveLevels (estimate.getReadPointer (0), estimate.getNumSamples());
+        const auto b = sixthOctaveLevels (truth.data(), (int) truth.size());
+        double mean = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            mean += (a[i] - b[i]) / (double) a.size();
+        double worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max (worst, std::abs (a[i] - b[i] - mean));
+
+        return worst;
+    }
+
+    // Index of the largest sample.
+    int peakIndex (const float* x, int n)
+    {
+        int at = 0;
+        for (int i = 1; i < n; ++i)
+            if (std::abs (x[i]) > std::abs (x[at]))
+                at = i;
+        return at;
+    }
+
+    double energyBefore (const juce::AudioBuffer<float>& x, int samples)
+    {
+        double part = 0, all = 0;
+        for (int i = 0; i < x.getNumSamples(); ++i)
+        {
+            const double v = x.getSample (0, i);
+            all += v * v;
+            if (i < samples)
+                part += v * v;
+        }
+        return part / all;
+    }
+
+    BodyCapture::Result capture (const Take& take, const BodyCapture::Settings& settings = {})
+    {
+        BodyCapture::Result result;
+        juce::String error;
+        EXPECT_TRUE (BodyCapture::estimate (take.pickup.data(), take.mic.data(), (int) take.pickup.size(), rate,
+                                            settings, result, error))
+            << error;
+        return result;
+    }
+}
+
+TEST (BodyCapture, RecoversAKnownBodyFromANoisyTake)
+{
+    const auto body = knownBody();
+    ASSERT_FALSE (body.empty());
+
+    struct Case
+    {
+        double snrDb, allowedDb;
+    };
+    for (const auto& c : { Case { 40.0, 1.0 }, Case { 20.0, 1.5 } })
+    {
+        SCOPED_TRACE (juce::String (c.snrDb) + " dB SNR");
+        const auto result = capture (syntheticTake (c.snrDb));
+        ASSERT_EQ (result.impulse.getNumChannels(), 1);
+
+        const double error = magnitudeError (result.impulse, body);
+        std::cout << "[ figure   ] " << c.snrDb << " dB SNR: largest 1/6-octave error 80 Hz - 8 kHz "
+                  << juce::String (error, 2) << " dB, length " << result.lengthMs << " ms, lag "
+                  << juce::String (result.lagSamples, 2) << " samples" << std::endl;
+        EXPECT_LT (error, c.allowedDb);
+
+        // The factory body is over after 200 ms, its added 98 Hz mode rings on: the chosen
+        // length must keep the mode.
+        EXPECT_GE (result.lengthMs, 300.0);
+        EXPECT_LE (result.lengthMs, BodyCapture::maximumLengthMs);
+
+        // Good coherence where the take has energy.
+        for (const auto& band : result.bands (1.0, 125.0, 4000.0))
+            EXPECT_GT (band.coherence, c.snrDb >= 40 ? 0.9f : 0.5f) << band.centreHz << " Hz";
+
+        // What the plug-in's decoder makes of the written file.
+        BrakmoorProcessor::Decoded decoded;
+        juce::String decodeError;
+        ASSERT_TRUE (BrakmoorProcessor::decode (BodyCapture::toWav (result.impulse), decoded, decodeError, true)) << decodeError;
+        EXPECT_EQ (decoded.sampleRate, BodyCapture::outputRate);
+        EXPECT_EQ (decoded.buffer.getNumSamples(), result.impulse.getNumSamples());
+    }
+}
+
+TEST (BodyCapture, MinimumPhaseKeepsTheMagnitudeAndMovesEnergyForward)
+{
+    const auto take = syntheticTake (40.0);
+    BodyCapture::Settings fixedLength;
+    fixedLength.lengthMs = 300.0;
+    auto minimum = fixedLength;
+    minimum.minimumPhase = true;
+
+    const auto measured = capture (take, fixedLength);
+    const auto minPhase = capture (take, minimum);
+    EXPECT_EQ (minPhase.impulse.getNumSamples(), (int) (0.3 * rate));
+    EXPECT_LT (magnitudeError (minPhase.impulse, knownBody()), 1.0);
+    for (int samples : { 64, 240, 960 })
+        EXPECT_GT (energyBefore (minPhase.impulse, samples), energyBefore (measured.impulse, samples)) << samples;
+}
+
+TEST (BodyCapture, AlignsAFractionalDelayAtAnotherSampleRate)
+{
+    // A microphone that hears the pickup 37.4 samples later and nothing else, at 44.1 kHz:
+    // the lag is exact and the estimate a clean impulse right after the pre-roll.
+    const double takeRate = 44100.0;
+    Take take;
+    take.pickup = pluckedTake (takeSeconds, 3);
+    take.mic = convolve (take.pickup, { 1.0f }, micDelay);
+
+    BodyCapture::Result result;
+    juce::String error;
+    ASSERT_TRUE (BodyCapture::estimate (take.pickup.data(), take.mic.data(), (int) take.pickup.size(), takeRate, {},
+                                        result, error))
+        << error;
+    EXPECT_NEAR (result.lagSamples, micDelay, 0.05);
+    EXPECT_NEAR (result.lagMs, 1000.0 * micDelay / takeRate, 0.002);
+    EXPECT_LE (result.onsetMs, result.lagMs);
+    EXPECT_GT (result.onsetMs, result.lagMs - 0.25);
+
+    // One sample holds what a response band-limited to the take's 22 kHz can hold of its
+    // energy (about 22 / 24 of it).
+    const int at = peakIndex (result.impulse.getReadPointer (0), result.impulse.getNumSamples());
+    const double peak = result.impulse.getSample (0, at);
+    EXPECT_LT (at, 64);
+    double energy = 0;
+    for (int i = 0; i < result.impulse.getNumSamples(); ++i)
+        energy += (double) result.impulse.getSample (0, i) * result.impulse.getSample (0, i);
+    EXPECT_GT (peak * peak / energy, 0.85);
+}
+
+namespace
+{
+    struct ToolRun
+    {
+        int exitCode;
+        juce::String out, err;
+    };
+
+    ToolRun runCapture (const juce::String& arguments, const TempFolder& folder)
+    {
+        const auto out = folder.get().getSiblingFile (folder.get().getFileName() + "-stdout.txt");
+        const auto err = folder.get().getSiblingFile (folder.get().getFileName() + "-stderr.txt");
+        const auto command = juce::String (CORVANTIS_CAPTURE_TOOL).quoted() + " " + arguments + " >"
+                             + out.getFullPathName().quoted() + " 2>" + err.getFullPathName().quoted() + " </dev/null";
+        const int status = std::system (command.toRawUTF8());
+        ToolRun r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+        out.deleteFile();
+        err.deleteFile();
+        return r;
+    }
+
+    juce::File writeTake (const TempFolder& folder, const juce::String& name, double sampleRate,
+                          const std::vector<const std::vector<float>*>& channels, int frames = -1)
+    {
+        const int n = frames >= 0 ? frames : (int) channels.front()->size();
+        return folder.write (name, makeWav ((int) channels.size(), sampleRate, n, [&channels] (int c, int i) {
+                                 return i < (int) channels[(size_t) c]->size() ? (*channels[(size_t) c])[(size_t) i] : 0.0f;
+                             }));
+    }
+
+    juce::String q (const juce::File& f) { return f.getFullPathName().quoted(); }
+
+    const Take& sharedTake()
+    {
+        static const Take take = syntheticTake (40.0);
+        return take;
+    }
+
+    juce::StringArray folderContents (const TempFolder& folder)
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.get().findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    // Name, size and modification time of every file: what a run must leave as it was.
+    juce::StringArray folderState (const TempFolder& folder)
+    {
+        juce::StringArray state;
+        for (const auto& name : folderContents (folder))
+        {
+            const auto f = folder.file (name);
+            state.add (name + " " + juce::String (f.getSize()) + " " + juce::String (f.getLastModificationTime().toMilliseconds()));
+        }
+        return state;
+    }
+}
+
+TEST (CaptureTool, WritesAnImpulseThePluginImports)
+{
+    const auto& take = sharedTake();
+    TempFolder folder;
+    const auto stereo = writeTake (folder, "take.wav", rate, { &take.pickup, &take.mic });
+    const auto body = folder.file ("body.wav"), plot = folder.file ("body.png");
+
+    const auto r = runCapture (q (stereo) + " -o " + q (body) + " --plot " + q (plot), folder);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    for (const auto* part : { "Alignment:", "Length:", "(from the decay)", "Coherence per octave band", "1 kHz", "Wrote" })
+        EXPECT_TRUE (r.out.contains (part)) << part << " missing from:\n" << r.out;
+    EXPECT_EQ (folderContents (folder), juce::StringArray ({ "body.png", "body.wav", "take.wav" }));
+
+    BrakmoorProcessor processor;
+    juce::String error;
+    EXPECT_TRUE (processor.importIR (body, error, 0)) << error;
+    EXPECT_TRUE (processor.hasCustomIR (0));
+
+    const auto image = juce::ImageFileFormat::loadFrom (plot);
+    EXPECT_EQ (image.getWidth(), 1000);
+    EXPECT_EQ (image.getHeight(), 640);
+
+    // Two mono files of the same take at 44.1 kHz, a fixed length and no report.
+    TempFolder monoFolder;
+    const auto pickup = writeTake (monoFolder, "pickup.wav", 44100.0, { &take.pickup });
+    const auto mic = writeTake (monoFolder, "mic.wav", 44100.0, { &take.mic });
+    const auto fixed = monoFolder.file ("fixed.wav");
+    const auto quiet = runCapture (q (pickup) + " " + q (mic) + " -q --length 120 -o " + q (fixed), monoFolder);
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
+    EXPECT_TRUE (quiet.out.isEmpty()) << quiet.out;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (fixed.loadFileAsData (bytes));
+    BrakmoorProcessor::Decoded decoded;
+    ASSERT_TRUE (BrakmoorProcessor::decode (bytes, decoded, error, true)) << error;
+    EXPECT_EQ (decoded.sampleRate, 48000.0);
+    EXPECT_EQ (decoded.buffer.getNumChannels(), 1);
+    EXPECT_EQ (decoded.buffer.getNumSamples(), 5760);
+}
+
+TEST (CaptureTool, RefusesBadInputAndWritesNothing)
+{
+    const auto& take = sharedTake();
+    const auto other = syntheticTake (40.0, 99);
+    std::vector<float> silence (take.pickup.size(), 0.0f), clipped = take.pickup;
+    std::fill (clipped.begin() + 150000, clipped.begin() + 150010, 1.0f);
+    const int shortFrames = (int) (8.0 * rate);
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String (const TempFolder&)> arguments;    // writes the inputs, gives the command line
+        const char* message;
+    };
+    const auto stereo = [] (const std::vector<float>& left, const std::vector<float>& right, int frames = -1) {
+        return [&left, &right, frames] (const TempFolder& f) {
+            return q (writeTake (f, "take.wav", rate, { &left, &right }, frames));
+        };
+    };
+    const Case cases[] = {
+        { "different rates", [&] (const TempFolder& f) {
+              return q (writeTake (f, "pickup.wav", rate, { &take.pickup })) + " " + q (writeTake (f, "mic.wav", 44100.0, { &take.mic }));
+          }, "different sample rates" },
+        { "different lengths", [&] (const TempFolder& f) {
+              return q (writeTake (f, "pickup.wav", rate, { &take.pickup })) + " "
+                     + q (writeTake (f, "mic.wav", rate, { &take.mic }, (int) take.mic.size() - 4800));
+          }, "different lengths" },
+        { "mono take", [&] (const TempFolder& f) { return q (writeTake (f, "take.wav", rate, { &take.pickup })); }, "must be stereo" },
+        { "short take", stereo (take.pickup, take.mic, shortFrames), "record at least 10 s" },
+        { "silent microphone", stereo (take.pickup, silence), "microphone channel is silent" },
+        { "clipping pickup", stereo (clipped, take.mic), "pickup channel clips at 3.1" },
+        { "unrelated microphone", stereo (take.pickup, other.mic), "does not correlate with the pickup" },
+        { "swapped channels", stereo (take.mic, take.pickup), "look swapped" },
+        { "length out of range", [&] (const TempFolder& f) { return stereo (take.pickup, take.mic) (f) + " --length 600"; },
+          "--length must be" },
+        { "output is the input", [&] (const TempFolder& f) {
+              const auto input = writeTake (f, "take.wav", rate, { &take.pickup, &take.mic });
+              input.createSymbolicLink (f.file ("body.wav"), true);
+              return q (input);
+          }, "is one of the inputs" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto arguments = c.arguments (folder);
+        const auto before = folderState (folder);
+
+        const auto r = runCapture (arguments + " -o " + q (folder.file ("body.wav")), folder);
+        EXPECT_NE (r.exitCode, 0);
+        EXPECT_TRUE (r.err.contains (c.message)) << r.err;
+        EXPECT_EQ (folderState (folder), before) << "a file was written, changed or left behind";
+    }
+}

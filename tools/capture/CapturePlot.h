@@ -1,0 +1,16 @@
+#pragma once
+
+#include "dsp/BodyCapture.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+// The picture of a captured body: its magnitude response over the audio band, and
+// under it the coherence per third-octave band, which says where to trust it.
+class CapturePlot
+{
+public:
+    static juce::Image draw (const BodyCapture::Result& result);
+
+    // The picture as PNG file bytes; empty if it cannot be encoded.
+    static juce::MemoryBlock png (const BodyCapture::Result& result);
+};
