@@ -24,7 +24,9 @@ namespace
     // 20 kHz with 1/f power and fixed random phases. The same lines and phases
     // at every rate make it the same signal in continuous time, and a whole
     // period (0.5 s) analysed once the response has settled gives exact line
-    // powers, free of the estimation noise of a random signal.
+    // powers, free of the estimation noise of a random signal. What is left of
+    // a long room's build-up is the same at every rate, so comparisons between
+    // rates need only the body and microphone to have settled.
     constexpr double lineSpacing = 2.0;
     constexpr int firstLine = 8, lastLine = 10000;
 
@@ -403,11 +405,11 @@ TEST_F (HostedRates, MicrophoneProgramsSoundTheSameAtEveryRate)
         ASSERT_GE (program, 0) << programName;
         const Setting setting { programName, program, {} };
 
-        const auto reference = measure (setting, 48000.0, 1.0);
+        const auto reference = measure (setting, 48000.0, 0.5);
         ASSERT_FALSE (reference.empty());
         for (double rate : { 44100.0, 96000.0, 192000.0 })
         {
-            const auto gains = measure (setting, rate, 1.0);
+            const auto gains = measure (setting, rate, 0.5);
             ASSERT_EQ (gains.size(), reference.size());
             const auto [worst, where] = worstDeviation (gains, reference, 31.5, 16000.0);
             std::cout << "[ rates    ] " << programName << " (" << model << ") at " << rate / 1000.0 << " kHz: 1 kHz "
