@@ -165,6 +165,8 @@ TEST_F (Scene, PaintsRoomGuitarMicrophonesAndTagsInTheirPlaces)
             manualPair (-40, 50, 35, 60);
         const auto image = render (scene);
         saveReview (image, "scene-technique-" + juce::String (t));
+        if (t == 3)
+            saveReview (render (scene, 1.25f), "scene-technique-3-125");
 
         // the read-out boxes of both microphones, left and right
         EXPECT_LT (colourDistance (pixelAt (image, 52, 20), readoutBox), 40) << t;
