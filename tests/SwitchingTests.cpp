@@ -1,6 +1,7 @@
 #include "processor/Processor.h"
 #include "support/AllocationGuard.h"
 #include "support/HostedPlugin.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -350,4 +351,53 @@ TEST (Switching, RealTimeSwitchesAllocateNothing)
     for (int s = 0; s < BrakmoorProcessor::numSlots; ++s)
         EXPECT_EQ (chain.p.getSlot (s).key, chain.p.selectionKey (s)) << s;
     EXPECT_EQ (chain.allocations, 0);
+}
+
+// While nothing switches a slot plays exactly what the plain JUCE convolution
+// of the same impulse plays: the sound of every steady state stays as it was.
+TEST (Switching, SteadySlotIsThePlainConvolutionBitForBit)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BrakmoorProcessor source;
+    setParameter (source, "mic", 3.0f);
+    juce::dsp::ConvolutionMessageQueue queue (64);
+    SwitchingConvolution::EngineQueue engines (queue);
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
+
+    for (int slot : { 0, 2, 4 })
+    {
+        SCOPED_TRACE (slot);
+        auto a = source.selectedIR (slot);
+        auto b = source.selectedIR (slot);
+        ASSERT_GT (a.buffer.getNumSamples(), 1);
+
+        juce::dsp::Convolution plain (juce::dsp::Convolution::NonUniform { 256 }, queue);
+        plain.loadImpulseResponse (std::move (a.buffer), a.sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                   juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        plain.prepare (spec);
+        SwitchingConvolution switching (engines);
+        switching.prepare (spec, 0.5, std::move (b.buffer), b.sampleRate);
+
+        juce::Random random (7);
+        juce::AudioBuffer<float> x (2, block), y (2, block);
+        float difference = 0.0f, level = 0.0f;
+        for (int k = 0; k < 60; ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    x.setSample (c, i, random.nextFloat() - 0.5f);
+            y.makeCopyOf (x);
+            juce::dsp::AudioBlock<float> blockView (x);
+            plain.process (juce::dsp::ProcessContextReplacing<float> (blockView));
+            switching.process (y, 2, block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    difference = std::max (difference, std::abs (x.getSample (c, i) - y.getSample (c, i)));
+                    level = std::max (level, std::abs (x.getSample (c, i)));
+                }
+        }
+        EXPECT_GT (level, 0.01f);
+        EXPECT_EQ (difference, 0.0f);
+    }
 }
