@@ -5,6 +5,7 @@
 #include "resources/Resources.h"
 #include "support/HostedPlugin.h"
 #include "support/ParameterHost.h"
+#include "support/WavFixtures.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -380,6 +381,15 @@ TEST (ImpulseSelection, ImpulsesArriveAtTheProcessingRate)
         }
         EXPECT_EQ (p.getStatus (2), "SHR SM57");
     }
+
+    // A custom import keeps its own rate in the file and arrives at the processing rate.
+    TempFolder folder;
+    juce::String error;
+    ASSERT_TRUE (p.importIR (folder.write ("take.wav", makeImpulseWav (1, 44100.0, 2400)), error, 1)) << error;
+    const auto custom = p.selectedIR (1);
+    EXPECT_DOUBLE_EQ (custom.sampleRate, 96000.0);
+    EXPECT_EQ (custom.buffer.getNumSamples(), juce::roundToInt (2400 * 96000.0 / 44100.0));
+    EXPECT_EQ (p.getStatus (1), "take.wav");
 
     // "Original IR" is one unit sample at the processing rate.
     setParameter (p, "mic", 0.0f);
