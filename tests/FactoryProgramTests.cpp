@@ -128,6 +128,37 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
     }
 }
 
+// The program reported as current is the one the parameters hold, so that a host,
+// which skips choosing the program it believes current, can always apply one.
+TEST (FactoryProgram, CurrentProgramIsTheOneHeld)
+{
+    BrakmoorProcessor p;
+    EXPECT_EQ (p.getCurrentProgram(), -1);
+    p.setCurrentProgram (12);
+    EXPECT_EQ (p.getCurrentProgram(), 12);
+    const auto intact = stateOf (p);
+
+    setParameter (p, "mic", 2.0f);
+    EXPECT_EQ (p.getCurrentProgram(), -1);
+    const auto changed = stateOf (p);
+    setParameter (p, "mic", 5.0f);                     // back to the program's value
+    EXPECT_EQ (p.getCurrentProgram(), 12);
+
+    // Restored states: the program when it is held, none when it was changed,
+    // although both carry its key and index.
+    struct Case { const char* what; const juce::MemoryBlock& block; int expected; };
+    for (const Case& c : { Case { "intact", intact, 12 }, Case { "changed", changed, -1 } })
+    {
+        BrakmoorProcessor q;
+        juce::String error;
+        ASSERT_TRUE (q.restore (c.block.getData(), (int) c.block.getSize(), error)) << error;
+        EXPECT_EQ (q.getPresetId(), "factory:Wooden Room 5  MRT OM28+GBS J45") << c.what;
+        EXPECT_EQ (q.getCurrentProgram(), c.expected) << c.what;
+        q.setCurrentProgram (12);
+        EXPECT_EQ (q.getCurrentProgram(), 12) << c.what;
+    }
+}
+
 TEST (FactoryProgram, ProgramsDoNotDependOnWhatCameBefore)
 {
     BrakmoorProcessor forward, backward;

@@ -139,7 +139,7 @@ TEST (State, BlockLayoutAndRoundTripOfEveryField)
     EXPECT_TRUE (copy.hasCustomIR (1));
     EXPECT_EQ (copy.getPresetId(), source.getPresetId());
     EXPECT_EQ (copy.getPresetName(), "Warm Room"); // restoring clears the modified mark
-    EXPECT_EQ (copy.getCurrentProgram(), -1);       // a user preset is no factory program; the block keeps 37
+    EXPECT_EQ (copy.getCurrentProgram(), -1);       // program 37 changed is no program; the block keeps 37
     EXPECT_FALSE (copy.isModified());
     EXPECT_TRUE (stateOf (copy) == block);
 }
@@ -339,17 +339,16 @@ TEST (State, IdentityAndProgramOfRestoredDocuments)
         const char* name;
         const char* id;
         int program;   // the block's program attribute, as restored and saved again
-        int current;   // the factory program the host is told is current, -1 for none
     };
 
     const Case cases[] = {
-        { R"(<BRAKMOOR/>)", "Imported preset", "user:Imported preset", 0, -1 },
-        { R"(<BRAKMOOR presetName="Chapel 3  MRT OM28" program="42"/>)", "Chapel 3  MRT OM28", "factory:Chapel 3  MRT OM28", 42, 42 },
-        { R"(<BRAKMOOR presetName="chapel 3  MRT OM28"/>)", "chapel 3  MRT OM28", "user:chapel 3  MRT OM28", 0, -1 },
+        { R"(<BRAKMOOR/>)", "Imported preset", "user:Imported preset", 0 },
+        { R"(<BRAKMOOR presetName="Chapel 3  MRT OM28" program="42"/>)", "Chapel 3  MRT OM28", "factory:Chapel 3  MRT OM28", 42 },
+        { R"(<BRAKMOOR presetName="chapel 3  MRT OM28"/>)", "chapel 3  MRT OM28", "user:chapel 3  MRT OM28", 0 },
         { R"(<BRAKMOOR presetName="Mine" presetId="user:0123456789abcdef0123456789abcdef" program="99"/>)",
-          "Mine", "user:0123456789abcdef0123456789abcdef", 63, -1 },
+          "Mine", "user:0123456789abcdef0123456789abcdef", 63 },
         { R"(<BRAKMOOR presetName="whatever" presetId="factory:Studio A 3  OLD GUITAR" program="-3"/>)",
-          "Studio A 3  TLR 614", "factory:Studio A 3  TLR 614", 0, 18 },
+          "Studio A 3  TLR 614", "factory:Studio A 3  TLR 614", 0 },
     };
 
     for (const auto& c : cases)
@@ -366,7 +365,8 @@ TEST (State, IdentityAndProgramOfRestoredDocuments)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getIntAttribute ("program"), c.program) << c.xml;
-        EXPECT_EQ (p.getCurrentProgram(), c.current) << c.xml;
+        // Without PARAM children every parameter is at its default, which is no program.
+        EXPECT_EQ (p.getCurrentProgram(), -1) << c.xml;
         EXPECT_FALSE (p.isModified());
     }
 }
