@@ -350,11 +350,14 @@ namespace
 
         if (clipping.clippedSamples > 0)
         {
-            const float suggestion = juce::jmax (-24.0f, std::floor ((finalOutputDb (reference, job) - clipping.truePeakDb - 0.1f) * 10.0f) / 10.0f);
+            const float suggestion = std::floor ((finalOutputDb (reference, job) - clipping.truePeakDb - 0.1f) * 10.0f) / 10.0f;
             std::cerr << "corvantis-render: warning: " << clipping.clippedSamples << " samples clipped in the 24-bit file"
                       << " (sample peak " << decibels (clipping.samplePeakDb) << ", true peak " << decibels (clipping.truePeakDb)
-                      << "); render with --float, or lower the output, e.g. --set output=" << juce::String (suggestion, 1)
-                      << std::endl;
+                      << "); render with --float, or lower the output";
+            if (suggestion >= -24.0f)
+                std::cerr << ", e.g. --set output=" << juce::String (suggestion, 1) << std::endl;
+            else
+                std::cerr << " and the input (output alone goes down to -24 dB only)" << std::endl;
         }
         return 0;
     }
