@@ -98,7 +98,7 @@ namespace
                     out[c].insert (out[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + hostBlock);
                 position += hostBlock;
                 if (paced)
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
             }
         }
 
@@ -149,8 +149,7 @@ TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
         const int switchAt = (int) (1.2 * rate) / block * block;
         b.play (switchAt - b.position);
         c.change (b);
-        b.play ((int) (0.3 * rate), true);
-        b.play ((int) (0.9 * rate));
+        b.play ((int) (1.2 * rate), true);
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -163,6 +162,15 @@ TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
             const double burst = peakDb (hp, switchAt, (int) b.out[ch].size(), outputPeak);
             std::printf ("  %-12s channel %d: steady %.1f dB, after the switch %.1f dB\n", c.name, ch, steady, burst);
             EXPECT_LT (burst, c.limitDb) << "channel " << ch;
+
+            // The tone repeats every 2400 samples (11 cycles): the steady output
+            // after the switch must differ from the one before, or nothing switched.
+            const int size = (int) b.out[ch].size();
+            const int before = size - 2400 * ((size - switchAt) / 2400 + 1);
+            float change = 0.0f;
+            for (int i = 0; i < 2400; ++i)
+                change = std::max (change, std::abs (b.out[ch][(size_t) (size - 2400 + i)] - b.out[ch][(size_t) (before + i)]));
+            EXPECT_GT (change, 1e-3f * outputPeak) << "channel " << ch << ": the switch never landed";
         }
     }
 }
