@@ -10,7 +10,7 @@ CORVANTIS_PACKAGES=(
     libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev libcurl4-openssl-dev
     googletest libgtest-dev libbenchmark-dev
 )
-CORVANTIS_TEST_PACKAGES=(xvfb matchbox-window-manager xauth)
+CORVANTIS_TEST_PACKAGES=(xvfb matchbox-window-manager xauth clang libclang-rt-14-dev llvm)
 
 corvantis_install_packages() {
     local missing=()

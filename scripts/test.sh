@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Corvantis and runs the whole test suite: the plain build first, then
-# the same suite in an address+undefined sanitizer build.
+# the same suite in an address+undefined sanitizer build (clang), with the fuzzers.
 #   scripts/test.sh                     plain + address/undefined sanitizer suites
 #   scripts/test.sh --plain-only        the plain suite only
 #   scripts/test.sh --thread-sanitizer  also the thread sanitizer suite (JUCE itself is
@@ -25,8 +25,11 @@ run_suite() {
 
 run_suite build
 if [ "${1:-}" != "--plain-only" ]; then
+    # clang, so that the same build also carries the libFuzzer harnesses (each runs
+    # for a bounded time as one of its tests).
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
-        run_suite build-asan -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_BUILD_BENCHMARKS=OFF \
+        run_suite build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_FUZZ=ON -DCORVANTIS_BUILD_BENCHMARKS=OFF \
             -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
 fi
 if [ "${1:-}" = "--thread-sanitizer" ]; then

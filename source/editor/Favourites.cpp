@@ -3,6 +3,7 @@
 #include "processor/Base64Text.h"
 #include "processor/FileReplacement.h"
 #include "processor/Processor.h"
+#include "processor/XmlReader.h"
 
 #include <chrono>
 #include <mutex>
@@ -71,7 +72,7 @@ bool BrakmoorFavourites::reload()
         return true;
 
     // Parsed from text so that nothing in the file can make the parser open other files.
-    const auto xml = juce::XmlDocument::parse (file.loadFileAsString());
+    const auto xml = XmlReader::parse (file.loadFileAsString());
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRAKMOOR_FAVOURITES"))
         return true;
 

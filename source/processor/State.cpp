@@ -1,6 +1,7 @@
 #include "processor/Processor.h"
 #include "processor/Base64Text.h"
 #include "processor/FactoryPrograms.h"
+#include "processor/XmlReader.h"
 
 #include <clocale>
 #include <cmath>
@@ -141,7 +142,7 @@ bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String
         complete = end <= sizeInBytes && (end == sizeInBytes || bytes[end] == 0);
     }
 
-    const auto xml = complete ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    const auto xml = complete ? XmlReader::fromBinary (data, sizeInBytes) : nullptr;
     if (xml == nullptr || xml->getTagName() != "BRAKMOOR")
     {
         error = "Unsupported preset file.";
