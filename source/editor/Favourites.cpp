@@ -72,7 +72,9 @@ bool BrakmoorFavourites::reload()
         return true;
 
     // Parsed from text so that nothing in the file can make the parser open other files.
-    const auto xml = XmlReader::parse (file.loadFileAsString());
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto xml = XmlReader::parse (bytes.getData(), bytes.getSize());
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("BRAKMOOR_FAVOURITES"))
         return true;
 

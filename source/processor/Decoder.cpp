@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "processor/WavAudioChunks.h"
 
 namespace
 {
@@ -13,9 +14,11 @@ bool BrakmoorProcessor::decode (const juce::MemoryBlock& wav, Decoded& out, juce
         return false;
     }
 
+    const auto audio = WavAudioChunks::keepAudioOnly (wav.getData(), wav.getSize());
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new juce::MemoryInputStream (wav.getData(), wav.getSize(), false), true));
+        audio.isEmpty() ? nullptr
+                        : format.createReaderFor (new juce::MemoryInputStream (audio, false), true));
 
     if (reader == nullptr || (reader->numChannels != 1 && reader->numChannels != 2)
         || reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0

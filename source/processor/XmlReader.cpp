@@ -1,34 +1,45 @@
 #include "processor/XmlReader.h"
 
+#include <string_view>
+
 namespace XmlReader
 {
     namespace
     {
         // True when "<?" appears anywhere but in a declaration that opens the text.
-        bool hasStrayProcessingInstruction (const juce::String& text)
+        bool hasStrayProcessingInstruction (std::string_view text)
         {
-            auto start = text.getCharPointer();
-            if (*start == 0xfeff)
+            size_t start = 0;
+            if (text.substr (0, 3) == "\xef\xbb\xbf")
+                start = 3;
+            while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
                 ++start;
-            start.incrementToEndOfWhitespace();
 
-            auto rest = start;
-            if (rest.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+            if (text.compare (start, 2, "<?") == 0)
             {
-                const int close = rest.indexOf (juce::CharPointer_ASCII ("?>"));
-                if (close < 0)
+                const auto close = text.find ("?>", start + 2);
+                if (close == std::string_view::npos)
                     return true;
-                rest += close + 2;
+                start = close + 2;
             }
-            return rest.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+            return text.find ("<?", start) != std::string_view::npos;
         }
     }
 
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes)
     {
-        if (hasStrayProcessingInstruction (text))
+        if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
             return nullptr;
-        return juce::XmlDocument::parse (text);
+
+        // A NUL ends the text, as it would for JUCE.
+        std::string_view text (static_cast<const char*> (utf8), numBytes);
+        text = text.substr (0, text.find ('\0'));
+
+        if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
+            || hasStrayProcessingInstruction (text))
+            return nullptr;
+
+        return juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
     }
 
     std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
@@ -41,6 +52,6 @@ namespace XmlReader
         if (length <= 0)
             return nullptr;
 
-        return parse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
+        return parse (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
     }
 }
