@@ -3,7 +3,8 @@
 // while nothing changes (the history write is the only extra); Switch is the
 // mean block cost over a whole real-time switch (priming spread over blocks,
 // then the fade with two engines), per block; Resume is one block of a guitar slot that
-// starts again and is brought up to the other slot's history at once.
+// starts again and is brought up to the other slot's history (in real time,
+// as much of it as a few blocks' work allows).
 
 #include "processor/Processor.h"
 #include "support/ParameterHost.h"
@@ -138,7 +139,7 @@ static void SlotGuitarResume (benchmark::State& state)
     }
     for (auto _ : state)
     {
-        b.resumeFrom (a);
+        b.resumeFrom (a, false);
         fill (buffer, 0);
         b.process (buffer, 2, blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

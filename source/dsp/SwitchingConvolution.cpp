@@ -80,14 +80,19 @@ std::unique_ptr<SwitchingConvolution::Engine> SwitchingConvolution::takeRetired(
     return std::move (retired);
 }
 
+juce::int64 SwitchingConvolution::fadeInEnd (juce::int64 start, juce::int64 length, int impulseSize) const noexcept
+{
+    // Input before the fed part was real when the history holds more than that
+    // part, or is full; it matters when the impulse is longer than the part.
+    const bool truncated = impulseSize > length && (valid > length || valid >= historyLength);
+    const auto fadeIn = juce::jmin (length / 4, (juce::int64) std::ceil (primeFadeInSeconds * spec.sampleRate));
+    return truncated ? start + fadeIn : start;
+}
+
 void SwitchingConvolution::startPriming (juce::int64 length) noexcept
 {
     primeRead = primeStart = written - length;
-
-    // Input older than the history was real only when the history is full.
-    const bool truncated = valid >= historyLength && incoming->getCurrentIRSize() > length;
-    const auto fadeIn = juce::jmin (length / 4, (juce::int64) std::ceil (primeFadeInSeconds * spec.sampleRate));
-    primeFadeInEnd = truncated ? primeRead + fadeIn : primeRead;
+    primeFadeInEnd = fadeInEnd (primeStart, length, incoming->getCurrentIRSize());
 }
 
 void SwitchingConvolution::record (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
@@ -217,7 +222,7 @@ void SwitchingConvolution::listen (const juce::AudioBuffer<float>& buffer, int c
     record (buffer, juce::jmin (channels, buffer.getNumChannels()), numSamples);
 }
 
-void SwitchingConvolution::resumeFrom (const SwitchingConvolution& other) noexcept
+void SwitchingConvolution::resumeFrom (const SwitchingConvolution& other, bool atOnce) noexcept
 {
     if (current == nullptr || other.capacity != capacity || other.history.getNumChannels() != history.getNumChannels())
         return;
@@ -228,13 +233,16 @@ void SwitchingConvolution::resumeFrom (const SwitchingConvolution& other) noexce
     valid = other.valid;
     recordedChannels = other.recordedChannels;
 
-    auto bringUp = [this] (Engine& engine)
+    // In real time this block may not take long: only the newest input is fed,
+    // which carries most of what the engine would still be ringing with.
+    const auto limit = atOnce ? valid
+                              : (juce::int64) juce::jmax (minPrimeBudget, primeSpeed * (int) spec.maximumBlockSize);
+
+    auto bringUp = [this, limit] (Engine& engine)
     {
-        const auto length = juce::jmin ((juce::int64) engine.getCurrentIRSize(), valid);
-        const bool truncated = valid >= historyLength && engine.getCurrentIRSize() > length;
+        const auto length = juce::jmin ((juce::int64) engine.getCurrentIRSize(), valid, limit);
         const auto start = written - length;
-        const auto fadeIn = juce::jmin (length / 4, (juce::int64) std::ceil (primeFadeInSeconds * spec.sampleRate));
-        feed (engine, start, written, start, truncated ? start + fadeIn : start);
+        feed (engine, start, written, start, fadeInEnd (start, length, engine.getCurrentIRSize()));
     };
 
     bringUp (*current);

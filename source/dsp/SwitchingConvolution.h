@@ -53,8 +53,9 @@ public:
     // Records input the slot lets pass without convolving, so a later switch can prime with it.
     void listen (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     // Takes the other slot's history as its own and brings the engines up to
-    // it at once (a slot that restarts on the same input as the other).
-    void resumeFrom (const SwitchingConvolution& other) noexcept;
+    // it (a slot that restarts on the same input as the other). Offline with
+    // all of it; in real time with as much as a few blocks' work allows.
+    void resumeFrom (const SwitchingConvolution& other, bool atOnce) noexcept;
     // Forgets the engines' state and the history (a slot that stops).
     void reset() noexcept;
     // Forgets the history only (a slot that stopped listening).
@@ -70,6 +71,7 @@ private:
     void record (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     void prime (juce::int64 budget) noexcept;
     void startPriming (juce::int64 length) noexcept;
+    juce::int64 fadeInEnd (juce::int64 start, juce::int64 length, int impulseSize) const noexcept;
     void feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart, juce::int64 fadeInEnd) noexcept;
     bool resetEngines() noexcept;
     static void run (Engine& engine, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;

@@ -132,9 +132,9 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         // A guitar slot that starts again hears the same input as the other one
         // has been hearing: it takes that history, so it fades in already warm.
         if (runB && ! slots[1].active && slots[0].active)
-            slots[1].convolution.resumeFrom (slots[0].convolution);
+            slots[1].convolution.resumeFrom (slots[0].convolution, offline);
         if (runA && ! slots[0].active && slots[1].active)
-            slots[0].convolution.resumeFrom (slots[1].convolution);
+            slots[0].convolution.resumeFrom (slots[1].convolution, offline);
 
         slotStep (slots[0], slotOutA, runA);
         slotStep (slots[1], slotOutB, runB);
