@@ -7,8 +7,9 @@ namespace
     constexpr int primeSpeed = 8;
     constexpr int minPrimeBudget = 256;
 
-    // History truncated by its capacity starts with a short fade-in, so the
-    // cut leaves no step for a long impulse's tail to ring with.
+    // History cut short (by its capacity, or by the work a real-time block may
+    // take) starts with a short fade-in, so the cut leaves no step for a long
+    // impulse's tail to ring with.
     constexpr double primeFadeInSeconds = 0.01;
 }
 
