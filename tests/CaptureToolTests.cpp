@@ -20,9 +20,9 @@ namespace
     constexpr double takeSeconds = 12.0;
     constexpr double micDelay = 37.4;     // samples the microphone lags the pickup, before the body itself
 
-    // A plucked-string performance through a pickup: single notes from E2 up, with two rests
-    // and a little pickup noise, peaking at -6 dBFS.
-    std::vector<float> pluckedTake (double seconds, unsigned seed)
+    // A plucked-string performance through a pickup: single notes from E2 up, with or
+    // without a few rests, and a little pickup noise, peaking at -6 dBFS.
+    std::vector<float> pluckedTake (double seconds, unsigned seed, bool rests = true)
     {
         std::mt19937 random (seed);
         std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
@@ -31,18 +31,18 @@ namespace
         std::vector<float> take ((size_t) n, 0.0f);
 
         // Onsets, and rests where the player damps the strings.
-        std::vector<double> onsets, rests;
+        std::vector<double> onsets, damped;
         for (double t = 0.05; t < seconds - 0.2; t += 0.25 + 0.45 * uniform (random))
         {
-            if (uniform (random) < 0.1)
+            if (rests && uniform (random) < 0.1f)
             {
-                rests.push_back (t);
+                damped.push_back (t);
                 t += 0.5;
             }
             else
                 onsets.push_back (t);
         }
-        rests.push_back (seconds);
+        damped.push_back (seconds);
 
         for (const double t : onsets)
         {
@@ -55,8 +55,8 @@ namespace
             for (auto& v : loop)
                 v = lp += brightness * (gaussian (random) - lp);
             const int start = (int) (t * rate);
-            const double damped = *std::upper_bound (rests.begin(), rests.end(), t);
-            const int length = std::min ({ n - start, (int) (1.6 * rate), (int) ((damped - t) * rate) });
+            const double end = *std::upper_bound (damped.begin(), damped.end(), t);
+            const int length = std::min ({ n - start, (int) (1.6 * rate), (int) ((end - t) * rate) });
             for (int i = 0, j = 0; i < length; ++i)
             {
                 const int next = (j + 1) % period;
@@ -142,10 +142,10 @@ namespace
 
     // The pickup take and what a microphone hears of it through the body, with white noise
     // snrDb below the microphone signal.
-    Take syntheticTake (double snrDb, unsigned seed = 7, double seconds = takeSeconds)
+    Take syntheticTake (double snrDb, unsigned seed = 7, bool rests = true)
     {
         Take take;
-        take.pickup = pluckedTake (seconds, seed);
+        take.pickup = pluckedTake (takeSeconds, seed, rests);
         take.mic = convolve (take.pickup, knownBody(), micDelay);
         double energy = 0;
         float peak = 0;
@@ -162,24 +162,40 @@ namespace
         return take;
     }
 
-    // Power of a response in 1/6-octave bands centred 1 kHz * 2^(k/6), from about 80 Hz to 8 kHz, in dB.
-    std::vector<double> sixthOctaveLevels (const float* h, int length)
+    // Power spectrum of a response on a 65536-point grid at 48 kHz.
+    std::vector<double> powerSpectrum (const float* h, int length)
     {
         constexpr int order = 16, size = 1 << order;
         juce::dsp::FFT fft (order);
         std::vector<float> data ((size_t) size * 2, 0.0f);
         std::copy (h, h + std::min (length, size), data.begin());
         fft.performRealOnlyForwardTransform (data.data(), true);
+        std::vector<double> power ((size_t) size / 2 + 1);
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] = (double) data[2 * k] * data[2 * k] + (double) data[2 * k + 1] * data[2 * k + 1];
+        return power;
+    }
+
+    // Mean power from lowHz to highHz, in dB.
+    double bandLevel (const std::vector<double>& power, double lowHz, double highHz)
+    {
+        const double binHz = rate / (double) (2 * (power.size() - 1));
+        const int k0 = (int) std::ceil (lowHz / binHz), k1 = (int) std::floor (highHz / binHz);
+        double sum = 0;
+        for (int k = k0; k <= k1; ++k)
+            sum += power[(size_t) k];
+        return 10.0 * std::log10 (sum / (k1 - k0 + 1) + 1.0e-30);
+    }
+
+    // Levels in 1/6-octave bands centred 1 kHz * 2^(k/6), from about 80 Hz to 8 kHz, in dB.
+    std::vector<double> sixthOctaveLevels (const float* h, int length)
+    {
+        const auto power = powerSpectrum (h, length);
         std::vector<double> levels;
         for (int b = -22; b <= 18; ++b)
         {
             const double centre = 1000.0 * std::pow (2.0, b / 6.0), half = std::pow (2.0, 1.0 / 12.0);
-            const int k0 = (int) std::ceil (centre / half * size / rate), k1 = (int) std::floor (centre * half * size / rate);
-            double sum = 0;
-            for (int k = k0; k <= k1; ++k)
-                sum += (double) data[(size_t) (2 * k)] * data[(size_t) (2 * k)]
-                       + (double) data[(size_t) (2 * k + 1)] * data[(size_t) (2 * k + 1)];
-            levels.push_back (10.0 * std::log10 (sum / (k1 - k0 + 1) + 1.0e-30));
+            levels.push_back (bandLevel (power, centre / half, centre * half));
         }
         return levels;
     }
@@ -238,25 +254,29 @@ TEST (BodyCapture, RecoversAKnownBodyFromANoisyTake)
     const auto body = knownBody();
     ASSERT_FALSE (body.empty());
 
+    // Without rests the pickup is never quiet: its noise floor must still not be taken
+    // for the quietest playing, or the regulariser eats into the response.
     struct Case
     {
-        double snrDb, allowedDb;
+        double snrDb;
+        bool rests;
+        double allowedDb, shortestMs;
     };
-    for (const auto& c : { Case { 40.0, 1.0 }, Case { 20.0, 1.5 } })
+    for (const auto& c : { Case { 40.0, true, 1.0, 300.0 }, Case { 20.0, true, 1.5, 300.0 }, Case { 40.0, false, 1.0, 250.0 } })
     {
-        SCOPED_TRACE (juce::String (c.snrDb) + " dB SNR");
-        const auto result = capture (syntheticTake (c.snrDb));
+        SCOPED_TRACE (juce::String (c.snrDb) + " dB SNR" + (c.rests ? "" : ", no rests"));
+        const auto result = capture (syntheticTake (c.snrDb, 7, c.rests));
         ASSERT_EQ (result.impulse.getNumChannels(), 1);
 
         const double error = magnitudeError (result.impulse, body);
-        std::cout << "[ figure   ] " << c.snrDb << " dB SNR: largest 1/6-octave error 80 Hz - 8 kHz "
+        std::cout << "[ figure   ] " << c.snrDb << " dB SNR" << (c.rests ? "" : ", no rests") << ": largest 1/6-octave error 80 Hz - 8 kHz "
                   << juce::String (error, 2) << " dB, length " << result.lengthMs << " ms, lag "
                   << juce::String (result.lagSamples, 2) << " samples" << std::endl;
         EXPECT_LT (error, c.allowedDb);
 
         // The factory body is over after 200 ms, its added 98 Hz mode rings on: the chosen
-        // length must keep the mode.
-        EXPECT_GE (result.lengthMs, 300.0);
+        // length must keep the mode (at 20 dB only the low band still shows it).
+        EXPECT_GE (result.lengthMs, c.shortestMs);
         EXPECT_LE (result.lengthMs, BodyCapture::maximumLengthMs);
 
         // Good coherence where the take has energy.
@@ -272,20 +292,62 @@ TEST (BodyCapture, RecoversAKnownBodyFromANoisyTake)
     }
 }
 
-TEST (BodyCapture, MinimumPhaseKeepsTheMagnitudeAndMovesEnergyForward)
+TEST (BodyCapture, MinimumPhaseKeepsTheMagnitudeLengthAndMovesEnergyForward)
 {
     const auto take = syntheticTake (40.0);
-    BodyCapture::Settings fixedLength;
-    fixedLength.lengthMs = 300.0;
-    auto minimum = fixedLength;
+    BodyCapture::Settings minimum;
     minimum.minimumPhase = true;
 
-    const auto measured = capture (take, fixedLength);
+    const auto measured = capture (take);
     const auto minPhase = capture (take, minimum);
-    EXPECT_EQ (minPhase.impulse.getNumSamples(), (int) (0.3 * rate));
+    EXPECT_EQ (minPhase.impulse.getNumSamples(), measured.impulse.getNumSamples());
     EXPECT_LT (magnitudeError (minPhase.impulse, knownBody()), 1.0);
     for (int samples : { 64, 240, 960 })
         EXPECT_GT (energyBefore (minPhase.impulse, samples), energyBefore (measured.impulse, samples)) << samples;
+
+    BodyCapture::Settings fixed;
+    fixed.lengthMs = 120.0;
+    EXPECT_EQ (capture (take, fixed).impulse.getNumSamples(), (int) (0.12 * rate));
+}
+
+TEST (BodyCapture, BandsThePickupNeverExcitesAreNotBlownUp)
+{
+    // The pickup plays nothing above 4 kHz, only its noise floor is there; the microphone
+    // has its own noise. Above 10 kHz the estimate must not rise above the body's true
+    // level (relative to the band the take plays well), as noise divided by noise would.
+    Take take;
+    take.pickup = pluckedTake (takeSeconds, 7);
+    {
+        constexpr int order = 20, size = 1 << order;
+        juce::dsp::FFT fft (order);
+        std::vector<std::complex<float>> a ((size_t) size), b ((size_t) size);
+        std::copy (take.pickup.begin(), take.pickup.end(), a.begin());
+        fft.perform (a.data(), b.data(), false);
+        for (int k = 0; k < size; ++k)
+            if ((k <= size / 2 ? k : size - k) * rate / size > 4000.0)
+                b[(size_t) k] = 0.0f;
+        fft.perform (b.data(), a.data(), true);
+        std::mt19937 random (5);
+        std::normal_distribution<float> gaussian (0.0f, 1.0f);
+        for (size_t i = 0; i < take.pickup.size(); ++i)
+            take.pickup[i] = a[i].real() + 1.0e-4f * gaussian (random);
+        take.mic = convolve (take.pickup, knownBody(), micDelay);
+        double energy = 0;
+        for (auto v : take.mic)
+            energy += (double) v * v;
+        const auto noise = (float) (0.01 * std::sqrt (energy / (double) take.mic.size()));
+        for (auto& v : take.mic)
+            v += noise * gaussian (random);
+    }
+
+    const auto result = capture (take);
+    const auto body = knownBody();
+    const auto relative = [] (const float* h, int n) {
+        const auto power = powerSpectrum (h, n);
+        return bandLevel (power, 10000.0, 20000.0) - bandLevel (power, 500.0, 3000.0);
+    };
+    EXPECT_LT (relative (result.impulse.getReadPointer (0), result.impulse.getNumSamples()),
+               relative (body.data(), (int) body.size()));
 }
 
 TEST (BodyCapture, AlignsAFractionalDelayAtAnotherSampleRate)

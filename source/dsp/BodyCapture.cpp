@@ -24,6 +24,7 @@ namespace
     constexpr int clipRun = 3;
     constexpr double silentRms = 3.0e-5;         // about -90 dBFS
     constexpr double minimumCoherence = 0.3;
+    constexpr double floorMargin = 10.0;
     constexpr double peakLevel = 0.891250938;    // -1 dBFS
 
     std::vector<float> hann (int size)
@@ -150,40 +151,46 @@ namespace
         return true;
     }
 
-    // Power spectrum of the quietest twentieth of the signal, on the segment's bin grid and
-    // scale: what the channel shows when nothing is played.
+    // The channel's noise floor per bin, on the segment's bin grid and scale: for each
+    // bin, the 2nd percentile over the take of its short-time power (smoothed over about
+    // 0.2 s). Every bin falls quiet now and then as the notes change, even in a take
+    // played without a pause, while the noise is always there.
     std::vector<double> noiseFloor (const std::vector<float>& x)
     {
-        const int frames = (int) x.size() / noiseFrameSize;
-        std::vector<std::pair<double, int>> energies;
-        for (int f = 0; f < frames; ++f)
-        {
-            double e = 0;
-            for (int i = 0; i < noiseFrameSize; ++i)
-                e += (double) x[(size_t) (f * noiseFrameSize + i)] * x[(size_t) (f * noiseFrameSize + i)];
-            energies.push_back ({ e, f });
-        }
-        std::sort (energies.begin(), energies.end());
-        const int quiet = std::min (frames, std::max (3, frames / 20));
-
-        constexpr int shortBins = noiseFrameSize / 2 + 1;
-        std::vector<double> shortFloor (shortBins, 0.0);
+        constexpr int hop = noiseFrameSize / 2, shortBins = noiseFrameSize / 2 + 1, smoothing = 4;
+        const int frames = ((int) x.size() - noiseFrameSize) / hop + 1;
         juce::dsp::FFT fft (12);
         const auto window = hann (noiseFrameSize);
         std::vector<float> data ((size_t) noiseFrameSize * 2);
-        for (int q = 0; q < quiet && q < frames; ++q)
+        std::vector<float> power ((size_t) frames * shortBins);
+        for (int f = 0; f < frames; ++f)
         {
-            const int start = energies[(size_t) q].second * noiseFrameSize;
             for (int i = 0; i < noiseFrameSize; ++i)
-                data[(size_t) i] = x[(size_t) (start + i)] * window[(size_t) i];
+                data[(size_t) i] = x[(size_t) (f * hop + i)] * window[(size_t) i];
             fft.performRealOnlyForwardTransform (data.data(), true);
             for (int k = 0; k < shortBins; ++k)
-                shortFloor[(size_t) k] += (double) data[(size_t) (2 * k)] * data[(size_t) (2 * k)]
-                                          + (double) data[(size_t) (2 * k + 1)] * data[(size_t) (2 * k + 1)];
+                power[(size_t) (f * shortBins + k)] = data[(size_t) (2 * k)] * data[(size_t) (2 * k)]
+                                                      + data[(size_t) (2 * k + 1)] * data[(size_t) (2 * k + 1)];
+        }
+
+        const int smoothed = std::max (1, frames - smoothing + 1);
+        std::vector<double> shortFloor (shortBins), track ((size_t) smoothed);
+        for (int k = 0; k < shortBins; ++k)
+        {
+            for (int f = 0; f < smoothed; ++f)
+            {
+                double sum = 0;
+                for (int j = 0; j < smoothing && f + j < frames; ++j)
+                    sum += power[(size_t) ((f + j) * shortBins + k)];
+                track[(size_t) f] = sum / smoothing;
+            }
+            auto at = track.begin() + (long) (track.size() / 50);
+            std::nth_element (track.begin(), at, track.end());
+            shortFloor[(size_t) k] = *at;
         }
 
         // Same window shape, so the expected power per bin scales with the length.
-        const double scale = (double) segmentSize / noiseFrameSize / quiet;
+        const double scale = (double) segmentSize / noiseFrameSize;
         std::vector<double> floor (bins);
         const double step = (double) noiseFrameSize / segmentSize;
         for (int k = 0; k < bins; ++k)
@@ -197,7 +204,9 @@ namespace
     }
 
     // Regularised transfer from one channel to the other: bands the input never excites
-    // stay near zero instead of dividing noise by noise.
+    // stay near zero instead of dividing noise by noise. The regulariser sits 10 dB above
+    // the input's noise floor: it pulls down bins the take barely reaches above the noise
+    // and leaves those it plays well (20 dB and more above it) within a fraction of a dB.
     std::vector<Complex> transfer (const std::vector<Complex>& cross, const std::vector<double>& input,
                                    const std::vector<double>& floor)
     {
@@ -208,7 +217,7 @@ namespace
         std::vector<Complex> h (bins);
         for (int k = 1; k < bins; ++k)
         {
-            const double lambda = std::max (floor[(size_t) k], 1.0e-9 * meanInput);
+            const double lambda = std::max (floorMargin * floor[(size_t) k], 1.0e-9 * meanInput);
             h[(size_t) k] = cross[(size_t) k] / (input[(size_t) k] + lambda + 1.0e-30);
         }
         return h;
@@ -529,21 +538,21 @@ bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSa
         aligned[(size_t) k] *= std::polar (g, juce::MathConstants<double>::twoPi * k * fraction / segmentSize);
     }
 
+    // The length comes from the measured response in both modes: a minimum-phase
+    // version has the same decay but no noise left in its tail to measure it against.
     const bool minPhase = settings.minimumPhase;
-    auto ir = impulseOf (aligned);
-    const int onset = onsetBeforePeak (ir);
-    const auto h = minPhase ? minimumPhase (aligned) : aligned;
-    if (minPhase)
-        ir = impulseOf (h);
-    const int lead = minPhase ? 0 : preRoll + onset;
-    ir = rotated (ir, lead);
-
+    const auto measured = impulseOf (aligned);
+    const int onset = onsetBeforePeak (measured);
     double lengthMs = settings.lengthMs;
     if (lengthMs == 0.0)
     {
-        const double end = std::max (decayEndSeconds (ir), decayEndSeconds (rotated (impulseOf (lowBand (h)), lead)));
+        const int measuredLead = preRoll + onset;
+        const double end = std::max (decayEndSeconds (rotated (measured, measuredLead)),
+                                     decayEndSeconds (rotated (impulseOf (lowBand (aligned)), measuredLead)));
         lengthMs = juce::jlimit (50.0, maximumLengthMs, 1000.0 * end * 1.25);
     }
+    const int lead = minPhase ? 0 : preRoll + onset;
+    const auto ir = rotated (minPhase ? impulseOf (minimumPhase (aligned)) : measured, lead);
     const int length = std::min ((int) std::lround (lengthMs * outputRate / 1000.0), (int) (maximumLengthMs * outputRate / 1000.0));
     const int fade = std::max (1, length / 5);
 
@@ -573,6 +582,7 @@ bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSa
     result.onsetMs = 1000.0 * (lag - onset) / outputRate;
     result.lengthMs = 1000.0 * length / outputRate;
     result.lengthFromDecay = settings.lengthMs == 0.0;
+    result.minimumPhase = minPhase;
     result.segments = w.segments;
     result.binHz = outputRate / segmentSize;
     result.coherence = std::move (coherence);

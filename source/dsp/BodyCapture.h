@@ -36,6 +36,7 @@ public:
         double onsetMs = 0.0;                 // how far the response's onset lags the pickup
         double lengthMs = 0.0;
         bool lengthFromDecay = true;
+        bool minimumPhase = false;
         int segments = 0;                     // spectral averages taken
         double binHz = 0.0;
         std::vector<float> coherence;         // squared coherence per bin, 0 ... outputRate / 2

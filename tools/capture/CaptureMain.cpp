@@ -148,10 +148,10 @@ namespace
     {
         std::cout << "Take: " << juce::String (seconds, 1) << " s at " << juce::String ((int) rate) << " Hz, "
                   << r.segments << " spectral averages\n"
-                  << "Alignment: the microphone follows the pickup by " << juce::String (r.lagMs, 3) << " ms ("
-                  << juce::String (r.lagSamples, 2) << " samples) at the strongest arrival; the response starts at "
-                  << juce::String (r.onsetMs, 2) << " ms\n"
+                  << "Alignment: the response starts " << juce::String (r.onsetMs, 2) << " ms after the pickup; its strongest arrival comes at "
+                  << juce::String (r.lagMs, 3) << " ms (" << juce::String (r.lagSamples, 2) << " samples)\n"
                   << "Length: " << juce::String (r.lengthMs, 1) << " ms" << (r.lengthFromDecay ? " (from the decay)" : " (as asked)") << "\n"
+                  << "Phase: " << (r.minimumPhase ? "minimum phase" : "as measured") << "\n"
                   << "Coherence per octave band (1 = the microphone follows the pickup fully):\n";
         for (const auto& band : r.bands (1.0, 62.5, 16000.0))
         {

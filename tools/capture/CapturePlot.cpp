@@ -85,8 +85,8 @@ juce::Image CapturePlot::draw (const BodyCapture::Result& result)
     g.setColour (label);
     g.setFont (juce::Font (14.0f));
     g.drawText (juce::String (result.lengthMs, 1) + " ms" + (result.lengthFromDecay ? " (from the decay)" : "")
-                    + ", microphone " + juce::String (result.lagMs, 2) + " ms after the pickup, "
-                    + juce::String (result.segments) + " averages",
+                    + (result.minimumPhase ? ", minimum phase" : "") + ", response starts "
+                    + juce::String (result.onsetMs, 2) + " ms after the pickup, " + juce::String (result.segments) + " averages",
                 24, 40, 900, 18, juce::Justification::centredLeft);
 
     // Magnitude.
