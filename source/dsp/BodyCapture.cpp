@@ -157,7 +157,9 @@ namespace
     // played without a pause, while the noise is always there.
     std::vector<double> noiseFloor (const std::vector<float>& x)
     {
-        constexpr int hop = noiseFrameSize / 2, shortBins = noiseFrameSize / 2 + 1, smoothing = 4;
+        // Long takes are sampled more sparsely, to keep the table of spectra small.
+        constexpr int shortBins = noiseFrameSize / 2 + 1, smoothing = 4, maxFrames = 4000;
+        const int hop = std::max (noiseFrameSize / 2, ((int) x.size() - noiseFrameSize) / maxFrames + 1);
         const int frames = ((int) x.size() - noiseFrameSize) / hop + 1;
         juce::dsp::FFT fft (12);
         const auto window = hann (noiseFrameSize);
