@@ -205,6 +205,50 @@ TEST (FactoryImpulses, GuitarPairsPeakAtLagZeroWithTheTabledPolarity)
         }
 }
 
+TEST (FactoryImpulses, GuitarPairsSumInTheBassWithTheTabledPolarity)
+{
+    // Below the air modes two bodies answer as a whole: with the tabled polarity
+    // no pair may cancel there. Equal shares of two guitars at unit energy in
+    // 50-80 Hz, against the louder of the two alone.
+    std::vector<std::vector<std::complex<double>>> bass;
+    for (int i = 1; i <= BrakmoorLibrary::numGuitars; ++i)
+    {
+        juce::String error;
+        const auto x = firstChannel (decodeResource ("extra_" + juce::String (i) + ".wav", true, error));
+        ASSERT_TRUE (error.isEmpty()) << error;
+        std::vector<std::complex<double>> h;
+        for (double f = 50.0; f <= 80.0; f += 1.0)
+        {
+            std::complex<double> sum;
+            for (size_t n = 0; n < x.size(); ++n)
+                sum += x[n] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double) n / 48000.0);
+            h.push_back (sum);
+        }
+        bass.push_back (std::move (h));
+    }
+
+    int summing = 0;
+    for (int a = 0; a < BrakmoorLibrary::numGuitars; ++a)
+        for (int b = a + 1; b < BrakmoorLibrary::numGuitars; ++b)
+        {
+            const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
+            double both = 0.0, aa = 0.0, bb = 0.0, other = 0.0;
+            for (size_t k = 0; k < bass[0].size(); ++k)
+            {
+                const auto x = bass[(size_t) a][k], y = bass[(size_t) b][k];
+                both += std::norm (x + sign * y);
+                other += std::norm (x - sign * y);
+                aa += std::norm (x);
+                bb += std::norm (y);
+            }
+            EXPECT_GT (10.0 * std::log10 (both / std::max (aa, bb)), -3.0) << "guitars " << a << " and " << b;
+            summing += both >= other;
+        }
+    // The table has odd cycles (no sign per guitar meets it), so a few pairs are
+    // left near quadrature; most must sum better with the tabled polarity.
+    EXPECT_GE (summing, 50);
+}
+
 TEST (FactoryImpulses, MicrophoneColoursAreShortMinimumPhaseAndVoiced)
 {
     std::vector<Signal> mic (10);

@@ -1,5 +1,8 @@
 #include "GuitarBodies.h"
 
+#include "Microphones.h"
+
+#include "processor/FactoryPrograms.h"
 #include "processor/ImpulseLibrary.h"
 
 #include <algorithm>
@@ -366,6 +369,9 @@ namespace GuitarBodies
             int length = 0, fade = 0;
             Envelope onset;     // level of the onset bands
             Signal tail;        // modes and dense region, faded like the whole impulse
+            // The low modes (air, top, back, dipoles), added to the tail once their
+            // phase turn is chosen.
+            Signal low;
         };
 
         bool renderBody (int guitar, const Recipe& r, const Layout& layout, const std::vector<int>& signs, Body& body,
@@ -402,6 +408,7 @@ namespace GuitarBodies
             Signal& x = body.tail;
             x.assign ((size_t) body.length, 0.0);
 
+            body.low.assign ((size_t) body.length, 0.0);
             for (const auto* name : { "air", "top", "back", "cross_dipole", "long_dipole" })
             {
                 if (! r.has (section, name))
@@ -410,7 +417,7 @@ namespace GuitarBodies
                 if (error.isNotEmpty())
                     return false;
                 if (m[0] > 0.0 && m[1] > 0.0) // "0 0 0": the body has no such mode
-                    addMode (x, start, m[0], m[1], amplitudeForPeak (m[0], m[1], m[2]));
+                    addMode (body.low, start, m[0], m[1], amplitudeForPeak (m[0], m[1], m[2]));
             }
 
             if (r.has (section, "plate_modes"))
@@ -454,9 +461,251 @@ namespace GuitarBodies
                 }
             }
 
-            if (lowCut > 0.0)
-                highPassInPlace (x, lowCut);
-            fadeOut (x, body.fade);
+            for (auto* signal : { &x, &body.low })
+            {
+                if (lowCut > 0.0)
+                    highPassInPlace (*signal, lowCut);
+                fadeOut (*signal, body.fade);
+            }
+            return true;
+        }
+
+        // ---- the phase of the low modes -----------------------------------------
+
+        // Below the air mode every body answers with all its low modes at once, so
+        // two blended guitars sum or cancel there as a whole, and so do the wet
+        // and the dry signal. The pair table is not one polarity per guitar (it
+        // has odd cycles: no choice of signs meets it), so each guitar's low modes
+        // are turned in phase instead: a first-order all-pass (which leaves every
+        // magnitude as it is) and a sign, together a turn of 0 ... 360 degrees at
+        // the middle of the pair band. A seeded search sets the turns so that every
+        // pair the factory programs blend sums in the pair band, every other pair
+        // at least nearly so, and the low end keeps the polarity of the dry signal.
+        struct LowTurn
+        {
+            double c = 1.0, sign = 1.0; // all-pass coefficient (1: none) and sign
+
+            // Turn in radians (positive: phase lag) at the reference frequency.
+            static LowTurn forAngle (double turn, double referenceHz)
+            {
+                LowTurn t;
+                turn = std::remainder (turn, 2.0 * pi);
+                if (turn < 0.0)
+                {
+                    t.sign = -1.0; // an inversion, turned back by the all-pass
+                    turn += pi;
+                }
+                if (turn > 1.0e-9)
+                {
+                    const double k = std::tan (pi * referenceHz / sampleRate) / std::tan (0.5 * std::min (turn, pi - 1.0e-6));
+                    t.c = (k - 1.0) / (k + 1.0);
+                }
+                return t;
+            }
+
+            Complex response (double f) const
+            {
+                const Complex z1 = std::exp (Complex (0.0, -2.0 * pi * f / sampleRate));
+                return sign * (c + z1) / (1.0 + c * z1);
+            }
+
+            void apply (Signal& x) const
+            {
+                double x1 = 0.0, y1 = 0.0;
+                for (auto& v : x)
+                {
+                    const double y = c * v + x1 - c * y1;
+                    x1 = v;
+                    y1 = y;
+                    v = sign * y;
+                }
+            }
+        };
+
+        std::vector<double> bandFrequencies (double lo, double hi)
+        {
+            std::vector<double> f;
+            for (double v = lo; v <= hi + 1.0e-9; v += 1.0)
+                f.push_back (v);
+            return f;
+        }
+
+        std::vector<Complex> bandResponse (const Signal& x, const std::vector<double>& frequencies)
+        {
+            std::vector<Complex> out;
+            for (const double f : frequencies)
+            {
+                const Complex step = std::exp (Complex (0.0, -2.0 * pi * f / sampleRate));
+                Complex w (1.0, 0.0), sum;
+                for (auto v : x)
+                {
+                    sum += v * w;
+                    w *= step;
+                }
+                out.push_back (sum);
+            }
+            return out;
+        }
+
+        bool chooseLowTurns (const Recipe& r, const std::vector<Signal>& colours, std::vector<Body>& bodies,
+                             juce::String& error)
+        {
+            const auto pairBand = r.numbers ("low modes", "pair_band", 2, error);
+            const auto dryBand = r.numbers ("low modes", "dry_band", 2, error);
+            const auto allPairs = r.number ("low modes", "all_pairs", 0.35, error);
+            const auto dryAllowance = r.number ("low modes", "dry", 0.0, error);
+            const auto starts = (int) r.number ("low modes", "starts", 16, error);
+            if (error.isNotEmpty())
+                return false;
+            if (! (pairBand.size() == 2 && dryBand.size() == 2 && pairBand[0] > 0.0 && pairBand[1] > pairBand[0]
+                   && dryBand[0] > 0.0 && dryBand[1] > dryBand[0] && starts >= 1))
+            {
+                error = "[low modes] needs pair_band and dry_band as rising Hz pairs and starts >= 1";
+                return false;
+            }
+            const double reference = std::sqrt (pairBand[0] * pairBand[1]);
+
+            // The band responses of every guitar at every whole-degree turn.
+            constexpr int turns = 360;
+            const auto n = (int) bodies.size();
+            const auto pairF = bandFrequencies (pairBand[0], pairBand[1]);
+            const auto dryF = bandFrequencies (dryBand[0], dryBand[1]);
+            // The wet sound reaches the mix through a microphone colour or none: the
+            // dry band through each colour that keeps its bass (a colour more than
+            // 6 dB down there is meant to be thin, and adds little to a blend).
+            std::vector<std::vector<Complex>> paths { std::vector<Complex> (dryF.size(), Complex (1.0, 0.0)) };
+            for (const auto& colour : colours)
+            {
+                auto m = bandResponse (colour, dryF);
+                double level = 0.0;
+                for (auto v : m)
+                    level += std::norm (v);
+                if (level >= std::pow (dbToGain (-6.0), 2.0) * (double) m.size())
+                    paths.push_back (std::move (m));
+            }
+
+            // dry[g][k][path]: correlation of guitar g, turned by k degrees, with the dry signal.
+            std::vector<std::vector<std::vector<Complex>>> pairL ((size_t) n);
+            std::vector<std::vector<std::vector<double>>> dry ((size_t) n);
+            std::vector<double> pairNorm ((size_t) n);
+            for (int g = 0; g < n; ++g)
+            {
+                const auto p = bandResponse (bodies[(size_t) g].low, pairF);
+                const auto d = bandResponse (bodies[(size_t) g].low, dryF);
+                for (auto v : p)
+                    pairNorm[(size_t) g] += std::norm (v);
+                for (int k = 0; k < turns; ++k)
+                {
+                    const auto t = LowTurn::forAngle (2.0 * pi * k / turns, reference);
+                    std::vector<Complex> pk;
+                    for (size_t i = 0; i < pairF.size(); ++i)
+                        pk.push_back (t.response (pairF[i]) * p[i]);
+                    pairL[(size_t) g].push_back (std::move (pk));
+                    std::vector<double> dk;
+                    for (const auto& path : paths)
+                    {
+                        double sum = 0.0, power = 0.0;
+                        for (size_t i = 0; i < dryF.size(); ++i)
+                        {
+                            const auto v = path[i] * t.response (dryF[i]) * d[i];
+                            sum += v.real();
+                            power += std::norm (v);
+                        }
+                        dk.push_back (sum / std::sqrt (power * (double) dryF.size()));
+                    }
+                    dry[(size_t) g].push_back (std::move (dk));
+                }
+            }
+
+            std::vector<std::pair<int, int>> programPairs;
+            for (const auto& row : FactoryPrograms::banks)
+                for (int c = 4; c < 8; ++c)
+                    if (row[c] != row[4 + c]) // guitars A and B of position c
+                        programPairs.emplace_back (std::min (row[c], row[4 + c]), std::max (row[c], row[4 + c]));
+
+            // Correlation of a pair in the pair band with the tabled polarity; of
+            // one guitar (through each path) with the flat dry signal in the dry band.
+            const auto pairCorrelation = [&] (const std::vector<int>& turn, int a, int b)
+            {
+                const auto& x = pairL[(size_t) a][(size_t) turn[(size_t) a]];
+                const auto& y = pairL[(size_t) b][(size_t) turn[(size_t) b]];
+                double sum = 0.0;
+                for (size_t i = 0; i < x.size(); ++i)
+                    sum += (x[i] * std::conj (y[i])).real();
+                const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
+                return sign * sum / std::sqrt (pairNorm[(size_t) a] * pairNorm[(size_t) b]);
+            };
+            const auto& dryCorrelations = [&] (const std::vector<int>& turn, int g) -> const std::vector<double>&
+            { return dry[(size_t) g][(size_t) turn[(size_t) g]]; };
+            // A soft minimum of the program pairs, every pair (allowed allPairs
+            // lower) and every guitar against the dry signal (allowed dryAllowance
+            // lower), so that the search also sees what lies just above the worst.
+            const auto score = [&] (const std::vector<int>& turn)
+            {
+                constexpr double sharpness = 40.0;
+                double sum = 0.0;
+                for (const auto& [a, b] : programPairs)
+                    sum += std::exp (-sharpness * pairCorrelation (turn, a, b));
+                for (int a = 0; a < n; ++a)
+                    for (int b = a + 1; b < n; ++b)
+                        sum += std::exp (-sharpness * (pairCorrelation (turn, a, b) + allPairs));
+                for (int g = 0; g < n; ++g)
+                    for (const double v : dryCorrelations (turn, g))
+                        sum += std::exp (-sharpness * (v + dryAllowance));
+                return -std::log (sum) / sharpness;
+            };
+
+            // Coordinate search over each guitar's turn, coarse then in whole
+            // degrees, from no turn and from seeded starts; the first best wins.
+            Random rng (seedFor ("low turns", 1));
+            std::vector<int> best ((size_t) n, 0);
+            double bestScore = -1.0e9;
+            for (int run = 0; run < starts; ++run)
+            {
+                std::vector<int> turn ((size_t) n, 0);
+                if (run > 0)
+                    for (auto& t : turn)
+                        t = (int) (rng.next() % (std::uint64_t) turns);
+                double current = score (turn);
+                for (const int step : { 10, 1 })
+                    for (int sweep = 0; sweep < 40; ++sweep)
+                    {
+                        bool moved = false;
+                        for (int g = 0; g < n; ++g)
+                        {
+                            const int kept = turn[(size_t) g];
+                            int chosen = kept;
+                            for (int d = step; d < turns; d += step)
+                            {
+                                turn[(size_t) g] = (kept + d) % turns;
+                                const double v = score (turn);
+                                if (v > current + 1.0e-12)
+                                {
+                                    current = v;
+                                    chosen = turn[(size_t) g];
+                                }
+                            }
+                            turn[(size_t) g] = chosen;
+                            moved = moved || chosen != kept;
+                        }
+                        if (! moved)
+                            break;
+                    }
+                if (current > bestScore + 1.0e-12)
+                {
+                    bestScore = current;
+                    best = turn;
+                }
+            }
+
+            for (int g = 0; g < n; ++g)
+            {
+                auto& b = bodies[(size_t) g];
+                LowTurn::forAngle (2.0 * pi * best[(size_t) g] / turns, reference).apply (b.low);
+                fadeOut (b.low, b.fade);
+                for (size_t i = 0; i < b.tail.size(); ++i)
+                    b.tail[i] += b.low[i];
+            }
             return true;
         }
 
@@ -508,7 +757,7 @@ namespace GuitarBodies
             return out;
         }
 
-        bool buildDesign (const Recipe& r, Design& d, juce::String& error)
+        bool buildDesign (const Recipe& r, const Recipe& microphones, Design& d, juce::String& error)
         {
             constexpr int numGuitars = BrakmoorLibrary::numGuitars;
             const auto plan = solvePolarity (FactoryPairs::inverted, numGuitars);
@@ -521,6 +770,18 @@ namespace GuitarBodies
             for (int g = 0; g < numGuitars; ++g)
                 if (! renderBody (g, r, layout, plan.sign[(size_t) g], d.bodies[(size_t) g], error))
                     return false;
+            std::vector<Signal> colours;
+            for (int m = 1; m <= 9; ++m)
+            {
+                const auto name = "mic_" + juce::String (m) + ".wav";
+                if (! microphones.hasSection (name))
+                    continue;
+                colours.emplace_back();
+                if (! Microphones::render (name, microphones, colours.back(), error))
+                    return false;
+            }
+            if (! chooseLowTurns (r, colours, d.bodies, error))
+                return false;
 
             const auto steps = (int) r.number ("onset", "optimise_steps", 40000, error);
             const auto stepSize = r.number ("onset", "optimise_step", 0.15, error);
@@ -757,12 +1018,12 @@ namespace GuitarBodies
         // The design depends on all twelve guitars at once but every resource is
         // generated on its own (and in parallel), so it is computed once per
         // recipe text and kept: a pure function of the recipe, not state.
-        std::shared_ptr<const Design> design (const Recipe& r, juce::String& error)
+        std::shared_ptr<const Design> design (const Recipe& r, const Recipe& microphones, juce::String& error)
         {
             static std::mutex lock;
             static std::map<juce::String, std::shared_ptr<const Design>> cache;
             static std::map<juce::String, juce::String> failures;
-            const auto key = r.fingerprint();
+            const auto key = r.fingerprint() + microphones.fingerprint();
 
             const std::lock_guard<std::mutex> guard (lock);
             if (auto it = cache.find (key); it != cache.end())
@@ -773,7 +1034,7 @@ namespace GuitarBodies
                 return {};
             }
             auto d = std::make_shared<Design>();
-            if (! buildDesign (r, *d, error))
+            if (! buildDesign (r, microphones, *d, error))
             {
                 failures[key] = error;
                 return {};
@@ -783,14 +1044,14 @@ namespace GuitarBodies
         }
     }
 
-    bool render (int guitar, const Recipe& recipe, Signal& out, juce::String& error)
+    bool render (int guitar, const Recipe& recipe, const Recipe& microphones, Signal& out, juce::String& error)
     {
         if (guitar < 0 || guitar >= BrakmoorLibrary::numGuitars)
         {
             error = "no guitar " + juce::String (guitar + 1);
             return false;
         }
-        const auto d = design (recipe, error);
+        const auto d = design (recipe, microphones, error);
         if (d == nullptr)
             return false;
 

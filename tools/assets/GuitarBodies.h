@@ -18,7 +18,9 @@
 // only bands whose product has the tabled sign. A seeded search then refines all
 // gains against the correlation of the complete impulses (onsets and tails) so
 // that every pair peaks at lag 0 with its tabled sign, clear of every other lag
-// within +-20 ms.
+// within +-20 ms. Before that, the low modes of each guitar are turned in phase
+// (all-pass and sign) so that the pairs also sum below the air modes, and the
+// bass keeps the dry signal's polarity.
 namespace GuitarBodies
 {
     struct PolarityPlan
@@ -32,6 +34,7 @@ namespace GuitarBodies
     // fraction first; deterministic for a given table.
     PolarityPlan solvePolarity (const std::uint32_t* inverted, int numGuitars);
 
-    // The impulse of guitar index g (0-based) from the recipe (guitars.txt).
-    bool render (int guitar, const Recipe& recipe, DspKit::Signal& out, juce::String& error);
+    // The impulse of guitar index g (0-based) from the recipe (guitars.txt); the
+    // microphone colours (microphones.txt) take part in setting the bodies' bass.
+    bool render (int guitar, const Recipe& recipe, const Recipe& microphones, DspKit::Signal& out, juce::String& error);
 }

@@ -1,7 +1,7 @@
 // The factory impulse responses: one entry point that picks the model and the
 // recipe for a resource by its file name.
 //
-//   extra_<g>.wav      guitar body g (1 ... 12)      guitars.txt
+//   extra_<g>.wav      guitar body g (1 ... 12)      guitars.txt (and microphones.txt)
 //   mic_<m>.wav        microphone colour m (1 ... 9)  microphones.txt
 //   space_<k>.wav      studio space k (0 ... 7)       spaces.txt
 //   reverb_<r>_L.wav   M7 space r, left input         reverbs.txt, section [reverb_<r>]
@@ -27,7 +27,9 @@ namespace AssetGen
         if (stem.startsWith ("extra_") && stem.substring (6).containsOnly ("0123456789"))
         {
             DspKit::Signal body;
-            if (! load ("guitars.txt", recipe) || ! GuitarBodies::render (stem.substring (6).getIntValue() - 1, recipe, body, error))
+            Recipe microphones;
+            if (! load ("guitars.txt", recipe) || ! load ("microphones.txt", microphones)
+                || ! GuitarBodies::render (stem.substring (6).getIntValue() - 1, recipe, microphones, body, error))
                 return false;
             channels.push_back (std::move (body));
         }
