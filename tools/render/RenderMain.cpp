@@ -8,6 +8,7 @@
 
 #include "processor/Processor.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -365,6 +366,14 @@ namespace
 
 int main (int argc, char** argv)
 {
+   #if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY, JUCE (ours and a hosted bundle's) connects to display :0
+    // if one is there. A render needs no display, and one that goes away while
+    // it runs (another program's Xvfb) would end the render.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", "none", 1);
+   #endif
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
