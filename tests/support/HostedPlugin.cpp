@@ -2,6 +2,24 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+namespace
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY, JUCE (the tests' and every loaded bundle's) connects to
+    // display :0 if one is there, such as the editor tests' Xvfb running beside
+    // these tests, and the process ends when that display goes away. Nothing
+    // here needs a display, so keep off it before anything starts JUCE.
+    const bool headless = []
+    {
+        if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+            setenv ("DISPLAY", "none", 1);
+        return true;
+    }();
+   #endif
+}
+
 namespace corvantis::test
 {
     juce::File builtBundle()
