@@ -160,19 +160,15 @@ namespace
         std::vector<std::pair<juce::String, float>> changes;   // parameter IDs, plain values
     };
 
-    // Third-octave gains of the hosted plug-in for one setting at one rate, the
-    // two output channels' powers summed.
-    std::vector<double> measure (const Setting& setting, double rate, double warmUpSeconds)
-    {
-        constexpr int block = 512;
-        juce::String error;
-        auto plugin = loadBundle (error, rate, block);
-        if (plugin == nullptr)
-        {
-            ADD_FAILURE() << error;
-            return {};
-        }
+    constexpr int hostBlock = 512;
 
+    // Third-octave gains of a hosted instance (prepared at `rate`) for one
+    // setting, the two output channels' powers summed.
+    std::vector<double> measure (juce::AudioPluginInstance& instance, const Setting& setting, double rate,
+                                 double warmUpSeconds)
+    {
+        constexpr int block = hostBlock;
+        auto* plugin = &instance;
         juce::AudioBuffer<float> audio (2, block);
         juce::MidiBuffer midi;
         auto silentBlock = [&]
@@ -192,7 +188,7 @@ namespace
             for (const auto& [id, value] : setting.changes)
             {
                 auto* ranged = layout.parameters.getParameter (id);
-                auto* hosted = ranged != nullptr ? findParameterByName (*plugin, ranged->getName (200)) : nullptr;
+                auto* hosted = ranged != nullptr ? findParameterByName (instance, ranged->getName (200)) : nullptr;
                 if (hosted == nullptr)
                 {
                     ADD_FAILURE() << "no parameter " << id;
@@ -207,10 +203,25 @@ namespace
         plugin->releaseResources();
         plugin->prepareToPlay (rate, block);
 
-        auto gains = settledGains (rate, warmUpSeconds, block, [&] (juce::AudioBuffer<float>& buffer)
-                                   { plugin->processBlock (buffer, midi); });
+        return settledGains (rate, warmUpSeconds, block, [&] (juce::AudioBuffer<float>& buffer)
+                             { plugin->processBlock (buffer, midi); });
+    }
+
+    // The gains of every setting at one rate, through one hosted instance.
+    std::vector<std::vector<double>> measureAll (const std::vector<Setting>& settings, double rate, double warmUpSeconds)
+    {
+        juce::String error;
+        auto plugin = loadBundle (error, rate, hostBlock);
+        std::vector<std::vector<double>> all;
+        if (plugin == nullptr)
+        {
+            ADD_FAILURE() << error;
+            return all;
+        }
+        for (const auto& setting : settings)
+            all.push_back (measure (*plugin, setting, rate, warmUpSeconds));
         plugin->releaseResources();
-        return gains;
+        return all;
     }
 
     // Largest deviation from the 48 kHz gains over the bands from `from` to `to` Hz,
@@ -408,26 +419,31 @@ TEST_F (HostedRates, MicrophoneProgramsSoundTheSameAtEveryRate)
         { "Lo-Fi Room 1", "SHR SM57" },    { "Bedroom 3", "NMN KM184" },    { "Bedroom 1", "SCH CMC6/MK4" },
         { "Lo-Fi Room 2", "CLS 4038" },    { "Studio A 3", "SNY C800G" },   { "Bedroom 8", "AK C414 XLS omni (A/B)" },
     };
-
+    std::vector<Setting> settings;
     for (const auto& [programName, model] : programs)
     {
-        const int program = programIndex (programName);
-        ASSERT_GE (program, 0) << programName;
-        const Setting setting { programName, program, {} };
+        settings.push_back ({ programName, programIndex (programName), {} });
+        ASSERT_GE (settings.back().program, 0) << programName;
+    }
 
-        const auto reference = measure (setting, 48000.0, 0.5);
-        ASSERT_FALSE (reference.empty());
-        for (double rate : { 44100.0, 96000.0, 192000.0 })
+    const auto reference = measureAll (settings, 48000.0, 0.5);
+    ASSERT_EQ (reference.size(), settings.size());
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        const auto all = measureAll (settings, rate, 0.5);
+        ASSERT_EQ (all.size(), settings.size());
+        for (size_t i = 0; i < settings.size(); ++i)
         {
-            const auto gains = measure (setting, rate, 0.5);
-            ASSERT_EQ (gains.size(), reference.size());
-            const auto [worst, where] = worstDeviation (gains, reference, 31.5, 16000.0);
-            std::cout << "[ rates    ] " << programName << " (" << model << ") at " << rate / 1000.0 << " kHz: 1 kHz "
-                      << gains[(size_t) bandIndex (1000.0)] - reference[(size_t) bandIndex (1000.0)] << " dB, 25 Hz "
-                      << gains[(size_t) bandIndex (25.0)] - reference[(size_t) bandIndex (25.0)] << " dB, 50 Hz "
-                      << gains[(size_t) bandIndex (50.0)] - reference[(size_t) bandIndex (50.0)] << " dB, worst "
-                      << worst << " dB at " << where << " Hz\n";
-            EXPECT_LE (std::abs (worst), 0.5) << programName << " at " << rate << " Hz: " << worst << " dB at "
+            const auto& gains = all[i];
+            const auto& ref = reference[i];
+            ASSERT_EQ (gains.size(), ref.size());
+            const auto [worst, where] = worstDeviation (gains, ref, 31.5, 16000.0);
+            std::cout << "[ rates    ] " << settings[i].name << " (" << programs[i].second << ") at " << rate / 1000.0
+                      << " kHz: 1 kHz " << gains[(size_t) bandIndex (1000.0)] - ref[(size_t) bandIndex (1000.0)]
+                      << " dB, 25 Hz " << gains[(size_t) bandIndex (25.0)] - ref[(size_t) bandIndex (25.0)]
+                      << " dB, 50 Hz " << gains[(size_t) bandIndex (50.0)] - ref[(size_t) bandIndex (50.0)]
+                      << " dB, worst " << worst << " dB at " << where << " Hz\n";
+            EXPECT_LE (std::abs (worst), 0.5) << settings[i].name << " at " << rate << " Hz: " << worst << " dB at "
                                               << where << " Hz";
         }
     }
@@ -444,30 +460,31 @@ TEST_F (HostedRates, BodiesAndRoomsKeepTheirTop)
         { "room", program, { { "mic", 0.0f }, { "early", 100.0f } } },
     };
 
-    std::vector<std::vector<double>> references;
-    for (const auto& setting : settings)
+    // Past the longest impulse in use (the room, 1.2 s) the output is periodic.
+    const double warmUp = 1.3;
+    const auto reference = measureAll (settings, 48000.0, warmUp);
+    ASSERT_EQ (reference.size(), settings.size());
+    for (double rate : { 44100.0, 96000.0 })
     {
-        // Past the longest impulse in use (the room, 1.2 s) the output is periodic.
-        const double warmUp = 1.3;
-        const auto reference = measure (setting, 48000.0, warmUp);
-        ASSERT_FALSE (reference.empty());
-        references.push_back (reference);
-        for (double rate : { 44100.0, 96000.0 })
+        const auto all = measureAll (settings, rate, warmUp);
+        ASSERT_EQ (all.size(), settings.size());
+        for (size_t i = 0; i < settings.size(); ++i)
         {
-            const auto gains = measure (setting, rate, warmUp);
-            ASSERT_EQ (gains.size(), reference.size());
-            const auto [worst, where] = worstDeviation (gains, reference, 20.0, 16000.0);
-            std::cout << "[ rates    ] " << setting.name << " at " << rate / 1000.0 << " kHz: 16 kHz "
-                      << gains[(size_t) bandIndex (16000.0)] - reference[(size_t) bandIndex (16000.0)] << " dB, 10 kHz "
-                      << gains[(size_t) bandIndex (10000.0)] - reference[(size_t) bandIndex (10000.0)] << " dB, worst "
+            const auto& gains = all[i];
+            const auto& ref = reference[i];
+            ASSERT_EQ (gains.size(), ref.size());
+            const auto [worst, where] = worstDeviation (gains, ref, 20.0, 16000.0);
+            std::cout << "[ rates    ] " << settings[i].name << " at " << rate / 1000.0 << " kHz: 16 kHz "
+                      << gains[(size_t) bandIndex (16000.0)] - ref[(size_t) bandIndex (16000.0)] << " dB, 10 kHz "
+                      << gains[(size_t) bandIndex (10000.0)] - ref[(size_t) bandIndex (10000.0)] << " dB, worst "
                       << worst << " dB at " << where << " Hz\n";
-            EXPECT_LE (std::abs (worst), 0.5) << setting.name << " at " << rate << " Hz: " << worst << " dB at "
+            EXPECT_LE (std::abs (worst), 0.5) << settings[i].name << " at " << rate << " Hz: " << worst << " dB at "
                                               << where << " Hz";
         }
     }
 
     // The room was really in the measured sound.
-    EXPECT_GT (std::abs (worstDeviation (references[1], references[0], 20.0, 16000.0).first), 1.0);
+    EXPECT_GT (std::abs (worstDeviation (reference[1], reference[0], 20.0, 16000.0).first), 1.0);
 }
 
 // The reverb's own output (before the effect block's filters, whose designs
