@@ -14,7 +14,6 @@
 #include <complex>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <vector>
 
 using namespace corvantis::test;
@@ -167,19 +166,17 @@ namespace
     std::vector<double> measure (juce::AudioPluginInstance& instance, const Setting& setting, double rate,
                                  double warmUpSeconds)
     {
-        constexpr int block = hostBlock;
-        auto* plugin = &instance;
-        juce::AudioBuffer<float> audio (2, block);
+        juce::AudioBuffer<float> audio (2, hostBlock);
         juce::MidiBuffer midi;
         auto silentBlock = [&]
         {
             audio.clear();
-            plugin->processBlock (audio, midi);
+            instance.processBlock (audio, midi);
         };
 
         // A program the instance already has is not sent again: step through another.
-        plugin->setCurrentProgram ((setting.program + 1) % FactoryPrograms::numPrograms);
-        plugin->setCurrentProgram (setting.program);
+        instance.setCurrentProgram ((setting.program + 1) % FactoryPrograms::numPrograms);
+        instance.setCurrentProgram (setting.program);
         silentBlock();
         if (! setting.changes.empty())
         {
@@ -200,11 +197,11 @@ namespace
         }
 
         // Preparing again builds every impulse for the settings at once.
-        plugin->releaseResources();
-        plugin->prepareToPlay (rate, block);
+        instance.releaseResources();
+        instance.prepareToPlay (rate, hostBlock);
 
-        return settledGains (rate, warmUpSeconds, block, [&] (juce::AudioBuffer<float>& buffer)
-                             { plugin->processBlock (buffer, midi); });
+        return settledGains (rate, warmUpSeconds, hostBlock, [&] (juce::AudioBuffer<float>& buffer)
+                             { instance.processBlock (buffer, midi); });
     }
 
     // The gains of every setting at one rate, through one hosted instance.
