@@ -322,6 +322,19 @@ TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
             EXPECT_LT (buffer.getMagnitude (0, 0, c.samples), 1e-5f) << c.ms;
         EXPECT_GT (y[c.samples], 0.5f) << c.ms;
     }
+
+    // At 44.1 kHz 15 ms is 661.5 samples: the delay settles on a whole sample, so
+    // the click arrives whole instead of smeared over two samples (a low-pass).
+    openReverb (100.0f);
+    host.set ("preDelay", 15.0f);
+    prepare (44100.0);
+    installIdentity (0);
+    auto buffer = click (2048);
+    process (buffer);
+    const float* y = buffer.getReadPointer (0);
+    const int peak = (int) (std::max_element (y, y + 2048, [] (float a, float b) { return std::abs (a) < std::abs (b); }) - y);
+    EXPECT_NEAR (peak, 661.5, 0.5);
+    EXPECT_LT (std::abs (y[peak == 661 ? 662 : 661]), 1e-3f * std::abs (y[peak]));
 }
 
 TEST_F (EffectsTest, SpaceSwitchCrossfadesOverEightyMillisecondsWithBothRunning)

@@ -91,7 +91,7 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
     for (int i = 0; i < numParams; ++i)
     {
         ramps[i].reset (rampSamples);
-        ramps[i].setCurrentAndTargetValue (handles[i] != nullptr ? handles[i]->load() : 0.0f);
+        ramps[i].setCurrentAndTargetValue (handles[i] != nullptr ? targetOf (i) : 0.0f);
     }
 
     eqWasActive = running (ramps[eqOn]);
@@ -104,6 +104,19 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
 
     if ((int) wetLevels.size() < blockCapacity)
         wetLevels.assign ((size_t) blockCapacity, 0.0f);
+}
+
+float BrakmoorEffects::targetOf (int index) const noexcept
+{
+    const float value = handles[index]->load();
+    if (index != preDelay)
+        return value;
+
+    // The pre-delay settles on a whole number of samples: a fractional delay read
+    // by linear interpolation is a low-pass (-7.6 dB at 16 kHz for half a sample
+    // at 44.1 kHz), which would make the reverb duller at some rates than at others.
+    const double samplesPerMs = 0.001 * sampleRate;
+    return (float) (std::round (value * samplesPerMs) / samplesPerMs);
 }
 
 void BrakmoorEffects::process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept
@@ -123,7 +136,7 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
 {
     for (int i = 0; i < numParams; ++i)
         if (handles[i] != nullptr)
-            ramps[i].setTargetValue (handles[i]->load());
+            ramps[i].setTargetValue (targetOf (i));
 
     const float w1 = spaceOneWeight();
     spaceWeights[0].setTargetValue (1.0f - w1);

@@ -54,6 +54,7 @@ public:
     int preDelayIndex = 0;
 
 private:
+    float targetOf (int index) const noexcept;
     float processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
     void mixReturn (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
     float spaceOneWeight() const noexcept;
