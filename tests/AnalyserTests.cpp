@@ -111,7 +111,9 @@ TEST (Spectrum, AnalysesTheNewestFramesWhateverTheBlockSizes)
         write (tap, piece, [] (int n) { return binSine (900, n, true, true); }, written);
         written += piece;
         if (piece == 1)
+        {
             ASSERT_TRUE (view.update (tap));
+        }
     }
     ASSERT_EQ (written, SpectrumView::fftSize);
     ASSERT_TRUE (view.update (tap));

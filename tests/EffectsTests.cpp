@@ -276,7 +276,7 @@ TEST_F (EffectsTest, ReverbMixCrossfadesDryAndWet)
         // Left input to the left output at 1000 samples, right input to the right at 1500.
         effects.reverb.installSpace (0, taps (2000, { { 0, 1000, 1.0f } }), taps (2000, { { 1, 1500, 1.0f } }));
 
-        auto buffer = signal (4096, [] (int c, int n) { return n == 0 && c == 0 ? 1.0f : 0.0f; });
+        auto buffer = signal (4096, [] (int channel, int n) { return n == 0 && channel == 0 ? 1.0f : 0.0f; });
         process (buffer);
 
         const float* left = buffer.getReadPointer (0);
@@ -319,7 +319,9 @@ TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
 
         const float* y = buffer.getReadPointer (0);
         if (c.samples > 0)
+        {
             EXPECT_LT (buffer.getMagnitude (0, 0, c.samples), 1e-5f) << c.ms;
+        }
         EXPECT_GT (y[c.samples], 0.5f) << c.ms;
     }
 
