@@ -1,11 +1,24 @@
 #pragma once
 
+#include "editor/Favourites.h"
+#include "views/BrakmoorEQDisplay.h"
+#include "views/BrakmoorLook.h"
+#include "views/StudioScene.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 class BrakmoorProcessor;
 
-// The plug-in's editor window.
-class BrakmoorEditor : public juce::AudioProcessorEditor
+// The plug-in's editor window: a fixed 1040 x 694 layout with a header, four
+// pages (GUITAR, PEDALS, EFFECTS, STUDIO) and a footer with the level meters.
+// It holds no sound state: widgets reach parameters through attachments or
+// setParam, and everything else is polled from the processor 30 times a second.
+class BrakmoorEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer
 {
 public:
     BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile);
@@ -13,11 +26,107 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void timerCallback() override;
+
+    struct Control
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    void selectPage (int newPage);
+    void rebuildPresets();
+    void selectPreset (int index);
+    void stepPreset (int delta);
+    void showMenu();
+    void chooseFile (int mode);
+
+    // What the asynchronous menu and chooser callbacks run once they arrive.
+    void menuResult (int result);
+    void chooserResult (int mode, const juce::File& file);
+
+    static constexpr int numKnobs = 45;
 
 private:
+    friend struct BrakmoorEditorProbe;
+
+    void addControl (const char* id, const char* label, const char* suffix);
+    void colourTabs();
+    void toggleFavourite();
+    void showError (const juce::String& message);
+    void microphoneToggled (int mic);
+    void applyStereoPair();
+    void guitarChosen (int slot);
+    void stepGuitar (int arrow);
+    void bandChosen();
+    void bandSelected (int band);
+    void stepEqPreset (bool forward);
+    bool on (const char* id) const;
+    float raw (const char* id) const;
+    juce::String currentPresetId() const;
+    Control& knob (int index) { return *controls[(size_t) index]; }
+
+    void placePedals();
+    void paintGuitarPage (juce::Graphics&);
+    void paintPedalsPage (juce::Graphics&);
+    void paintEffectsPage (juce::Graphics&);
+    void paintStudioPage (juce::Graphics&);
+    void paintMeter (juce::Graphics&, float x0, float hold);
+    void paintEnclosure (juce::Graphics&, int sprite, juce::Rectangle<float> area);
+    void paintFootswitch (juce::Graphics&, float led, float x, float y);
+    void paintPanel (juce::Graphics&, juce::Rectangle<float> area);
+
+    BrakmoorFavourites favourites;
+    juce::String lastPresetText;
+    int shownSpace = -1, shownTechnique = -1, shownGuitarA = -1, shownGuitarB = -1;
+    std::vector<juce::String> presetIds;
+    juce::TextButton favouriteButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x86")) };
+    juce::TextButton filterButton { "All" };
+    std::array<juce::TextButton, 4> pageTabs;
+    juce::ToggleButton legacyCutToggle { "Legacy cut" }, spectrumToggle { "Spectrum" };
+    juce::ComboBox bandBox, eqPresetBox;
+    juce::TextButton eqPrevButton { "<" }, eqNextButton { ">" };
+    int shownEqPreset = -2;
+    int currentBand = 2;
+    StudioScene scene;
+    juce::ComboBox mic2Box, roomBox, techniqueBox;
+    juce::TextButton singleButton { "Single" }, dualButton { "Dual" }, stereoPairButton { "Stereo pair" };
+    juce::ToggleButton mic1Toggle { "Mic 1" }, mic2Toggle { "Mic 2" };
+    juce::ToggleButton alignToggle { "Align" }, flipToggle { "Flip 2" };
+    bool shownDual = false;
+    juce::ToggleButton preampToggle { "Preamp" }, doublerToggle { "Doubler" };
+    bool favouritesOnly = false;
+    int page = 0;
+    int tickCount = 0;
     BrakmoorProcessor& processor;
-    juce::File favouritesFile;
-    juce::GenericAudioProcessorEditor generic;
+    BrakmoorEQDisplay eqDisplay;
+    BrakmoorLook look;
+    juce::TooltipWindow tooltips { this, 650 };
+    juce::ComboBox guitarBoxA, guitarBoxB, micBox, presetBox, reverbBox;
+    juce::ToggleButton bypassToggle { "Bypass" };
+    juce::ToggleButton guitarBypassToggle { "Guitar bypass" };
+    juce::ToggleButton eqToggle, compToggle, reverbToggle;
+    juce::ToggleButton timingToggle { "Timing" }, invertToggle { "Invert B" };
+    juce::TextButton moreButton { "..." };
+    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" };
+    juce::TextButton backToMixButton { "Back to mix" };
+    juce::TextButton autoAlignButton { "Auto align" }, resetAlignButton { "Reset" };
+    juce::Label grLabel, clipLabel, alignStatusLabel;
+    std::vector<std::unique_ptr<Control>> controls;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::unique_ptr<juce::FileChooser> chooser;
+    bool alignView = false;
+    int clipHold = 0;
+    float grShown = 0.0f, outputHold = 0.0f, inputHold = 0.0f;
+    std::unique_ptr<juce::Drawable> logo;
+    juce::Image feltImage, sunsetImage, analogImage;
+    juce::Image guitarSheetA, guitarSheetB;
+    int guitarKeyA = -2, guitarKeyB = -2;
+    std::array<juce::TextButton, 4> guitarArrows;
+    // The message of the last error box, kept for the window's tests.
+    juce::String lastError;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorEditor)
 };

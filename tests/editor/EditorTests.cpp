@@ -1,0 +1,618 @@
+#include "editor/Editor.h"
+#include "processor/Processor.h"
+#include "views/AcousticEQ.h"
+#include "support/ViewFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace corvantis::test;
+
+// Reaches the editor's widgets and state for the tests.
+struct BrakmoorEditorProbe
+{
+    BrakmoorEditor& e;
+    int page() const { return e.page; }
+    juce::TextButton& tab (int k) { return e.pageTabs[(size_t) k]; }
+    BrakmoorEditor::Control& knob (int i) { return *e.controls[(size_t) i]; }
+    int knobCount() const { return (int) e.controls.size(); }
+    juce::ComboBox& guitarBox (int slot) { return slot == 0 ? e.guitarBoxA : e.guitarBoxB; }
+    juce::TextButton& arrow (int k) { return e.guitarArrows[(size_t) k]; }
+    juce::ComboBox& presetBox() { return e.presetBox; }
+    juce::ComboBox& bandBox() { return e.bandBox; }
+    juce::ComboBox& roomBox() { return e.roomBox; }
+    BrakmoorEQDisplay& eqDisplay() { return e.eqDisplay; }
+    juce::TextButton& dual() { return e.dualButton; }
+    juce::TextButton& single() { return e.singleButton; }
+    juce::TextButton& stereoPair() { return e.stereoPairButton; }
+    juce::TextButton& eqPrev() { return e.eqPrevButton; }
+    juce::TextButton& eqNext() { return e.eqNextButton; }
+    juce::TextButton& favourite() { return e.favouriteButton; }
+    juce::TextButton& filter() { return e.filterButton; }
+    juce::TextButton& prevPreset() { return e.prevPresetButton; }
+    juce::TextButton& nextPreset() { return e.nextPresetButton; }
+    juce::TextButton& backToMix() { return e.backToMixButton; }
+    juce::ToggleButton& mic (int k) { return k == 1 ? e.mic1Toggle : e.mic2Toggle; }
+    juce::ToggleButton& legacyCut() { return e.legacyCutToggle; }
+    juce::Label& clip() { return e.clipLabel; }
+    juce::Label& gr() { return e.grLabel; }
+    const std::vector<juce::String>& presetIds() const { return e.presetIds; }
+    bool& alignView() { return e.alignView; }
+    int currentBand() const { return e.currentBand; }
+    float outputHold() const { return e.outputHold; }
+    float grShown() const { return e.grShown; }
+    const juce::String& lastError() const { return e.lastError; }
+    BrakmoorFavourites& favourites() { return e.favourites; }
+    void tick (int n = 1) { for (int i = 0; i < n; ++i) e.timerCallback(); }
+};
+
+namespace
+{
+    juce::File editorReviewFolder()
+    {
+        auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                       .getParentDirectory().getParentDirectory().getChildFile ("review").getChildFile ("editor");
+        dir.createDirectory();
+        return dir;
+    }
+
+    void saveEditorReview (const juce::Image& image, const juce::String& name)
+    {
+        auto file = editorReviewFolder().getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        ASSERT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
+    }
+
+    float value (BrakmoorProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+    void click (juce::Button& b) { b.triggerClick(); juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
+
+    // A processor, a private favourites file and an editor on them, without a window.
+    struct EditorFixture : ::testing::Test
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        juce::TemporaryFile favouritesFile { ".xml" };
+        BrakmoorProcessor processor;
+        std::unique_ptr<BrakmoorEditor> editor;
+        std::unique_ptr<BrakmoorEditorProbe> probe;
+
+        void SetUp() override
+        {
+            processor.prepareToPlay (48000.0, 256);
+            open();
+        }
+
+        void TearDown() override
+        {
+            probe.reset();
+            editor.reset();
+        }
+
+        void open()
+        {
+            probe.reset();
+            editor.reset();
+            editor = std::make_unique<BrakmoorEditor> (processor, favouritesFile.getFile());
+            probe = std::make_unique<BrakmoorEditorProbe> (BrakmoorEditorProbe { *editor });
+        }
+
+        void set (const char* id, float v) { processor.setParam (id, v); }
+    };
+}
+
+//==============================================================================
+TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
+{
+    EXPECT_EQ (probe->knobCount(), BrakmoorEditor::numKnobs);
+    EXPECT_EQ (probe->page(), 0);
+    EXPECT_EQ (editor->getWidth(), 1040);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (probe->tab (k).findColour (juce::TextButton::buttonColourId), k == 0 ? Palette::selectedFill : Palette::panel);
+
+    // STUDIO stands second from the left but is page 3.
+    click (probe->tab (3));
+    EXPECT_EQ (probe->page(), 3);
+    EXPECT_EQ (probe->tab (3).getX(), 390);
+    EXPECT_EQ (probe->tab (3).findColour (juce::TextButton::buttonColourId), Palette::selectedFill);
+    EXPECT_EQ (probe->tab (0).findColour (juce::TextButton::buttonColourId), Palette::panel);
+
+    // Texts the user reads.
+    EXPECT_EQ (probe->tab (1).getButtonText(), "Pedals");
+    EXPECT_EQ (probe->knob (1).label.getText(), "A / B");
+    EXPECT_EQ (probe->knob (10).label.getText(), "Threshold");
+    EXPECT_EQ (probe->knob (8).label.getText(), "WIDTH  /  Q");
+    EXPECT_TRUE (probe->knob (0).slider.getTooltip().startsWith ("Input"));
+    EXPECT_EQ (probe->knob (20).slider.getTextFromValue (0.0), "0.000 ms");
+    EXPECT_EQ (probe->arrow (3).getName(), "Next guitar B");
+}
+
+// Which knobs each page shows, and where.
+TEST_F (EditorFixture, PagesShowTheirWidgetsAtTheirPlaces)
+{
+    auto visibleKnobs = [this] {
+        std::vector<int> v;
+        for (int i = 0; i < probe->knobCount(); ++i)
+            if (probe->knob (i).slider.isVisible())
+                v.push_back (i);
+        return v;
+    };
+    using V = std::vector<int>;
+
+    EXPECT_EQ (visibleKnobs(), (V { 0, 2, 3 }));
+    EXPECT_EQ (probe->knob (2).slider.getBounds(), juce::Rectangle<int> (850, 162, 130, 99));
+    EXPECT_EQ (probe->guitarBox (0).getBounds(), juce::Rectangle<int> (277, 454, 242, 31));
+    EXPECT_EQ (probe->guitarBox (1).getBounds(), juce::Rectangle<int> (277, 454, 242, 31));
+    EXPECT_FALSE (probe->guitarBox (1).isVisible());
+
+    click (probe->dual());
+    EXPECT_EQ (visibleKnobs(), (V { 0, 1, 2, 3 }));
+    EXPECT_EQ (probe->guitarBox (0).getBounds(), juce::Rectangle<int> (472, 278, 242, 31));
+    EXPECT_EQ (probe->guitarBox (1).getBounds(), juce::Rectangle<int> (472, 534, 242, 31));
+    EXPECT_TRUE (probe->guitarBox (1).isVisible());
+    EXPECT_EQ (probe->arrow (2).getBounds(), juce::Rectangle<int> (438, 534, 32, 31));
+
+    editor->selectPage (1);
+    EXPECT_EQ (visibleKnobs(), (V { 0, 3, 10, 11, 12, 13, 14, 21, 22, 23, 24, 25, 26, 27, 28, 29 }));
+    const std::pair<int, juce::Point<int>> pedals[] { { 21, { 76, 182 } }, { 24, { 180, 282 } }, { 10, { 384, 180 } },
+                                                      { 14, { 474, 274 } }, { 25, { 566, 274 } }, { 27, { 879, 182 } },
+                                                      { 28, { 768, 282 } } };
+    for (auto& [i, at] : pedals)
+    {
+        EXPECT_EQ (probe->knob (i).slider.getPosition(), at) << i;
+        EXPECT_EQ (probe->knob (i).label.getY(), at.y + 78) << i;
+    }
+
+    editor->selectPage (2);
+    const std::pair<int, V> bands[] { { 0, { 4 } }, { 1, { 30, 5 } }, { 2, { 6, 7, 8 } }, { 3, { 31, 9 } }, { 4, { 32, 33, 34 } } };
+    const std::pair<int, V> xs[] { { 1, { 406 } }, { 2, { 298, 513 } }, { 3, { 262, 406, 549 } } };
+    for (auto& [band, knobs] : bands)
+    {
+        probe->eqDisplay().onBandSelected (band);
+        V expected { 0, 3 };
+        expected.insert (expected.end(), knobs.begin(), knobs.end());
+        expected.insert (expected.end(), { 15, 16, 17, 18, 19 });
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (visibleKnobs(), expected) << band;
+        for (auto& [n, positions] : xs)
+            if ((int) knobs.size() == n)
+                for (size_t k = 0; k < knobs.size(); ++k)
+                    EXPECT_EQ (probe->knob (knobs[k]).slider.getX(), positions[k]);
+    }
+
+    editor->selectPage (3);
+    EXPECT_EQ (visibleKnobs(), (V { 0, 3, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44 }));
+    EXPECT_EQ (probe->knob (42).slider.getBounds(), juce::Rectangle<int> (927, 468, 84, 86));
+    EXPECT_FALSE (probe->guitarBox (0).isVisible());
+}
+
+//==============================================================================
+// Review pictures of every page and mode; a few pixels and texts are checked.
+TEST_F (EditorFixture, Screenshots)
+{
+    auto shoot = [this] (const juce::String& name) {
+        probe->tick();
+        auto image = render (*editor);
+        saveEditorReview (image, name);
+        return image;
+    };
+
+    auto single = shoot ("guitar-single");
+    EXPECT_LT (colourDistance (pixelAt (single, 5, 20), Palette::background), 3);
+
+    set ("dual", 1.0f);
+    shoot ("guitar-dual");
+
+    set ("custom", 1.0f);
+    probe->tick();
+    editor->menuResult (7);
+    EXPECT_TRUE (probe->backToMix().isVisible());
+    auto aligned = shoot ("guitar-alignment");
+    EXPECT_FALSE (probe->knob (1).slider.isVisible());
+    EXPECT_TRUE (probe->knob (20).slider.isVisible());
+    EXPECT_LT (colourDistance (pixelAt (aligned, 830, 560), Palette::panel), 8);
+    set ("custom", 0.0f);
+
+    editor->selectPage (3);
+    processor.applyTechnique (3);
+    shoot ("studio-ortf");
+
+    editor->selectPage (2);
+    set ("notchOn", 1.0f);
+    set ("eqOn", 1.0f);
+    // A tone in the spectrum tap, as the effect block would leave it.
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 256; ++i)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, 0.3f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * 256 + i) / 48000.0));
+            processor.processBlock (buffer, *std::make_unique<juce::MidiBuffer>());
+            probe->tick();
+        }
+    }
+    auto effects = shoot ("effects-spectrum-legacy");
+    EXPECT_TRUE (probe->legacyCut().isVisible());
+    EXPECT_LT (colourDistance (pixelAt (effects, 25, 600), Palette::panel), 8);
+
+    editor->selectPage (1);
+    processor.gainReduction.store (12.0f);
+    probe->tick (20);
+    EXPECT_NEAR (probe->grShown(), 12.0f, 0.02f);
+    EXPECT_EQ (probe->gr().getText(), "12.0 dB");
+    shoot ("pedals-gain-reduction");
+}
+
+//==============================================================================
+TEST_F (EditorFixture, ModeAndRoomAndMicrophoneRules)
+{
+    // Dual sets the A/B mix to 50 % only when it is 0 and dual was off.
+    set ("irMix", 0.0f);
+    click (probe->dual());
+    EXPECT_EQ (value (processor, "irMix"), 50.0f);
+    EXPECT_TRUE (value (processor, "dual") > 0.5f);
+    set ("irMix", 0.0f);
+    click (probe->dual());
+    EXPECT_EQ (value (processor, "irMix"), 0.0f);
+    click (probe->single());
+    EXPECT_FALSE (value (processor, "dual") > 0.5f);
+
+    editor->selectPage (3);
+    // Room starts at 28 % only when it was 0.
+    for (auto [early, expected] : { std::pair { 0.0f, 28.0f }, std::pair { 40.0f, 40.0f } })
+    {
+        set ("early", early);
+        probe->roomBox().setSelectedId (6, juce::sendNotificationSync);
+        EXPECT_EQ (value (processor, "space"), 5.0f);
+        EXPECT_EQ (value (processor, "early"), expected);
+        probe->roomBox().setSelectedId (1, juce::dontSendNotification);
+    }
+
+    // Microphone toggles set the pans of the technique (Manual: 65).
+    set ("technique", 0.0f);
+    set ("mic1On", 1.0f);
+    set ("mic2On", 0.0f);
+    probe->tick();
+    click (probe->mic (2));
+    EXPECT_EQ (value (processor, "pan1"), -65.0f);
+    EXPECT_EQ (value (processor, "pan2"), 65.0f);
+    EXPECT_TRUE (value (processor, "mic2On") > 0.5f);
+    click (probe->mic (1));
+    EXPECT_EQ (value (processor, "pan1"), 0.0f);
+    EXPECT_EQ (value (processor, "pan2"), 0.0f);
+    EXPECT_FALSE (value (processor, "mic1On") > 0.5f);
+
+    // Stereo pair in the Chapel.
+    set ("space", 5.0f);
+    set ("technique", 3.0f);
+    set ("mic1On", 0.0f);
+    click (probe->stereoPair());
+    EXPECT_EQ (value (processor, "technique"), 0.0f);
+    EXPECT_EQ (value (processor, "mic"), 6.0f);
+    EXPECT_EQ (value (processor, "mic2"), 3.0f);
+    EXPECT_EQ (value (processor, "early"), 22.0f);
+    EXPECT_TRUE (value (processor, "mic1On") > 0.5f && value (processor, "mic2On") > 0.5f);
+    EXPECT_TRUE (probe->mic (1).getToggleState());
+
+    // Mid/Side with both microphones on disables both pans.
+    processor.applyTechnique (4);
+    probe->tick();
+    EXPECT_FALSE (probe->knob (38).slider.isEnabled());
+    EXPECT_FALSE (probe->knob (42).slider.isEnabled());
+    EXPECT_TRUE (probe->knob (43).slider.isEnabled());
+}
+
+TEST_F (EditorFixture, EqPresetsGuitarArrowsAndBands)
+{
+    editor->selectPage (2);
+    // No matching curve: previous applies the last curve, next the first.
+    set ("midGain", 7.3f);
+    ASSERT_EQ (AcousticEQ::match (processor), -1);
+    click (probe->eqPrev());
+    EXPECT_EQ (AcousticEQ::match (processor), 11);
+    click (probe->eqNext());
+    EXPECT_EQ (AcousticEQ::match (processor), 0);
+    click (probe->eqNext());
+    EXPECT_EQ (AcousticEQ::match (processor), 1);
+
+    // Box entry -> display band, and back.
+    probe->bandBox().setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (probe->eqDisplay().selectedBand, 3);
+    EXPECT_EQ (probe->currentBand(), 3);
+    probe->eqDisplay().onBandSelected (4);
+    EXPECT_EQ (probe->bandBox().getSelectedId(), 4);
+    EXPECT_EQ (probe->currentBand(), 4);
+
+    // Guitar arrows wrap, asynchronously.
+    editor->selectPage (0);
+    set ("extraIR", 11.0f);
+    probe->tick();
+    click (probe->arrow (1));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (value (processor, "extraIR"), 0.0f);
+    click (probe->arrow (0));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (value (processor, "extraIR"), 11.0f);
+    EXPECT_EQ (probe->guitarBox (0).getSelectedId(), 12);
+}
+
+TEST_F (EditorFixture, MetersClipAndGainReduction)
+{
+    processor.outputPeak.store (1.01f);
+    probe->tick();
+    processor.outputPeak.store (0.0f);
+    int lit = 1;
+    while (probe->clip().getText() == "CLIP" && lit < 100)
+    {
+        probe->tick();
+        lit += probe->clip().getText() == "CLIP" ? 1 : 0;
+    }
+    EXPECT_EQ (lit, 30);
+
+    processor.outputPeak.store (1.0f);
+    probe->tick();
+    EXPECT_EQ (probe->clip().getText(), "");
+    // Silence: the hold falls by 0.86 per tick.
+    processor.outputPeak.store (0.0f);
+    probe->tick (30);
+    EXPECT_NEAR (probe->outputHold(), std::pow (0.86f, 30.0f), 1e-6f);
+
+    editor->selectPage (1);
+    processor.gainReduction.store (10.0f);
+    probe->tick();
+    EXPECT_NEAR (probe->grShown(), 6.5f, 1e-5f);
+    processor.gainReduction.store (0.0f);
+    probe->tick();
+    EXPECT_NEAR (probe->grShown(), 4.68f, 1e-5f);
+}
+
+TEST_F (EditorFixture, DualOffClosesTheAlignmentView)
+{
+    set ("dual", 1.0f);
+    set ("custom", 1.0f);
+    probe->tick();
+    editor->menuResult (7);
+    ASSERT_TRUE (probe->alignView());
+    set ("dual", 0.0f);
+    probe->tick();
+    EXPECT_FALSE (probe->alignView());
+    EXPECT_FALSE (probe->backToMix().isVisible());
+    EXPECT_TRUE (probe->knob (2).slider.isVisible());
+
+    set ("dual", 1.0f);
+    probe->tick();
+    editor->menuResult (7);
+    ASSERT_TRUE (probe->alignView());
+    set ("custom", 0.0f);
+    probe->tick();
+    EXPECT_FALSE (probe->alignView());
+}
+
+TEST_F (EditorFixture, MonoOutputDisablesStudioPansAndDoublerWidth)
+{
+    processor.releaseResources();
+    ASSERT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    processor.prepareToPlay (48000.0, 256);
+    open();
+    set ("mic1On", 1.0f);
+    set ("mic2On", 1.0f);
+    editor->selectPage (3);
+    for (int i : { 38, 42, 43 })
+        EXPECT_FALSE (probe->knob (i).slider.isEnabled()) << i;
+    EXPECT_TRUE (probe->knob (37).slider.isEnabled());
+    editor->selectPage (1);
+    EXPECT_EQ (probe->knob (29).label.getText(), "Mono");
+    EXPECT_FALSE (probe->knob (29).slider.isEnabled());
+}
+
+//==============================================================================
+TEST_F (EditorFixture, PresetListSeparatorsStarsAndFilter)
+{
+    const auto factory = BrakmoorProcessor::factoryPresets();
+    juce::String error;
+    ASSERT_TRUE (probe->favourites().toggle ({ "factory:" + factory[3], "My third", {} }, error));
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_TRUE (probe->favourites().toggle ({ "user:0123456789abcdef0123456789abcdef", "Own sound", state }, error));
+    editor->rebuildPresets();
+
+    // Separators after every eighth factory item only; the starred factory item is listed once.
+    std::vector<juce::String> rows;
+    for (juce::PopupMenu::MenuItemIterator it (*probe->presetBox().getRootMenu()); it.next();)
+        rows.push_back (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
+    ASSERT_EQ ((int) probe->presetIds().size(), factory.size() + 1);
+    for (size_t r = 0, items = 0; r < rows.size(); ++r)
+        if (rows[r] == "-")
+            EXPECT_TRUE (items % 8 == 0 && items > 0 && (int) items < factory.size()) << r;
+        else
+            ++items;
+    EXPECT_EQ (std::count (rows.begin(), rows.end(), juce::String ("-")), (factory.size() - 1) / 8);
+    EXPECT_EQ (rows[3], juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
+    EXPECT_EQ (rows.back(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 Own sound")));
+
+    click (probe->filter());
+    EXPECT_EQ (probe->filter().getButtonText(), "Favourites");
+    EXPECT_EQ (probe->presetIds(), (std::vector<juce::String> { "factory:" + factory[3], "user:0123456789abcdef0123456789abcdef" }));
+    // The store keeps factory favourites under the current factory name.
+    EXPECT_EQ (probe->presetBox().getItemText (0), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
+
+    // Recalling the user favourite restores its state; the factory one loads by name.
+    probe->presetBox().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getPresetId(), "factory:" + factory[3]);
+    EXPECT_EQ (probe->favourite().getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")));
+    EXPECT_EQ (probe->favourite().findColour (juce::TextButton::textColourOffId), Palette::tints[2]);
+
+    // Empty favourites: the hint and disabled arrows.
+    ASSERT_TRUE (probe->favourites().toggle ({ "factory:" + factory[3], "", {} }, error));
+    ASSERT_TRUE (probe->favourites().toggle ({ "user:0123456789abcdef0123456789abcdef", "", {} }, error));
+    editor->rebuildPresets();
+    EXPECT_TRUE (probe->presetIds().empty());
+    EXPECT_EQ (probe->presetBox().getTextWhenNothingSelected(), "No favourites yet");
+    EXPECT_FALSE (probe->prevPreset().isEnabled());
+    EXPECT_FALSE (probe->nextPreset().isEnabled());
+}
+
+TEST_F (EditorFixture, PresetStepsWrapAndStartFromTheEnds)
+{
+    const auto factory = BrakmoorProcessor::factoryPresets();
+    // "user:Init" is not in the list: next goes to the first item, previous to the last.
+    ASSERT_EQ (processor.getPresetId(), "user:Init");
+    click (probe->nextPreset());
+    EXPECT_EQ (processor.getPresetId(), "factory:" + factory[0]);
+    click (probe->prevPreset());
+    EXPECT_EQ (processor.getPresetId(), "factory:" + factory[factory.size() - 1]);
+    click (probe->nextPreset());
+    EXPECT_EQ (processor.getPresetId(), "factory:" + factory[0]);
+}
+
+TEST_F (EditorFixture, FavouriteFromAnotherInstanceShowsWithinASecond)
+{
+    BrakmoorFavourites other (favouritesFile.getFile());
+    other.reload();
+    juce::String error;
+    ASSERT_TRUE (other.toggle ({ "user:feedfacefeedfacefeedfacefeedface", "From elsewhere", {} }, error)) << error;
+    const auto before = probe->presetIds().size();
+    probe->tick (30);
+    EXPECT_EQ (probe->presetIds().size(), before + 1);
+    EXPECT_EQ (probe->presetIds().back(), "user:feedfacefeedfacefeedfacefeedface");
+}
+
+TEST_F (EditorFixture, StarTogglesTheCurrentPreset)
+{
+    processor.setCurrentProgram (2);
+    probe->tick();
+    click (probe->favourite());
+    ASSERT_EQ (probe->favourites().entries.size(), 1u);
+    EXPECT_EQ (probe->favourites().entries[0].id, "factory:" + BrakmoorProcessor::factoryPresets()[2]);
+    EXPECT_EQ (probe->favourites().entries[0].state.getSize(), 0u);
+    click (probe->favourite());
+    EXPECT_TRUE (probe->favourites().entries.empty());
+    EXPECT_EQ (probe->favourite().getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x86")));
+}
+
+//==============================================================================
+namespace
+{
+    juce::AlertWindow* findAlert()
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* a = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                return a;
+        return nullptr;
+    }
+
+    void writeImpulse (const juce::File& file)
+    {
+        juce::AudioBuffer<float> b (1, 480);
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        b.setSample (0, 40, -0.4f);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+}
+
+TEST_F (EditorFixture, ChooserResultsImportLoadSaveCancelAndFail)
+{
+    juce::TemporaryFile wav (".wav"), preset (".brakmoor"), junk (".wav");
+    writeImpulse (wav.getFile());
+    junk.getFile().replaceWithText ("not a wave file");
+
+    // Cancel changes nothing.
+    const int changes = processor.getChangeCount();
+    editor->chooserResult (0, juce::File());
+    EXPECT_EQ (processor.getChangeCount(), changes);
+
+    editor->chooserResult (1, wav.getFile());
+    EXPECT_TRUE (processor.hasCustomIR (1));
+    EXPECT_TRUE (value (processor, "customB") > 0.5f);
+
+    set ("drive", 9.0f);
+    editor->chooserResult (3, preset.getFile());
+    ASSERT_TRUE (preset.getFile().existsAsFile());
+    EXPECT_EQ (probe->presetBox().getSelectedId(), 0);
+    set ("drive", 1.0f);
+    editor->chooserResult (2, preset.getFile());
+    EXPECT_NEAR (value (processor, "drive"), 9.0f, 1e-4f);
+
+    // Failures show the operation's own message in a box titled "pelmarch." and change nothing.
+    const bool hadA = processor.hasCustomIR (0);
+    editor->chooserResult (0, junk.getFile());
+    EXPECT_FALSE (probe->lastError().isEmpty());
+    EXPECT_TRUE (probe->lastError().endsWith ("."));
+    EXPECT_EQ (processor.hasCustomIR (0), hadA);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    auto* alert = findAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "pelmarch.");
+    alert->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto loadError = probe->lastError();
+    editor->chooserResult (2, junk.getFile());
+    EXPECT_NE (probe->lastError(), loadError);
+    EXPECT_NEAR (value (processor, "drive"), 9.0f, 1e-4f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    if (auto* a = findAlert())
+        a->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+TEST_F (EditorFixture, MenuResults)
+{
+    // Automatic alignment: switching off also resets offset and polarity; switching on changes nothing else.
+    set ("bOffset", 2.5f);
+    set ("invertB", 1.0f);
+    set ("autoPair", 0.0f);
+    editor->menuResult (8);
+    EXPECT_TRUE (value (processor, "autoPair") > 0.5f);
+    EXPECT_NEAR (value (processor, "bOffset"), 2.5f, 1e-4f);
+    editor->menuResult (8);
+    EXPECT_FALSE (value (processor, "autoPair") > 0.5f);
+    EXPECT_EQ (value (processor, "bOffset"), 0.0f);
+    EXPECT_EQ (value (processor, "invertB"), 0.0f);
+
+    editor->menuResult (5);
+    EXPECT_TRUE (value (processor, "custom") > 0.5f);
+    editor->menuResult (5);
+    EXPECT_FALSE (value (processor, "custom") > 0.5f);
+
+    editor->menuResult (125);
+    EXPECT_NEAR (editor->getTransform().getScaleFactor(), 1.25f, 1e-6f);
+    editor->menuResult (100);
+    EXPECT_NEAR (editor->getTransform().getScaleFactor(), 1.0f, 1e-6f);
+    editor->menuResult (0);
+}
+
+//==============================================================================
+// Figures for the report: one refresh tick and one full paint per page.
+TEST_F (EditorFixture, PrintsTickAndPaintTimes)
+{
+    using clock = std::chrono::steady_clock;
+    juce::Image image (juce::Image::ARGB, 1040, 694, true);
+    for (int p = 0; p < 4; ++p)
+    {
+        editor->selectPage (p);
+        constexpr int runs = 20;
+        auto t0 = clock::now();
+        probe->tick (runs);
+        auto t1 = clock::now();
+        for (int i = 0; i < runs / 4; ++i)
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, false);
+        }
+        auto t2 = clock::now();
+        const auto us = [] (auto d, int n) { return std::chrono::duration<double, std::micro> (d).count() / n; };
+        std::printf ("[ figures  ] page %d: tick %.1f us, full paint %.1f us\n", p, us (t1 - t0, runs), us (t2 - t1, runs / 4));
+        // The page was painted opaque, header to footer.
+        EXPECT_EQ (image.getPixelAt (1039, 693).getAlpha(), 255);
+    }
+}
