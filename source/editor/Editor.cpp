@@ -634,7 +634,7 @@ void BrakmoorEditor::showMenu()
         menu.addItem (8, "Automatic guitar alignment", true, on ("autoPair"));
     menu.addSeparator();
     menu.addSectionHeader ("WINDOW SIZE");
-    const int current = (int) std::nearbyint (getTransform().getScaleFactor() * 100.0f);
+    const int current = (int) std::nearbyint (getTransform().mat00 * 100.0f);
     for (int size : { 100, 110, 125 })
         menu.addItem (size, juce::String (size) + "%", true, current == size);
 
@@ -1334,10 +1334,22 @@ void BrakmoorEditor::paintGuitarPage (juce::Graphics& g)
                 juce::Graphics::ScopedSaveState state (g);
                 if (mirrored)
                     g.addTransform (juce::AffineTransform::scale (1.0f, -1.0f).translated (0.0f, 2 * Y + 238));
-                g.setColour (juce::Colour (0x24080504u));
-                for (int j = 1; j <= 7; ++j)
-                    g.drawImage (image, 75 + j, juce::roundToInt (Y) + 14 + (mirrored ? -2 * j : 2 * j), 646, 210, 0, 0,
-                                 image.getWidth(), image.getHeight(), true);
+                const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+                if (shadowKey[slot] != key || shadowScale[slot] != scale || ! guitarShadow[slot].isValid())
+                {
+                    // Copy j lies at (75 + j, Y + 14 +- 2j): all seven fit in (76, Y, 652, 238).
+                    guitarShadow[slot] = juce::Image (juce::Image::ARGB, juce::roundToInt (652 * scale),
+                                                      juce::roundToInt (238 * scale), true);
+                    juce::Graphics sg (guitarShadow[slot]);
+                    sg.addTransform (juce::AffineTransform::scale (scale));
+                    sg.setColour (juce::Colour (0x24080504u));
+                    for (int j = 1; j <= 7; ++j)
+                        sg.drawImage (image, j - 1, 14 + (mirrored ? -2 * j : 2 * j), 646, 210, 0, 0, image.getWidth(),
+                                      image.getHeight(), true);
+                    shadowKey[slot] = key;
+                    shadowScale[slot] = scale;
+                }
+                g.drawImage (guitarShadow[slot], { 76.0f, (float) juce::roundToInt (Y), 652.0f, 238.0f });
                 g.setColour (ink);
                 g.drawImage (image, 75, juce::roundToInt (Y) + 14, 646, 210, 0, 0, image.getWidth(), image.getHeight(), false);
             }
@@ -1460,22 +1472,22 @@ void BrakmoorEditor::paintStudioPage (juce::Graphics& g)
     g.setFont (ui (14.0f, "Semibold", 0.0f));
     g.drawText ("MIXER", juce::Rectangle<float> (403, 402, 104, 29), juce::Justification::centredLeft, false);
 
-    const int t = (int) raw ("technique");
-    const bool a = mic1Toggle.getToggleState(), b = mic2Toggle.getToggleState();
-    const bool M = t == 4 && a && b;
-    auto describe = [&] (int mic) -> juce::String {
-        const bool isOn = mic == 0 ? a : b;
-        if (! isOn)
-            return "Off";
-        if (M)
-            return mic == 0 ? "MID   /   centre" : "SIDE   /   difference";
-        auto& box = mic == 0 ? micBox : mic2Box;
-        if (t == 2 && box.getSelectedId() == 3)
-            return "Omnidirectional";
-        return micDescriptions[juce::jlimit (0, 8, box.getSelectedItemIndex())];
-    };
     g.setColour (muted);
     g.setFont (ui (13.0f, "Semibold", 0.0f));
-    g.drawText (describe (0), juce::Rectangle<float> (25, 566, 345, 24), juce::Justification::centred, false);
-    g.drawText (describe (1), juce::Rectangle<float> (670, 566, 340, 24), juce::Justification::centred, false);
+    g.drawText (microphoneLine (0), juce::Rectangle<float> (25, 566, 345, 24), juce::Justification::centred, false);
+    g.drawText (microphoneLine (1), juce::Rectangle<float> (670, 566, 340, 24), juce::Justification::centred, false);
+}
+
+juce::String BrakmoorEditor::microphoneLine (int mic) const
+{
+    const int t = (int) raw ("technique");
+    const bool a = mic1Toggle.getToggleState(), b = mic2Toggle.getToggleState();
+    if (! (mic == 0 ? a : b))
+        return "Off";
+    if (t == 4 && a && b)
+        return mic == 0 ? "MID   /   centre" : "SIDE   /   difference";
+    auto& box = mic == 0 ? micBox : mic2Box;
+    if (t == 2 && box.getSelectedId() == 3)
+        return "Omnidirectional";
+    return micDescriptions[juce::jlimit (0, 8, box.getSelectedItemIndex())];
 }

@@ -76,6 +76,8 @@ private:
     void paintEnclosure (juce::Graphics&, int sprite, juce::Rectangle<float> area);
     void paintFootswitch (juce::Graphics&, float led, float x, float y);
     void paintPanel (juce::Graphics&, juce::Rectangle<float> area);
+    // The description under microphone 0 or 1 on the STUDIO page.
+    juce::String microphoneLine (int mic) const;
 
     BrakmoorFavourites favourites;
     juce::String lastPresetText;
@@ -125,6 +127,11 @@ private:
     juce::Image guitarSheetA, guitarSheetB;
     int guitarKeyA = -2, guitarKeyB = -2;
     std::array<juce::TextButton, 4> guitarArrows;
+    // The seven shadow copies under each guitar, composed once per guitar and
+    // pixel scale: drawing them one by one costs most of a full paint.
+    juce::Image guitarShadow[2];
+    int shadowKey[2] { -3, -3 };
+    float shadowScale[2] { 0.0f, 0.0f };
     // The message of the last error box, kept for the window's tests.
     juce::String lastError;
 

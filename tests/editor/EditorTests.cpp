@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 #include "processor/Processor.h"
 #include "views/AcousticEQ.h"
+#include "support/HostedPlugin.h"
 #include "support/ViewFixtures.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ struct BrakmoorEditorProbe
     float grShown() const { return e.grShown; }
     const juce::String& lastError() const { return e.lastError; }
     BrakmoorFavourites& favourites() { return e.favourites; }
+    juce::String microphoneLine (int mic) const { return e.microphoneLine (mic); }
     void tick (int n = 1) { for (int i = 0; i < n; ++i) e.timerCallback(); }
 };
 
@@ -127,6 +129,46 @@ TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
     EXPECT_TRUE (probe->knob (0).slider.getTooltip().startsWith ("Input"));
     EXPECT_EQ (probe->knob (20).slider.getTextFromValue (0.0), "0.000 ms");
     EXPECT_EQ (probe->arrow (3).getName(), "Next guitar B");
+    EXPECT_EQ (probe->knob (20).slider.getDoubleClickReturnValue(), 0.0);
+    EXPECT_EQ (probe->knob (2).slider.getDoubleClickReturnValue(),
+               processor.parameters.getParameter ("blend")->convertFrom0to1 (processor.parameters.getParameter ("blend")->getDefaultValue()));
+}
+
+TEST_F (EditorFixture, StudioDescriptionLines)
+{
+    editor->selectPage (3);
+    const struct { int technique; bool a, b; int mic2; const char* line1; const char* line2; } cases[] {
+        { 4, true, true, 0, "MID   /   centre", "SIDE   /   difference" },
+        { 4, false, true, 0, "Off", "Original guitar capture" },
+        { 2, true, true, 2, "Original guitar capture", "Omnidirectional" },
+        { 1, true, true, 2, "Original guitar capture", "Clear and open" },
+    };
+    for (auto& c : cases)
+    {
+        set ("mic", 0.0f);
+        set ("mic2", (float) c.mic2);
+        set ("technique", (float) c.technique);
+        set ("mic1On", c.a ? 1.0f : 0.0f);
+        set ("mic2On", c.b ? 1.0f : 0.0f);
+        probe->tick();
+        EXPECT_EQ (probe->microphoneLine (0), c.line1) << c.technique;
+        EXPECT_EQ (probe->microphoneLine (1), c.line2) << c.technique;
+    }
+}
+
+// A hold of 0 draws no fill; a full-scale hold fills the whole track.
+TEST_F (EditorFixture, MeterFill)
+{
+    const auto track = Palette::line;
+    auto image = render (*editor);
+    EXPECT_LT (colourDistance (pixelAt (image, 565 + 160, 656), track), 4);
+    EXPECT_LT (colourDistance (pixelAt (image, 565 + 317, 656), track), 4);
+    processor.outputPeak.store (1.0f);
+    probe->tick();
+    image = render (*editor);
+    EXPECT_GT (colourDistance (pixelAt (image, 565 + 160, 656), track), 30);
+    EXPECT_LT (colourDistance (pixelAt (image, 565 + 317, 656), Palette::accent), 24);
+    EXPECT_LT (colourDistance (pixelAt (image, 155 + 160, 656), track), 4);
 }
 
 // Which knobs each page shows, and where.
@@ -234,7 +276,7 @@ TEST_F (EditorFixture, Screenshots)
             probe->tick();
         }
     }
-    auto effects = shoot ("effects-spectrum-legacy");
+    auto effects = shoot ("effects-legacy-cut");
     EXPECT_TRUE (probe->legacyCut().isVisible());
     EXPECT_LT (colourDistance (pixelAt (effects, 25, 600), Palette::panel), 8);
 
@@ -585,9 +627,9 @@ TEST_F (EditorFixture, MenuResults)
     EXPECT_FALSE (value (processor, "custom") > 0.5f);
 
     editor->menuResult (125);
-    EXPECT_NEAR (editor->getTransform().getScaleFactor(), 1.25f, 1e-6f);
+    EXPECT_NEAR (editor->getTransform().mat00, 1.25f, 1e-6f);
     editor->menuResult (100);
-    EXPECT_NEAR (editor->getTransform().getScaleFactor(), 1.0f, 1e-6f);
+    EXPECT_NEAR (editor->getTransform().mat00, 1.0f, 1e-6f);
     editor->menuResult (0);
 }
 
@@ -615,4 +657,125 @@ TEST_F (EditorFixture, PrintsTickAndPaintTimes)
         // The page was painted opaque, header to footer.
         EXPECT_EQ (image.getPixelAt (1039, 693).getAlpha(), 255);
     }
+}
+
+//==============================================================================
+namespace
+{
+    // Plays blocks of a tone from its own thread, as a host's audio thread would.
+    struct AudioThread : juce::Thread
+    {
+        explicit AudioThread (juce::AudioProcessor& p) : juce::Thread ("test audio"), processor (p) { startThread(); }
+        ~AudioThread() override { stopThread (2000); }
+
+        void run() override
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (int block = 0; ! threadShouldExit(); ++block)
+            {
+                for (int i = 0; i < 512; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample (c, i, 0.4f * (float) std::sin (0.06 * (block * 512 + i)));
+                processor.processBlock (buffer, midi);
+                ++blocks;
+                wait (5);
+            }
+        }
+
+        juce::AudioProcessor& processor;
+        std::atomic<int> blocks { 0 };
+    };
+
+    struct Window
+    {
+        explicit Window (juce::Component& content)
+        {
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (&content, true);
+            window.setVisible (true);
+        }
+        ~Window() { window.clearContentComponent(); }
+        juce::DocumentWindow window { "Corvantis", juce::Colours::black, 0, true };
+    };
+
+    void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+}
+
+// The hosted bundle's editor opens and closes repeatedly while audio runs and
+// the host changes programs and state underneath it.
+TEST (EditorHosting, SurvivesStateChangesWhileOpenRepeatedly)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::String error;
+    auto plugin = loadBundle (error, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr) << error;
+    juce::MemoryBlock initial;
+    plugin->getStateInformation (initial);
+    AudioThread audio (*plugin);
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+        ASSERT_NE (editor, nullptr);
+        Window window (*editor);
+        run (150);
+        for (int step = 0; step < 6; ++step)
+        {
+            if (step % 2 == 0)
+                plugin->setCurrentProgram ((round * 7 + step * 5) % plugin->getNumPrograms());
+            else
+                plugin->setStateInformation (initial.getData(), (int) initial.getSize());
+            run (60);
+        }
+        EXPECT_TRUE (editor->isShowing());
+    }
+    EXPECT_GT (audio.blocks.load(), 10);
+}
+
+// Closing the editor while its menu is open: the menu's answer arrives at nothing.
+TEST (EditorHosting, MenuOutlivesTheEditor)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::TemporaryFile favourites (".xml");
+    BrakmoorProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    auto editor = std::make_unique<BrakmoorEditor> (processor, favourites.getFile());
+    auto window = std::make_unique<Window> (*editor);
+    run (100);
+    auto& desktop = juce::Desktop::getInstance();
+    const int before = desktop.getNumComponents();
+    editor->showMenu();
+    run (200);
+    ASSERT_GT (desktop.getNumComponents(), before);
+    window.reset();
+    editor.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    run (200);
+    EXPECT_LT (desktop.getNumComponents(), before);
+}
+
+// The EFFECTS page with the live spectrum needs a showing editor: the analyser runs only then.
+TEST (EditorHosting, SpectrumScreenshotInAWindow)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::TemporaryFile favourites (".xml");
+    BrakmoorProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setParam ("eqOn", 1.0f);
+    processor.setParam ("notchOn", 1.0f);
+    BrakmoorEditor editor (processor, favourites.getFile());
+    BrakmoorEditorProbe probe { editor };
+    Window window (editor);
+    editor.selectPage (2);
+    {
+        AudioThread audio (processor);
+        run (800);
+    }
+    EXPECT_TRUE (probe.eqDisplay().isAnalysing());
+    // The window manager may have made the window larger than the editor's own area.
+    saveEditorReview (render (editor).getClippedImage ({ 0, 0, 1040, 694 }), "effects-spectrum-window");
+
+    // Leaving EFFECTS switches the analyser off.
+    editor.selectPage (1);
+    EXPECT_FALSE (probe.eqDisplay().isAnalysing());
 }
