@@ -1,5 +1,6 @@
 #include "dsp/Studio.h"
 #include "support/AllocationGuard.h"
+#include "support/Measurements.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
@@ -475,4 +476,77 @@ TEST_F (StudioTest, InactiveBlocksWriteNothingAndRestartFromClearMemories)
     for (int i = 0; i < 4; ++i)
         studio.process (mic1, mic2, 480, false, &room);
     EXPECT_EQ (studio.studioOff.getCurrentValue(), 1.0f);
+}
+
+// On a sustained tone, a microphone that moves and any setting that leaves or
+// rejoins the default pass-through change the sound without a burst above
+// 4 kHz (the tone filters' coefficients glide, and the per-sample path starts
+// where the pass-through left off). Once settled the studio plays what one
+// prepared at the new setting plays; back at the defaults it is exact again.
+TEST_F (StudioTest, ChangesOnASustainedToneLeaveNoBurst)
+{
+    struct Case
+    {
+        const char* name;
+        Settings from, to;
+    };
+    const Case cases[] = {
+        { "leave by position", {}, { { "pos1", 30.0f } } },
+        { "rejoin by position", { { "pos1", 30.0f } }, { { "pos1", 0.0f } } },
+        { "leave by distance", {}, { { "dist1", 60.0f } } },
+        { "rejoin by distance", { { "dist1", 60.0f } }, { { "dist1", 35.0f } } },
+        { "move across", { { "pos1", -26.0f }, { "dist1", 33.0f } }, { { "pos1", 52.0f }, { "dist1", 20.0f } } },
+        { "leave by technique", {}, { { "technique", 1.0f } } },
+        { "rejoin by technique", { { "technique", 1.0f } }, { { "technique", 0.0f } } },
+        { "leave by level, pan and width", {}, { { "level1", -6.0f }, { "pan1", 40.0f }, { "studioWidth", 60.0f } } },
+        { "leave by the room", {}, { { "early", 20.0f } } },
+        { "leave by microphone 2", {}, { { "mic2On", 1.0f }, { "pos2", 40.0f } } },
+        { "rejoin from microphone 2", { { "mic2On", 1.0f }, { "pos2", 40.0f } }, { { "mic2On", 0.0f } } },
+    };
+    const Settings defaults = { { "pos1", 0.0f }, { "dist1", 35.0f }, { "technique", 0.0f }, { "level1", 0.0f },
+                                { "pan1", 0.0f }, { "studioWidth", 100.0f }, { "early", 0.0f }, { "mic2On", 0.0f },
+                                { "pos2", 0.0f } };
+
+    constexpr int switchAt = 32 * 256, length = switchAt + 40 * 256;
+    const auto x = sine (2, length, 220.0, 0.25f);
+    const auto x2 = sine (2, length, 220.0, 0.2f, 1.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        set (defaults);
+        prepare (c.from);
+        const auto r = render (x, x2, 256, [&] (int start) { if (start == switchAt) set (c.to); });
+
+        set (defaults);
+        prepare (c.to);
+        const auto settled = render (x, x2);
+        const bool rejoins = ! studio.wasActive;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            double peak = 0.0, moved = 0.0, apart = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                peak = std::max (peak, (double) std::abs (r.out[ch][(size_t) i]));
+                if (i >= switchAt)
+                    moved = std::max (moved, (double) std::abs (r.out[ch][(size_t) i] - r.out[ch][(size_t) (i - 9600)]));
+                if (i >= switchAt + 9600)
+                    apart = std::max (apart, (double) std::abs (r.out[ch][(size_t) i] - settled.out[ch][(size_t) i]));
+            }
+            const auto hp = corvantis::test::highPass4k (r.out[ch], fs);
+            const double before = corvantis::test::peakDb (hp, switchAt - 4096, switchAt, peak);
+            const double burst = corvantis::test::peakDb (hp, switchAt, length, peak);
+            std::printf ("  %-30s channel %zu: steady %.1f dB, after the change %.1f dB\n", c.name, ch, before, burst);
+
+            EXPECT_LT (burst, -80.0) << "channel " << ch;
+            EXPECT_GT (moved, 1e-3 * peak) << "channel " << ch << ": nothing changed";
+            if (rejoins)
+                EXPECT_EQ (std::memcmp (r.out[ch].data() + switchAt + 9600, x[ch].data() + switchAt + 9600,
+                                        sizeof (float) * (size_t) (length - switchAt - 9600)), 0)
+                    << "channel " << ch << ": the pass-through did not resume exactly";
+            else
+                EXPECT_LT (apart, 1e-6 * peak) << "channel " << ch << ": the settled sound differs";
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "processor/Processor.h"
 #include "support/AllocationGuard.h"
 #include "support/HostedPlugin.h"
+#include "support/Measurements.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
@@ -22,37 +23,7 @@ namespace
         return 0.25f * fade * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate);
     }
 
-    // Eighth-order Butterworth high-pass at 4 kHz in double precision: the
-    // 220 Hz tone ends some 200 dB down, what remains is the switch.
-    std::vector<double> highPass (const std::vector<float>& x)
-    {
-        std::vector<double> y (x.begin(), x.end());
-        const double qs[] = { 0.50980, 0.60134, 0.89998, 2.56292 };
-        for (double q : qs)
-        {
-            const double w = 2.0 * juce::MathConstants<double>::pi * 4000.0 / rate;
-            const double alpha = std::sin (w) / (2.0 * q), cw = std::cos (w);
-            const double a0 = 1.0 + alpha;
-            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
-            const double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (auto& v : y)
-            {
-                const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1; x1 = v; y2 = y1; y1 = out;
-                v = out;
-            }
-        }
-        return y;
-    }
-
-    double peakDb (const std::vector<double>& y, int from, int to, double reference)
-    {
-        double peak = 1e-30;
-        for (int i = from; i < to; ++i)
-            peak = std::max (peak, std::abs (y[(size_t) i]));
-        return 20.0 * std::log10 (peak / reference);
-    }
+    std::vector<double> highPass (const std::vector<float>& x) { return highPass4k (x, rate); }
 
     // The built bundle with parameters set by our IDs (looked up through their names).
     struct Bundle
@@ -124,6 +95,7 @@ namespace
 TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
 {
     auto room = [] (Bundle& b) { b.set ("mic", 1.0f); b.set ("early", 40.0f); b.set ("space", 0.0f); };
+    auto program = [] (int index) { return [index] (Bundle& b) { b.plugin->setCurrentProgram (index); }; };
     // Engines that start cold leave -50 to -80 dB here; primed ones stay near
     // the steady floor. Dual on is bounded by the chain's own 50 ms linear A/B ramp.
     const SwitchCase cases[] = {
@@ -131,8 +103,12 @@ TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
         { "microphone", room, [] (Bundle& b) { b.set ("mic", 4.0f); }, -90.0 },
         { "studio space", room, [] (Bundle& b) { b.set ("space", 7.0f); }, -90.0 },
         { "dual on", room, [] (Bundle& b) { b.set ("irMix", 50.0f); b.set ("dual", 1.0f); }, -70.0 },
-        { "program", [] (Bundle& b) { b.plugin->setCurrentProgram (1); },
-          [] (Bundle& b) { b.plugin->setCurrentProgram (9); }, -90.0 },
+        { "program 1 -> 9", program (1), program (9), -90.0 },
+        // Programs that move the microphone glide its tone filters; the limits
+        // keep some 8 dB from the figures measured (-78 / -76 / -79 dB).
+        { "program 0 -> 60", program (0), program (60), -70.0 },
+        { "program 60 -> 0", program (60), program (0), -70.0 },
+        { "program 1 -> 0", program (1), program (0), -70.0 },
     };
 
     for (const auto& c : cases)
@@ -409,3 +385,4 @@ TEST (Switching, SteadySlotIsThePlainConvolutionBitForBit)
         EXPECT_EQ (difference, 0.0f);
     }
 }
+

@@ -6,6 +6,7 @@
 namespace
 {
     constexpr double rampSeconds = 0.04;
+    constexpr int designInterval = 16;
 
     const char* const paramIds[BrakmoorStudio::numParams] = {
         "pos1", "dist1", "level1", "pan1", "pos2", "dist2", "level2", "pan2",
@@ -67,6 +68,40 @@ void BrakmoorStudio::clearMicrophone (int m) noexcept
     for (auto& ch : allpassState[m])
         ch[0] = ch[1] = 0.0f;
     writeIndex[m] = 0;
+    for (auto& g : glides[m])
+        g.left = 0;
+    toneCold[m] = true;
+}
+
+// Points each filter's glide at its new design; a filter starting from clear
+// memories takes its design at once.
+void BrakmoorStudio::aimGlide (int m) noexcept
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& f = toneFilters[m][k];
+        const double target[5] = { f.b0, f.b1, f.b2, f.a1, f.a2 };
+        auto& g = glides[m][k];
+        g.left = 0;
+        for (int i = 0; i < 5; ++i)
+        {
+            if (toneCold[m])
+                g.now[i] = target[i];
+            else if (g.now[i] != target[i])
+                g.left = designInterval;
+        }
+        for (int i = 0; i < 5; ++i)
+            g.step[i] = g.left > 0 ? (target[i] - g.now[i]) / designInterval : 0.0;
+    }
+    toneCold[m] = false;
+}
+
+bool BrakmoorStudio::toneSettled (int m) const noexcept
+{
+    for (const auto& g : glides[m])
+        if (g.left > 0)
+            return false;
+    return true;
 }
 
 void BrakmoorStudio::update (bool force) noexcept
@@ -138,6 +173,7 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
                                  && settledAt (params[pMic1On], 1.0f)
                                  && techniqueParam->load() == 0.0f
                                  && ! rig.gain[0][0].isSmoothing() && ! rig.gain[0][1].isSmoothing()
+                                 && toneSettled (0)
                                  && settledAt (params[pPos1], 0.0f)
                                  && settledAt (params[pDist1], 35.0f)
                                  && settledAt (params[pLevel1], 1.0f)
@@ -232,7 +268,7 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
             const float pp = rig.pairPosition[m].getNextValue();
             const float J = (dist - 35.0f) / (dist < 35.0f ? 65.0f : 35.0f);
 
-            if (h % 16 == 0)
+            if (h % designInterval == 0)
             {
                 const double x = juce::jlimit (-1.0, 1.0, (double) pos / 100.0 - (double) pp);
                 const double xp = x + K[m] * (double) nb;
@@ -244,6 +280,25 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
                              -5.0 * xp - 2.5 * std::abs (xp));
                 f[2].design (BrakmoorBiquad::highShelf, sampleRate, std::fmin (2800.0, fsCap), 0.70710678,
                              5.0 * L + 3.2 * xp + 3.8 * std::abs (xp));
+                aimGlide (m);
+            }
+
+            for (int k = 0; k < 3; ++k)
+            {
+                auto& g = glides[m][k];
+                if (g.left > 0)
+                {
+                    const auto& f = toneFilters[m][k];
+                    if (--g.left == 0)
+                    {
+                        g.now[0] = f.b0; g.now[1] = f.b1; g.now[2] = f.b2; g.now[3] = f.a1; g.now[4] = f.a2;
+                    }
+                    else
+                    {
+                        for (int i = 0; i < 5; ++i)
+                            g.now[i] += g.step[i];
+                    }
+                }
             }
 
             const float gLow = rig.gain[m][0].getNextValue();
@@ -264,8 +319,17 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
             for (int c = 0; c < channels; ++c)
             {
                 float s = in[m][c][h];
-                for (auto& f : toneFilters[m])
-                    s = (float) f.process ((double) s, c);
+                for (int k = 0; k < 3; ++k)
+                {
+                    // Transposed direct form II, as BrakmoorBiquad::process, on the gliding coefficients.
+                    auto& f = toneFilters[m][k];
+                    const double* q = glides[m][k].now;
+                    const double x = s;
+                    const double y = q[0] * x + f.s1[c];
+                    f.s1[c] = q[1] * x - q[3] * y + f.s2[c];
+                    f.s2[c] = q[2] * x - q[4] * y;
+                    s = (float) y;
+                }
 
                 auto& ap = allpassState[m][c];
                 const float y = a * (s - ap[1]) + ap[0];

@@ -43,8 +43,22 @@ public:
     std::vector<float> roomLevels, roomWidths;
 
 private:
+    // The coefficients each tone filter runs with. They glide to every new design
+    // over the samples until the next one, so a microphone that moves changes its
+    // tone smoothly instead of in steps that would click.
+    struct Glide
+    {
+        double now[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };   // b0, b1, b2, a1, a2
+        double step[5] {};
+        int left = 0;
+    };
+
+    Glide glides[2][3];
+    bool toneCold[2] { true, true };
     int numChannels = 2;
     void clearMicrophone (int mic) noexcept;
+    void aimGlide (int mic) noexcept;
+    bool toneSettled (int mic) const noexcept;
     void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
                      juce::AudioBuffer<float>* roomSend) noexcept;
 };

@@ -37,4 +37,38 @@ namespace corvantis::test
         }
         return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
     }
+
+    // Eighth-order Butterworth high-pass at 4 kHz in double precision: a tone
+    // of a few hundred hertz ends some 200 dB down, so what remains of a
+    // sustained note is whatever a switch added.
+    inline std::vector<double> highPass4k (const std::vector<float>& x, double sampleRate)
+    {
+        std::vector<double> y (x.begin(), x.end());
+        const double qs[] = { 0.50980, 0.60134, 0.89998, 2.56292 };
+        for (double q : qs)
+        {
+            const double w = 2.0 * 3.14159265358979323846 * 4000.0 / sampleRate;
+            const double alpha = std::sin (w) / (2.0 * q), cw = std::cos (w);
+            const double a0 = 1.0 + alpha;
+            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
+            const double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (auto& v : y)
+            {
+                const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1; x1 = v; y2 = y1; y1 = out;
+                v = out;
+            }
+        }
+        return y;
+    }
+
+    // Peak of y[from, to) in dB against a reference level.
+    inline double peakDb (const std::vector<double>& y, int from, int to, double reference)
+    {
+        double peak = 1e-30;
+        for (int i = from; i < to; ++i)
+            peak = std::fmax (peak, std::abs (y[(size_t) i]));
+        return 20.0 * std::log10 (peak / reference);
+    }
 }
