@@ -458,6 +458,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
 BrakmoorEditor::~BrakmoorEditor()
 {
     stopTimer();
+    capture.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -628,6 +629,12 @@ void BrakmoorEditor::showMenu()
     menu.addItem (4, "Import WAV into B...");
     menu.addItem (5, "Use imported IR A", processor.hasCustomIR (0), custom);
     menu.addItem (6, "Use imported IR B", processor.hasCustomIR (1), customB);
+    {
+        juce::PopupMenu captureMenu;
+        captureMenu.addItem (9, "Into guitar A", ! isCapturing());
+        captureMenu.addItem (10, "Into guitar B", ! isCapturing());
+        menu.addSubMenu ("Capture IR from recording...", captureMenu);
+    }
     if (shownDual && (custom || customB))
         menu.addItem (7, "Imported IR alignment...");
     if (shownDual && ! custom && ! customB)
@@ -652,6 +659,8 @@ void BrakmoorEditor::menuResult (int r)
         setScaleFactor ((float) r / 100.0f);
     else if (r >= 1 && r <= 4)
         chooseFile (r == 1 ? 2 : r == 2 ? 3 : r == 3 ? 0 : 1);
+    else if (r == 9 || r == 10)
+        chooseFile (r == 9 ? 4 : 5);
     else if (r == 5 || r == 6)
     {
         const char* id = r == 5 ? "custom" : "customB";
@@ -676,18 +685,23 @@ void BrakmoorEditor::menuResult (int r)
 
 void BrakmoorEditor::chooseFile (int mode)
 {
-    const bool preset = mode >= 2;
+    const bool preset = mode == 2 || mode == 3;
+    const bool take = mode == 4 || mode == 5;
     const auto initial = mode == 3
         ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("pelmarch preset.brakmoor")
         : juce::File();
-    const juce::String title = mode == 2 ? "Load pelmarch preset" : mode == 3 ? "Save pelmarch preset" : "Import impulse response";
-    chooser = std::make_unique<juce::FileChooser> (title, initial, preset ? "*.brakmoor" : "*.wav", true, false, nullptr);
+    const juce::String title = mode == 2 ? "Load pelmarch preset"
+                             : mode == 3 ? "Save pelmarch preset"
+                             : take      ? "Capture from a take: pickup left, microphone right"
+                                         : "Import impulse response";
+    chooser = std::make_unique<juce::FileChooser> (title, initial, preset ? "*.brakmoor" : take ? "*.wav;*.aif;*.aiff" : "*.wav",
+                                                   true, false, nullptr);
 
-    const int flags = mode == 3 ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = mode == 3 ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                       | juce::FileBrowserComponent::warnAboutOverwriting
                                 : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<BrakmoorEditor> safe (this);
-    chooser->launchAsync (flags, [safe, mode] (const juce::FileChooser& fc) {
+    chooser->launchAsync (chooserFlags, [safe, mode] (const juce::FileChooser& fc) {
         if (safe != nullptr)
             safe->chooserResult (mode, fc.getResult());
     });
@@ -705,12 +719,70 @@ void BrakmoorEditor::chooserResult (int mode, const juce::File& file)
         case 1: ok = processor.importIR (file, error, 1); break;
         case 2: ok = processor.loadPreset (file, error); break;
         case 3: ok = processor.savePreset (file, error); break;
+        case 4:
+        case 5:
+        {
+            if (isCapturing())
+                return;
+            // The estimate takes seconds on a long take: it runs off the message thread.
+            juce::Component::SafePointer<BrakmoorEditor> safe (this);
+            const int slot = mode - 4;
+            const auto name = file.getFileNameWithoutExtension();
+            capture = std::make_unique<CaptureJob> (file, [safe, slot, name] (bool done, const juce::MemoryBlock& wav, const juce::String& message) {
+                if (safe != nullptr)
+                    safe->captureFinished (slot, name, done, wav, message);
+            });
+            return;
+        }
         default: return;
     }
     if (! ok)
         showError (error);
     else if (mode >= 2)
         presetBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+void BrakmoorEditor::captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav,
+                                      const juce::String& message)
+{
+    capture.reset();
+    if (! ok)
+    {
+        showError (message);
+        return;
+    }
+    // importIR takes a file, and its name becomes the slot's status text.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Corvantis capture");
+    const auto file = folder.getChildFile (takeName + " body.wav");
+    juce::String error;
+    if (! folder.createDirectory() || ! file.replaceWithData (wav.getData(), wav.getSize()))
+        error = "Could not write the captured impulse.";
+    else
+        processor.importIR (file, error, slot);
+    file.deleteFile();
+    if (error.isNotEmpty())
+        showError (error);
+    else
+        timerCallback();
+}
+
+bool BrakmoorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return page == 0 && files.size() == 1 && juce::File (files[0]).hasFileExtension ("wav");
+}
+
+int BrakmoorEditor::dropSlot (int x, int y) const
+{
+    if (page != 0 || x < 0 || x >= 800 || y < 96 || y >= 625)
+        return -1;
+    return shownDual && y >= 357 ? 1 : 0;
+}
+
+void BrakmoorEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    const int slot = dropSlot (x, y);
+    if (slot >= 0 && isInterestedInFileDrag (files))
+        chooserResult (slot, juce::File (files[0]));
 }
 
 void BrakmoorEditor::showError (const juce::String& message)

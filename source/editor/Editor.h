@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CaptureJob.h"
 #include "editor/Favourites.h"
 #include "views/BrakmoorEQDisplay.h"
 #include "views/BrakmoorLook.h"
@@ -18,7 +19,8 @@ class BrakmoorProcessor;
 // It holds no sound state: widgets reach parameters through attachments or
 // setParam, and everything else is polled from the processor 30 times a second.
 class BrakmoorEditor : public juce::AudioProcessorEditor,
-                       public juce::Timer
+                       public juce::Timer,
+                       public juce::FileDragAndDropTarget
 {
 public:
     BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile);
@@ -27,6 +29,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+
+    // A WAV dropped on guitar A's or B's area of the GUITAR page is imported into that slot.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // The slot whose area holds (x, y) on the GUITAR page, or -1.
+    int dropSlot (int x, int y) const;
 
     struct Control
     {
@@ -43,8 +51,10 @@ public:
     void chooseFile (int mode);
 
     // What the asynchronous menu and chooser callbacks run once they arrive.
+    // Modes 4 and 5 capture a body impulse from a take into slot A or B.
     void menuResult (int result);
     void chooserResult (int mode, const juce::File& file);
+    bool isCapturing() const { return capture != nullptr; }
 
     static constexpr int numKnobs = 45;
 
@@ -55,6 +65,7 @@ private:
     void colourTabs();
     void toggleFavourite();
     void showError (const juce::String& message);
+    void captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav, const juce::String& error);
     void microphoneToggled (int mic);
     void applyStereoPair();
     void guitarChosen (int slot);
@@ -132,6 +143,7 @@ private:
     juce::Image guitarShadow[2];
     int shadowKey[2] { -3, -3 };
     float shadowScale[2] { 0.0f, 0.0f };
+    std::unique_ptr<CaptureJob> capture;
     // The message of the last error box, kept for the window's tests.
     juce::String lastError;
 

@@ -219,9 +219,13 @@ TEST_F (EditorFixture, PagesShowTheirWidgetsAtTheirPlaces)
         std::sort (expected.begin(), expected.end());
         EXPECT_EQ (visibleKnobs(), expected) << band;
         for (auto& [n, positions] : xs)
+        {
             if ((int) knobs.size() == n)
+            {
                 for (size_t k = 0; k < knobs.size(); ++k)
                     EXPECT_EQ (probe->knob (knobs[k]).slider.getX(), positions[k]);
+            }
+        }
     }
 
     editor->selectPage (3);
@@ -467,10 +471,14 @@ TEST_F (EditorFixture, PresetListSeparatorsStarsAndFilter)
         rows.push_back (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
     ASSERT_EQ ((int) probe->presetIds().size(), factory.size() + 1);
     for (size_t r = 0, items = 0; r < rows.size(); ++r)
+    {
         if (rows[r] == "-")
+        {
             EXPECT_TRUE (items % 8 == 0 && items > 0 && (int) items < factory.size()) << r;
+        }
         else
             ++items;
+    }
     EXPECT_EQ (std::count (rows.begin(), rows.end(), juce::String ("-")), (factory.size() - 1) / 8);
     EXPECT_EQ (rows[3], juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
     EXPECT_EQ (rows.back(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 Own sound")));
@@ -778,4 +786,119 @@ TEST (EditorHosting, SpectrumScreenshotInAWindow)
     // Leaving EFFECTS switches the analyser off.
     editor.selectPage (1);
     EXPECT_FALSE (probe.eqDisplay().isAnalysing());
+}
+
+//==============================================================================
+TEST_F (EditorFixture, DroppedWavImportsIntoTheSlotUnderIt)
+{
+    juce::TemporaryFile wav (".wav"), junk (".wav");
+    writeImpulse (wav.getFile());
+    junk.getFile().replaceWithText ("RIFF but not really");
+    const juce::StringArray one { wav.getFile().getFullPathName() };
+
+    // Only a single WAV, only on the GUITAR page.
+    EXPECT_TRUE (editor->isInterestedInFileDrag (one));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({ "/tmp/take.aif" }));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({ "/tmp/sound.brakmoor" }));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({ wav.getFile().getFullPathName(), wav.getFile().getFullPathName() }));
+
+    // Single mode: the whole guitar area is A; the right column takes nothing.
+    EXPECT_EQ (editor->dropSlot (300, 500), 0);
+    EXPECT_EQ (editor->dropSlot (900, 300), -1);
+    set ("dual", 1.0f);
+    probe->tick();
+    EXPECT_EQ (editor->dropSlot (300, 200), 0);
+    EXPECT_EQ (editor->dropSlot (300, 450), 1);
+
+    editor->filesDropped (one, 300, 450);
+    EXPECT_TRUE (processor.hasCustomIR (1));
+    EXPECT_FALSE (processor.hasCustomIR (0));
+    EXPECT_TRUE (value (processor, "customB") > 0.5f);
+
+    // A broken WAV gets the import's own message and changes nothing.
+    editor->filesDropped ({ junk.getFile().getFullPathName() }, 300, 200);
+    EXPECT_FALSE (processor.hasCustomIR (0));
+    EXPECT_FALSE (probe->lastError().isEmpty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    if (auto* a = findAlert())
+        a->exitModalState (0);
+
+    editor->selectPage (3);
+    EXPECT_FALSE (editor->isInterestedInFileDrag (one));
+    EXPECT_EQ (editor->dropSlot (300, 200), -1);
+}
+
+namespace
+{
+    // A take of decaying noise plucks on the pickup; the microphone hears them
+    // through a resonant body, 37 samples later, with a little noise.
+    void writeTake (const juce::File& file, int channels, double seconds)
+    {
+        const int n = (int) (seconds * 48000.0);
+        juce::AudioBuffer<float> take (channels, n);
+        juce::Random random (7);
+        float envelope = 0.0f;
+        double y1 = 0, y2 = 0;
+        std::vector<float> pickup ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            if (i % 9000 == 0)
+                envelope = 0.3f + 0.15f * random.nextFloat();
+            envelope *= 0.9997f;
+            pickup[(size_t) i] = envelope * (random.nextFloat() * 2.0f - 1.0f);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = i >= 37 ? pickup[(size_t) (i - 37)] : 0.0;
+            const double y = 0.3 * x + 1.96 * std::cos (2 * juce::MathConstants<double>::pi * 220.0 / 48000.0) * 0.98 * y1 - 0.9604 * y2;
+            y2 = y1;
+            y1 = y;
+            take.setSample (0, i, pickup[(size_t) i]);
+            if (channels > 1)
+                take.setSample (1, i, (float) (0.05 * y + 0.5 * x) + 0.001f * (random.nextFloat() - 0.5f));
+        }
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, (unsigned) channels, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (take, 0, n);
+    }
+
+    bool waitForCapture (BrakmoorEditor& editor)
+    {
+        for (int i = 0; i < 1200 && editor.isCapturing(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return ! editor.isCapturing();
+    }
+}
+
+// "Capture IR from recording...": estimated off the message thread, imported like a WAV.
+TEST_F (EditorFixture, CaptureFromATakeImportsTheBody)
+{
+    juce::TemporaryFile take ("take.wav"), mono ("mono.wav");
+    writeTake (take.getFile(), 2, 10.5);
+    writeTake (mono.getFile(), 1, 10.5);
+
+    editor->chooserResult (5, mono.getFile());
+    ASSERT_TRUE (waitForCapture (*editor));
+    EXPECT_TRUE (probe->lastError().startsWith ("The take must be stereo")) << probe->lastError();
+    EXPECT_FALSE (processor.hasCustomIR (1));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    if (auto* a = findAlert())
+        a->exitModalState (0);
+
+    editor->chooserResult (4, take.getFile());
+    EXPECT_TRUE (editor->isCapturing());
+    ASSERT_TRUE (waitForCapture (*editor));
+    EXPECT_TRUE (processor.hasCustomIR (0)) << probe->lastError();
+    EXPECT_TRUE (value (processor, "custom") > 0.5f);
+    EXPECT_TRUE (processor.getStatus (0).contains ("body")) << processor.getStatus (0);
+
+    // Closing the editor mid-capture cancels it and nothing arrives afterwards.
+    editor->chooserResult (5, take.getFile());
+    editor.reset();
+    probe.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_FALSE (processor.hasCustomIR (1));
 }
