@@ -250,6 +250,8 @@ TEST_F (EditorFixture, Screenshots)
 
     set ("dual", 1.0f);
     shoot ("guitar-dual");
+    // The 125 % window size: the cached guitar shadows follow the pixel scale.
+    saveEditorReview (render (*editor, 1.25f), "guitar-dual-125");
 
     set ("custom", 1.0f);
     probe->tick();
@@ -901,4 +903,25 @@ TEST_F (EditorFixture, CaptureFromATakeImportsTheBody)
     probe.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_FALSE (processor.hasCustomIR (1));
+}
+
+// A favourites file that cannot be written: the store's message in the box, the star unchanged.
+TEST_F (EditorFixture, FavouriteThatCannotBeSavedShowsWhy)
+{
+    juce::TemporaryFile blocker (".txt");
+    blocker.getFile().replaceWithText ("a file where the folder should be");
+    BrakmoorEditor stuck (processor, blocker.getFile().getChildFile ("favourites.xml"));
+    BrakmoorEditorProbe p { stuck };
+    processor.setCurrentProgram (1);
+    p.tick();
+    click (p.favourite());
+    EXPECT_EQ (p.lastError(), "Could not save favourites.");
+    EXPECT_TRUE (p.favourites().entries.empty());
+    EXPECT_EQ (p.favourite().getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x86")));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    auto* alert = findAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "pelmarch.");
+    alert->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
