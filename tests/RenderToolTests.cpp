@@ -297,3 +297,54 @@ TEST (RenderTool, ClippingIntegerRenderIsReported)
     EXPECT_FALSE (fixed.err.contains ("clipped")) << fixed.err;
     EXPECT_LE (readWav (out).getMagnitude (0, readWav (out).getNumSamples()), 1.0f);
 }
+
+TEST (RenderTool, NeverOverwritesItsInputWhateverPathNamesIt)
+{
+    TempFolder folder;
+    const auto take = folder.write ("take.wav", makeWav (1, 48000.0, 4800, pluckedTone, 16));
+    const auto before = take.loadFileAsString();
+    ASSERT_TRUE (take.createSymbolicLink (folder.file ("link.wav"), true));
+    folder.file ("sub").createDirectory();
+    const auto preset = folder.file ("p.brakmoor");
+
+    const juce::String sameFile[] = {
+        q (take) + " -o " + q (take),
+        q (take) + " -o " + q (folder.file ("link.wav")),
+        q (folder.file ("link.wav")) + " -o " + q (take),
+        "-o " + q (take) + " " + (folder.get().getFullPathName() + "/sub/../take.wav").quoted(),
+    };
+    for (const auto& arguments : sameFile)
+    {
+        const auto r = runTool (arguments, folder);
+        EXPECT_EQ (r.exitCode, 1) << arguments;
+        EXPECT_TRUE (r.err.contains ("is the input file")) << r.err;
+        EXPECT_EQ (take.loadFileAsString(), before) << arguments;
+    }
+    // Only the take, the link and the folder: nothing was written beside them.
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+    EXPECT_FALSE (preset.exists());
+}
+
+TEST (RenderTool, CutShortInputRendersWhatItHoldsAndSaysSo)
+{
+    TempFolder folder;
+    // A 2 s take whose file ends after 0.5 s, its header still promising 2 s.
+    const auto whole = makeWav (1, 48000.0, 96000, pluckedTone, 16);
+    const auto cut = folder.write ("cut.wav", juce::MemoryBlock (whole.getData(), whole.getSize() / 4));
+    const auto output = folder.file ("out.wav");
+
+    const auto r = runTool (q (cut) + " --no-tail -q -o " + q (output), folder);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.err.contains ("cut.wav is cut short: its header promises 2.00 s, the file holds 0.50 s")) << r.err;
+    EXPECT_TRUE (r.out.contains ("(0.50 s,") && r.out.contains ("from a cut-short input")) << r.out;
+
+    const auto rendered = readWav (output);
+    EXPECT_EQ (rendered.getNumSamples(), (int) (whole.getSize() / 4 - 44) / 2);   // every whole frame it holds
+
+    // A header with no audio at all is refused, and nothing is written.
+    const auto empty = folder.write ("empty.wav", juce::MemoryBlock (whole.getData(), 44));
+    const auto none = runTool (q (empty) + " -q -o " + q (folder.file ("none.wav")), folder);
+    EXPECT_EQ (none.exitCode, 1);
+    EXPECT_TRUE (none.err.contains ("empty.wav holds no audio, though its header promises 2.00 s")) << none.err;
+    EXPECT_FALSE (folder.file ("none.wav").exists());
+}

@@ -1,4 +1,5 @@
 #include "processor/XmlReader.h"
+#include "processor/StrictUtf8.h"
 
 #include <string_view>
 
@@ -35,8 +36,7 @@ namespace XmlReader
         std::string_view text (static_cast<const char*> (utf8), numBytes);
         text = text.substr (0, text.find ('\0'));
 
-        if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-            || hasStrayProcessingInstruction (text))
+        if (! isStrictUtf8 (text.data(), text.size()) || hasStrayProcessingInstruction (text))
             return nullptr;
 
         return juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));

@@ -9,8 +9,10 @@
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Lives for the whole process: the fuzzer exits without unwinding.
-    new juce::ScopedJuceInitialiser_GUI();
+    // Lives for the whole process (the fuzzer exits without unwinding), and stays
+    // reachable so that a leak check does not count it.
+    static juce::ScopedJuceInitialiser_GUI* const juceInit = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInit);
     return 0;
 }
 

@@ -8,7 +8,9 @@
 #include "support/WavFixtures.h"
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -100,6 +102,52 @@ namespace
         write (dir, "two-entries.xml", bytes);
     }
 
+    void writeRenderArguments (const juce::File& dir)
+    {
+        const std::vector<std::vector<const char*>> lines = {
+            { "take.wav", "-o", "out.wav", "--program", "12", "--set", "input=-3", "--set", "reverbOn=1" },
+            { "--demo", "-p", "Studio A 5  GBS SJ200+GBS J45", "--block", "256", "--mono", "--float" },
+            { "--preset", "mine.brakmoor", "--no-tail", "-q", "--vst3", "Corvantis.vst3", "take.aif" },
+            { "-s", "mic=4", "-s", "early=30", "-s", "technique=3", "--tail", "take.wav" },
+        };
+        int n = 0;
+        for (const auto& line : lines)
+        {
+            juce::MemoryBlock block;
+            for (size_t i = 0; i < line.size(); ++i)
+            {
+                if (i > 0)
+                    block.append ("", 1);
+                block.append (line[i], std::strlen (line[i]));
+            }
+            write (dir, "arguments-" + juce::String (n++), block);
+        }
+    }
+
+    void writeRenderInputs (const juce::File& dir)
+    {
+        auto tone = [] (int c, int i) { return (float) (0.5 * std::sin (0.03 * i + c)); };
+        juce::AudioBuffer<float> buffer (2, 1200);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 1200; ++i)
+                buffer.setSample (c, i, tone (c, i));
+
+        auto encode = [&buffer] (juce::AudioFormat& format, double rate, int bits)
+        {
+            juce::MemoryBlock block;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, 2, bits, {}, 0));
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+            writer.reset();
+            return block;
+        };
+        juce::WavAudioFormat wav;
+        juce::AiffAudioFormat aiff;
+        write (dir, "take-24.wav", encode (wav, 44100.0, 24));
+        write (dir, "take-16.aif", encode (aiff, 48000.0, 16));
+        write (dir, "take-mono-8k.wav", corvantis::test::makeWav (1, 8000.0, 400, tone, 16));
+    }
+
     void writeSealed (const juce::File& dir, const juce::File& sealedDir)
     {
         // The smallest sealed resources keep the fuzzer fast.
@@ -127,6 +175,8 @@ int main (int argc, char** argv)
     writeStates (out.getChildFile ("restore"));
     writeWavs (out.getChildFile ("decode"));
     writeFavourites (out.getChildFile ("favourites"));
+    writeRenderArguments (out.getChildFile ("render-arguments"));
+    writeRenderInputs (out.getChildFile ("render-input"));
     writeSealed (out.getChildFile ("sealed"),
                  juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
     return 0;

@@ -3,11 +3,14 @@
 #include "editor/Favourites.h"
 #include "processor/Processor.h"
 #include "resources/ResourceOpener.h"
+#include "InputTake.h"
+#include "RenderOptions.h"
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace corvantis::fuzz
@@ -151,15 +154,102 @@ namespace corvantis::fuzz
         return true;
     }
 
+    namespace
+    {
+        const juce::File& scratchFolder()
+        {
+            static const auto folder = []
+            {
+                auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getChildFile ("corvantis-fuzz-render-" + juce::String (juce::Time::currentTimeMillis())
+                                            + "-" + juce::String (juce::Random().nextInt (1 << 30)));
+                f.createDirectory();
+                return f;
+            }();
+            return folder;
+        }
+    }
+
+    bool renderArgumentsTarget (const std::uint8_t* data, std::size_t size)
+    {
+        // The arguments as main receives them: NUL-terminated strings.
+        std::vector<std::string> words;
+        const auto* text = reinterpret_cast<const char*> (data);
+        for (std::size_t start = 0; start <= size && words.size() < 24;)
+        {
+            std::size_t end = start;
+            while (end < size && text[end] != 0)
+                ++end;
+            words.emplace_back (text + start, end - start);
+            start = end + 1;
+        }
+        std::vector<const char*> argv;
+        for (const auto& w : words)
+            argv.push_back (w.c_str());
+
+        RenderJob job;
+        try
+        {
+            const auto args = RenderOptions::arguments (argv.data(), (int) argv.size());
+            const auto o = RenderOptions::parse (args, scratchFolder());
+            if (o.program.isNotEmpty())
+                job.program = RenderOptions::programIndex (o.program);
+            o.addSettings (sharedProcessor(), job);
+
+            if (o.blockSize < 16 || o.blockSize > 8192)
+                return broken ("render arguments", "accepted block size " + juce::String (o.blockSize));
+            if (job.program < -1 || job.program >= BrakmoorProcessor::numPrograms)
+                return broken ("render arguments", "accepted program " + juce::String (job.program));
+            for (const auto& [index, value] : job.settings)
+                if (index < 0 || index >= sharedProcessor().getParameters().size() || ! (value >= 0.0f && value <= 1.0f))
+                    return broken ("render arguments", "accepted a setting outside its parameter");
+        }
+        catch (const RenderFailure& failure)
+        {
+            if (failure.message.isEmpty() || failure.code == 0)
+                return broken ("render arguments", "a refusal without a message or with exit status 0");
+        }
+        return true;
+    }
+
+    bool renderInputTarget (const std::uint8_t* data, std::size_t size)
+    {
+        const auto file = scratchFolder().getChildFile ("take.wav");
+        if (! file.replaceWithData (data, size))
+            return broken ("render input", "could not write the input file");
+
+        try
+        {
+            const auto take = InputTake::read (file);
+            const int channels = take.audio.getNumChannels();
+            if (channels < 1 || channels > 2 || take.audio.getNumSamples() < 1)
+                return broken ("render input", "accepted " + juce::String (channels) + " channels, "
+                                                   + juce::String (take.audio.getNumSamples()) + " frames");
+            if (take.sampleRate < 8000.0 || take.sampleRate > 384000.0)
+                return broken ("render input", "accepted a rate of " + juce::String (take.sampleRate));
+            // Never more frames than the bytes could hold: nothing is padded.
+            if ((std::size_t) take.audio.getNumSamples() * (std::size_t) channels > size)
+                return broken ("render input", "read more frames than the file has bytes");
+        }
+        catch (const RenderFailure& failure)
+        {
+            if (failure.message.isEmpty())
+                return broken ("render input", "a refusal without a message");
+        }
+        return true;
+    }
+
     void releaseSharedState()
     {
         processorSlot().reset();
     }
 
-    const Target targets[4] = {
+    const Target targets[6] = {
         { "restore", restoreTarget },
         { "decode", decodeTarget },
         { "favourites", favouritesTarget },
         { "sealed", sealedTarget },
+        { "render-arguments", renderArgumentsTarget },
+        { "render-input", renderInputTarget },
     };
 }

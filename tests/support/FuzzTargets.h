@@ -26,6 +26,14 @@ namespace corvantis::fuzz
     // never opens a box too short to hold a nonce and a tag.
     bool sealedTarget (const std::uint8_t* data, std::size_t size);
 
+    // The render tool's command line (NUL-separated arguments): a refusal says
+    // why; what is accepted is within the tool's limits.
+    bool renderArgumentsTarget (const std::uint8_t* data, std::size_t size);
+
+    // The render tool's input file: read for what it holds (never more than its
+    // header promises, never padded), or refused with a reason.
+    bool renderInputTarget (const std::uint8_t* data, std::size_t size);
+
     // The targets keep one processor between inputs; this destroys it. The
     // caller owns JUCE's initialisation (juce::ScopedJuceInitialiser_GUI) for as
     // long as targets run.
@@ -37,5 +45,5 @@ namespace corvantis::fuzz
         const char* name;
         bool (*run) (const std::uint8_t*, std::size_t);
     };
-    extern const Target targets[4];
+    extern const Target targets[6];
 }

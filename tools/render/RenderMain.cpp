@@ -4,7 +4,9 @@
 
 #include "ClipCheck.h"
 #include "DemoPerformance.h"
+#include "InputTake.h"
 #include "RenderJob.h"
+#include "RenderOptions.h"
 
 #include "processor/Processor.h"
 
@@ -33,123 +35,6 @@ namespace
         "      --list-parameters   print the parameter IDs, ranges and defaults and exit\n"
         "  -q, --quiet             no progress bar\n"
         "  -h, --help              this text\n";
-
-    struct Failure
-    {
-        juce::String message;
-        int code;
-    };
-
-    [[noreturn]] void fail (const juce::String& message, int code = 1) { throw Failure { message, code }; }
-
-    struct Options
-    {
-        juce::File input, output, preset, bundle;
-        bool demo = false, tail = true, mono = false, floatOutput = false, quiet = false;
-        juce::String program;
-        juce::StringArray settings;
-        int blockSize = 512;
-    };
-
-    juce::String needValue (const juce::StringArray& args, int& i)
-    {
-        if (i + 1 >= args.size())
-            fail ("option " + args[i] + " needs a value");
-        return args[++i];
-    }
-
-    bool parseNumber (const juce::String& text, double& value)
-    {
-        const auto s = text.trim().toStdString();
-        if (s.empty())
-            return false;
-        char* end = nullptr;
-        value = std::strtod (s.c_str(), &end);
-        return end != nullptr && *end == 0 && std::isfinite (value);
-    }
-
-    Options parse (const juce::StringArray& args)
-    {
-        Options o;
-        auto cwd = juce::File::getCurrentWorkingDirectory();
-        for (int i = 0; i < args.size(); ++i)
-        {
-            const auto& a = args[i];
-            if (a == "-o" || a == "--output")            o.output = cwd.getChildFile (needValue (args, i));
-            else if (a == "--demo")                      o.demo = true;
-            else if (a == "-p" || a == "--program")      o.program = needValue (args, i);
-            else if (a == "--preset")                    o.preset = cwd.getChildFile (needValue (args, i));
-            else if (a == "-s" || a == "--set")          o.settings.add (needValue (args, i));
-            else if (a == "--block")
-            {
-                double v = 0;
-                const auto text = needValue (args, i);
-                if (! parseNumber (text, v) || v != std::floor (v) || v < 16 || v > 8192)
-                    fail ("--block must be a whole number from 16 to 8192, not \"" + text + "\"");
-                o.blockSize = (int) v;
-            }
-            else if (a == "--tail")                      o.tail = true;
-            else if (a == "--no-tail")                   o.tail = false;
-            else if (a == "--mono")                      o.mono = true;
-            else if (a == "--float")                     o.floatOutput = true;
-            else if (a == "--vst3")                      o.bundle = cwd.getChildFile (needValue (args, i));
-            else if (a == "-q" || a == "--quiet")        o.quiet = true;
-            else if (a == "--list-programs" || a == "--list-parameters") {}
-            else if (a.startsWith ("-") && a.length() > 1) fail ("unknown option " + a + " (see --help)");
-            else if (o.input != juce::File())            fail ("only one input file can be given");
-            else                                         o.input = cwd.getChildFile (a);
-        }
-        return o;
-    }
-
-    int programIndex (const juce::String& text)
-    {
-        const auto names = BrakmoorProcessor::factoryPresets();
-        double v = 0;
-        if (parseNumber (text, v))
-        {
-            if (v != std::floor (v) || v < 0 || v >= names.size())
-                fail ("no factory program " + text + " (programs are 0 to " + juce::String (names.size() - 1) + ")");
-            return (int) v;
-        }
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i] == text)
-                return i;
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].equalsIgnoreCase (text))
-                return i;
-        fail ("no factory program named \"" + text + "\" (see --list-programs)");
-    }
-
-    void addSettings (const Options& o, const BrakmoorProcessor& reference, RenderJob& job)
-    {
-        const auto& parameters = reference.getParameters();
-        for (const auto& setting : o.settings)
-        {
-            const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto valueText = setting.fromFirstOccurrenceOf ("=", false, false);
-            if (! setting.contains ("=") || id.isEmpty())
-                fail ("--set needs ID=VALUE, not \"" + setting + "\"");
-
-            int index = -1;
-            for (int i = 0; i < parameters.size(); ++i)
-                if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]); p != nullptr && p->getParameterID() == id)
-                    index = i;
-            if (index < 0)
-                fail ("unknown parameter ID \"" + id + "\" (see --list-parameters)");
-
-            double value = 0;
-            if (! parseNumber (valueText, value))
-                fail ("the value of " + id + " is not a number: \"" + valueText + "\"");
-
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
-            const auto& range = p->getNormalisableRange();
-            if (value < range.start || value > range.end)
-                fail ("the value of " + id + " must lie from " + juce::String (range.start) + " to "
-                      + juce::String (range.end));
-            job.settings.add ({ index, p->convertTo0to1 ((float) value) });
-        }
-    }
 
     void listPrograms()
     {
@@ -182,31 +67,7 @@ namespace
         }
     }
 
-    juce::AudioBuffer<float> readInput (const juce::File& file, double& rate)
-    {
-        if (! file.existsAsFile())
-            fail ("input file not found: " + file.getFullPathName());
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            fail ("cannot read " + file.getFullPathName() + " as a WAV or AIFF file");
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            fail ("the input must be mono or stereo, not " + juce::String (reader->numChannels) + " channels");
-        if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
-            fail ("unsupported sample rate " + juce::String (reader->sampleRate) + " Hz (8 to 384 kHz)");
-        if (reader->lengthInSamples < 1 || reader->lengthInSamples > (juce::int64) reader->sampleRate * 3600)
-            fail ("the input must be between one sample and one hour long");
-
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-            fail ("cannot read the samples of " + file.getFullPathName());
-        rate = reader->sampleRate;
-        return audio;
-    }
-
-    std::unique_ptr<juce::AudioProcessor> makeProcessor (const Options& o)
+    std::unique_ptr<juce::AudioProcessor> makeProcessor (const RenderOptions& o)
     {
         if (o.bundle == juce::File())
             return std::make_unique<BrakmoorProcessor>();
@@ -215,11 +76,11 @@ namespace
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, o.bundle.getFullPathName());
         if (found.isEmpty())
-            fail ("no VST3 plug-in found in " + o.bundle.getFullPathName());
+            renderFail ("no VST3 plug-in found in " + o.bundle.getFullPathName());
         juce::String error;
         auto instance = format.createInstanceFromDescription (*found.getFirst(), 48000.0, 512, error);
         if (instance == nullptr)
-            fail ("cannot load " + o.bundle.getFullPathName() + ": " + error);
+            renderFail ("cannot load " + o.bundle.getFullPathName() + ": " + error);
         return instance;
     }
 
@@ -257,7 +118,7 @@ namespace
             return 0;
         }
 
-        const auto o = parse (args);
+        const auto o = RenderOptions::parse (args, juce::File::getCurrentWorkingDirectory());
         BrakmoorProcessor reference;
         if (args.contains ("--list-programs"))
         {
@@ -275,48 +136,65 @@ namespace
         job.renderTail = o.tail;
         job.monoOutput = o.mono;
         if (o.program.isNotEmpty())
-            job.program = programIndex (o.program);
+            job.program = RenderOptions::programIndex (o.program);
         if (o.preset != juce::File())
         {
             juce::String error;
             if (! o.preset.existsAsFile())
-                fail ("preset file not found: " + o.preset.getFullPathName());
+                renderFail ("preset file not found: " + o.preset.getFullPathName());
             if (! reference.loadPreset (o.preset, error))
-                fail (o.preset.getFileName() + ": " + error);
+                renderFail (o.preset.getFileName() + ": " + error);
             o.preset.loadFileAsData (job.presetState);
         }
-        addSettings (o, reference, job);
+        o.addSettings (reference, job);
 
         const bool demo = o.demo || o.input == juce::File();
         if (demo && o.input != juce::File())
-            fail ("give either an input file or --demo, not both");
+            renderFail ("give either an input file or --demo, not both");
 
         double rate = 48000.0;
-        const auto input = demo ? DemoPerformance::render (rate) : readInput (o.input, rate);
+        InputTake take;
+        if (demo)
+            take.audio = DemoPerformance::render (rate);
+        else
+            take = InputTake::read (o.input);
+        if (! demo)
+            rate = take.sampleRate;
+        const auto& input = take.audio;
 
         auto output = o.output;
         if (output == juce::File())
             output = demo ? juce::File::getCurrentWorkingDirectory().getChildFile ("corvantis-demo.wav")
                           : o.input.getSiblingFile (o.input.getFileNameWithoutExtension() + "-corvantis.wav");
         if (output.isDirectory())
-            fail ("the output is a folder: " + output.getFullPathName());
+            renderFail ("the output is a folder: " + output.getFullPathName());
+        // Nothing may overwrite the take being rendered, whatever path names it.
+        for (const auto& source : { o.input, o.preset })
+            if (source != juce::File() && isSameFile (source, output))
+                renderFail ("the output " + output.getFullPathName() + " is the " + (source == o.input ? "input" : "preset")
+                            + " file; choose another output with -o");
         if (! output.getParentDirectory().isDirectory())
-            fail ("the output folder does not exist: " + output.getParentDirectory().getFullPathName());
+            renderFail ("the output folder does not exist: " + output.getParentDirectory().getFullPathName());
 
         // Rendered into a temporary file beside the target, moved over it at the end.
         juce::TemporaryFile temporary (output);
         {
             juce::FileOutputStream probe (temporary.getFile());
             if (probe.failedToOpen())
-                fail ("cannot write to " + output.getFullPathName());
+                renderFail ("cannot write to " + output.getFullPathName());
         }
+
+        if (take.isCutShort())
+            std::cerr << "corvantis-render: warning: " << o.input.getFileName() << " is cut short: its header promises "
+                      << juce::String ((double) take.promisedFrames / rate, 2) << " s, the file holds "
+                      << juce::String (input.getNumSamples() / rate, 2) << " s; rendering what it holds" << std::endl;
 
         auto processor = makeProcessor (o);
         const bool progress = ! o.quiet && isatty (2) && input.getNumSamples() > (int) (5 * rate);
         juce::AudioBuffer<float> rendered;
         juce::String error;
         if (! job.run (*processor, input, rate, rendered, error, progress ? showProgress : std::function<void (double)>()))
-            fail (error);
+            renderFail (error);
         if (progress)
             std::cerr << "\n";
         processor.reset();
@@ -328,25 +206,27 @@ namespace
         {
             auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
             if (stream->failedToOpen())
-                fail ("cannot write to " + output.getFullPathName());
+                renderFail ("cannot write to " + output.getFullPathName());
             juce::WavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 wav.createWriterFor (stream.get(), rate, (unsigned) rendered.getNumChannels(), o.floatOutput ? 32 : 24, {}, 0));
             if (writer == nullptr)
-                fail ("cannot write a WAV file at " + juce::String (rate) + " Hz");
+                renderFail ("cannot write a WAV file at " + juce::String (rate) + " Hz");
             stream.release();
             if (! writer->writeFromAudioSampleBuffer (rendered, 0, rendered.getNumSamples()) || ! writer->flush())
-                fail ("cannot write to " + output.getFullPathName());
+                renderFail ("cannot write to " + output.getFullPathName());
         }
 
         if (! temporary.overwriteTargetFileWithTemporary())
-            fail ("cannot write to " + output.getFullPathName());
+            renderFail ("cannot write to " + output.getFullPathName());
 
         std::cout << "Wrote " << output.getFullPathName() << " (" << juce::String (rendered.getNumSamples() / rate, 2)
                   << " s, " << rendered.getNumChannels() << (rendered.getNumChannels() == 1 ? " channel, " : " channels, ")
                   << juce::String ((int) rate) << " Hz, " << (o.floatOutput ? "32-bit float" : "24-bit");
         if (clipping.clippedSamples > 0)
             std::cout << ", " << clipping.clippedSamples << " samples clipped";
+        if (take.isCutShort())
+            std::cout << ", from a cut-short input";
         std::cout << ")" << std::endl;
 
         if (clipping.clippedSamples > 0)
@@ -375,15 +255,11 @@ int main (int argc, char** argv)
    #endif
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
     try
     {
-        return run (args);
+        return run (RenderOptions::arguments (argv + 1, argc - 1));
     }
-    catch (const Failure& f)
+    catch (const RenderFailure& f)
     {
         std::cerr << "corvantis-render: " << f.message << std::endl;
         return f.code;

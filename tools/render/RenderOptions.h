@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RenderJob.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class BrakmoorProcessor;
+
+// A refusal of the render tool: the message it prints and its exit status.
+struct RenderFailure
+{
+    juce::String message;
+    int code = 1;
+};
+
+[[noreturn]] void renderFail (const juce::String& message, int code = 1);
+
+// What the command line asks for. parse, programIndex and addSettings refuse
+// anything malformed with a RenderFailure that says what and why.
+struct RenderOptions
+{
+    juce::File input, output, preset, bundle;
+    bool demo = false, tail = true, mono = false, floatOutput = false, quiet = false;
+    juce::String program;
+    juce::StringArray settings;
+    int blockSize = 512;
+
+    // The command line's arguments as text; refuses one that is not UTF-8 (a
+    // file name in another encoding) rather than guess at its characters.
+    static juce::StringArray arguments (const char* const* argv, int count);
+
+    // Paths are taken relative to cwd.
+    static RenderOptions parse (const juce::StringArray& args, const juce::File& cwd);
+
+    // A factory program by number or by name (exact first, then ignoring case).
+    static int programIndex (const juce::String& text);
+
+    // The --set values as parameter indices and normalised values, checked
+    // against the parameters of reference.
+    void addSettings (const BrakmoorProcessor& reference, RenderJob& job) const;
+};
