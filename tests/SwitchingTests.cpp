@@ -109,6 +109,10 @@ TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
         { "program 0 -> 60", program (0), program (60), -70.0 },
         { "program 60 -> 0", program (60), program (0), -70.0 },
         { "program 1 -> 0", program (1), program (0), -70.0 },
+        // From the defaults' exact pass-through the room starts as well, on the
+        // send it has been hearing; the same with the room alone.
+        { "defaults -> program 60", [] (Bundle&) {}, program (60), -70.0 },
+        { "room on", [] (Bundle& b) { b.set ("mic", 1.0f); }, [] (Bundle& b) { b.set ("early", 40.0f); }, -70.0 },
     };
 
     for (const auto& c : cases)

@@ -151,6 +151,7 @@ void BrakmoorStudio::update (bool force) noexcept
 void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples,
                               bool active, juce::AudioBuffer<float>* roomSend) noexcept
 {
+    sendWritten = passedThrough = false;
     numSamples = juce::jmin (numSamples, (int) roomLevels.size(), mic1.getNumSamples());
     if (numSamples <= 0)
         return;
@@ -165,8 +166,10 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
     if (run)
     {
         const bool anyOn = live (params[pMic1On]) || twoMics;
-        const bool roomOn = anyOn && live (params[pEarly]) && roomSend != nullptr
-                            && roomSend->getNumSamples() >= numSamples && roomSend->getNumChannels() > 0;
+        // The send is written even while the room is off (early 0 leaves the mix
+        // as it is), so the space can keep hearing it and start warm.
+        const bool sendOn = anyOn && roomSend != nullptr && roomSend->getNumSamples() >= numSamples
+                            && roomSend->getNumChannels() > 0;
 
         // The default single microphone is an exact identity: leave the block as it is.
         const bool passThrough = ! twoMics
@@ -191,9 +194,12 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
 
             wasActive = true;
             hadTwoMics = twoMics;
-            runSamples (mic1, mic2, numSamples, twoMics, roomOn ? roomSend : nullptr);
+            runSamples (mic1, mic2, numSamples, twoMics, sendOn ? roomSend : nullptr);
+            sendWritten = sendOn;
             return;
         }
+
+        passedThrough = true;
     }
 
     // Idle: no audio is written, memories start clear next time, ramps keep moving.

@@ -40,6 +40,9 @@ public:
     double msStats[2] {};
     double msCoeff = 0.0;
     bool wasActive = false, hadTwoMics = false;
+    // What the last process left: the room send written (also while the room is
+    // off), or the block passed through untouched, so the send is the block itself.
+    bool sendWritten = false, passedThrough = false;
     std::vector<float> roomLevels, roomWidths;
 
 private:

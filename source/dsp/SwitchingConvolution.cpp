@@ -233,22 +233,35 @@ void SwitchingConvolution::resumeFrom (const SwitchingConvolution& other, bool a
     written = other.written;
     valid = other.valid;
     recordedChannels = other.recordedChannels;
+    bringUp (atOnce);
+}
 
+void SwitchingConvolution::resume (bool atOnce) noexcept
+{
+    if (current == nullptr)
+        return;
+
+    resetEngines();
+    bringUp (atOnce);
+}
+
+void SwitchingConvolution::bringUp (bool atOnce) noexcept
+{
     // In real time this block may not take long: only the newest input is fed,
     // which carries most of what the engine would still be ringing with.
     const auto limit = atOnce ? valid
                               : (juce::int64) juce::jmax (minPrimeBudget, primeSpeed * (int) spec.maximumBlockSize);
 
-    auto bringUp = [this, limit] (Engine& engine)
+    auto feedNewest = [this, limit] (Engine& engine)
     {
         const auto length = juce::jmin ((juce::int64) engine.getCurrentIRSize(), valid, limit);
         const auto start = written - length;
         feed (engine, start, written, start, fadeInEnd (start, length, engine.getCurrentIRSize()));
     };
 
-    bringUp (*current);
+    feedNewest (*current);
     if (state == State::fading)
-        bringUp (*incoming);
+        feedNewest (*incoming);
     if (state == State::priming)
         startPriming (juce::jmin ((juce::int64) incoming->getCurrentIRSize(), valid));
 }

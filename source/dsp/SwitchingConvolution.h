@@ -56,6 +56,9 @@ public:
     // it (a slot that restarts on the same input as the other). Offline with
     // all of it; in real time with as much as a few blocks' work allows.
     void resumeFrom (const SwitchingConvolution& other, bool atOnce) noexcept;
+    // Starts the engines again from a clean state and brings them up to the
+    // slot's own history (a slot that starts on input it has been listening to).
+    void resume (bool atOnce) noexcept;
     // Forgets the engines' state and the history (a slot that stops).
     void reset() noexcept;
     // Forgets the history only (a slot that stopped listening).
@@ -74,6 +77,7 @@ private:
     juce::int64 fadeInEnd (juce::int64 start, juce::int64 length, int impulseSize) const noexcept;
     void feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart, juce::int64 fadeInEnd) noexcept;
     bool resetEngines() noexcept;
+    void bringUp (bool atOnce) noexcept;
     static void run (Engine& engine, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
 
     EngineQueue& engineQueue;

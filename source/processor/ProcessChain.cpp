@@ -215,6 +215,9 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
             auto& roomSlot = slots[4];
             if (room)
             {
+                // A room that starts again has been hearing the send: it fades in warm.
+                if (! roomSlot.active)
+                    roomSlot.convolution.resume (offline);
                 convolveInPlace (roomSlot.convolution, slotOutA, n, L);
                 for (int h = 0; h < L; ++h)
                 {
@@ -234,9 +237,17 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                     }
                 }
             }
-            else if (roomSlot.active)
+            else if (studio.sendWritten || studio.passedThrough)
             {
-                roomSlot.convolution.reset();
+                // The room is off but a microphone plays: keep hearing what it would
+                // be sent (the block itself when the studio passed it through).
+                roomSlot.convolution.listen (studio.sendWritten ? slotOutA : mainMix, n, L);
+            }
+            else
+            {
+                if (roomSlot.active)
+                    roomSlot.convolution.reset();
+                roomSlot.convolution.forgetHistory();
             }
             roomSlot.active = room;
 
