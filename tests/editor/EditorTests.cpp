@@ -710,6 +710,14 @@ namespace
     };
 
     void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // A loaded machine may take a while to map a window.
+    bool waitUntilShowing (juce::Component& c)
+    {
+        for (int i = 0; i < 100 && ! c.isShowing(); ++i)
+            run (50);
+        return c.isShowing();
+    }
 }
 
 // The hosted bundle's editor opens and closes repeatedly while audio runs and
@@ -728,7 +736,7 @@ TEST (EditorHosting, SurvivesStateChangesWhileOpenRepeatedly)
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
         ASSERT_NE (editor, nullptr);
         Window window (*editor);
-        run (150);
+        ASSERT_TRUE (waitUntilShowing (*editor));
         for (int step = 0; step < 6; ++step)
         {
             if (step % 2 == 0)
@@ -751,11 +759,12 @@ TEST (EditorHosting, MenuOutlivesTheEditor)
     processor.prepareToPlay (48000.0, 256);
     auto editor = std::make_unique<BrakmoorEditor> (processor, favourites.getFile());
     auto window = std::make_unique<Window> (*editor);
-    run (100);
+    ASSERT_TRUE (waitUntilShowing (*editor));
     auto& desktop = juce::Desktop::getInstance();
     const int before = desktop.getNumComponents();
     editor->showMenu();
-    run (200);
+    for (int i = 0; i < 100 && desktop.getNumComponents() <= before; ++i)
+        run (50);
     ASSERT_GT (desktop.getNumComponents(), before);
     window.reset();
     editor.reset();
@@ -776,6 +785,7 @@ TEST (EditorHosting, SpectrumScreenshotInAWindow)
     BrakmoorEditor editor (processor, favourites.getFile());
     BrakmoorEditorProbe probe { editor };
     Window window (editor);
+    ASSERT_TRUE (waitUntilShowing (editor));
     editor.selectPage (2);
     {
         AudioThread audio (processor);
