@@ -662,8 +662,17 @@ TEST_F (EditorFixture, PrintsTickAndPaintTimes)
             editor->paintEntireComponent (g, false);
         }
         auto t2 = clock::now();
+        // What every tick asks to repaint: the footer strip with the meters.
+        for (int i = 0; i < runs; ++i)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (150, 644, 740, 18);
+            editor->paintEntireComponent (g, false);
+        }
+        auto t3 = clock::now();
         const auto us = [] (auto d, int n) { return std::chrono::duration<double, std::micro> (d).count() / n; };
-        std::printf ("[ figures  ] page %d: tick %.1f us, full paint %.1f us\n", p, us (t1 - t0, runs), us (t2 - t1, runs / 4));
+        std::printf ("[ figures  ] page %d: tick %.1f us, full paint %.1f us, meter strip repaint %.1f us\n", p,
+                     us (t1 - t0, runs), us (t2 - t1, runs / 4), us (t3 - t2, runs));
         // The page was painted opaque, header to footer.
         EXPECT_EQ (image.getPixelAt (1039, 693).getAlpha(), 255);
     }
