@@ -8,8 +8,9 @@ source scripts/dependencies.sh
 corvantis_install_packages "${CORVANTIS_PACKAGES[@]}"
 
 JOBS=$(corvantis_jobs)
+echo "Building Corvantis and its render tool in build/ (a first build takes a few minutes)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$JOBS" --target corvantis-render Corvantis_VST3 >/dev/null
+cmake --build build -j "$JOBS" --target corvantis-render Corvantis_VST3
 
 input="${1:-}"
 output="${2:-$(pwd)/out/corvantis-demo.wav}"

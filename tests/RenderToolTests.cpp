@@ -60,6 +60,8 @@ TEST (RenderTool, DemoRendersAStereo24BitWav)
     const auto r = runTool ("--demo -q -o " + q (output), folder);
     ASSERT_EQ (r.exitCode, 0) << r.err;
     EXPECT_TRUE (r.out.contains (output.getFullPathName()));
+    // The demo plays through a stereo factory program and says which.
+    EXPECT_TRUE (r.out.contains ("through program 20, \"Studio A 5  GBS SJ200+GBS J45\"")) << r.out;
 
     auto reader = openWav (output);
     ASSERT_NE (reader, nullptr);
@@ -347,4 +349,53 @@ TEST (RenderTool, CutShortInputRendersWhatItHoldsAndSaysSo)
     EXPECT_EQ (none.exitCode, 1);
     EXPECT_TRUE (none.err.contains ("empty.wav holds no audio, though its header promises 2.00 s")) << none.err;
     EXPECT_FALSE (folder.file ("none.wav").exists());
+}
+
+TEST (RenderTool, BatchRendersEveryGoodInputAndReportsTheBadOnesByName)
+{
+    TempFolder folder;
+    const juce::File inputs[] = {
+        folder.write ("one.wav", makeWav (1, 48000.0, 9600, pluckedTone, 16)),
+        folder.write ("two.wav", makeWav (2, 44100.0, 8000, pluckedTone)),
+        folder.write ("broken.wav", juce::MemoryBlock ("not audio", 9)),
+        folder.write ("three.wav", makeWav (1, 96000.0, 12000, pluckedTone)),
+    };
+    folder.file ("other").createDirectory();
+    const auto sameName = folder.write ("other/one.wav", makeWav (1, 48000.0, 4800, pluckedTone, 16));
+    const auto outDir = folder.file ("out");
+    outDir.createDirectory();
+
+    juce::String arguments = "--no-tail -q --program 12 --set early=20 --output-dir " + q (outDir);
+    for (const auto& f : inputs)
+        arguments << " " << q (f);
+    arguments << " " << q (sameName);
+    const auto r = runTool (arguments, folder);
+
+    EXPECT_EQ (r.exitCode, 1) << "a batch with failures says so";
+    EXPECT_TRUE (r.err.contains (inputs[2].getFullPathName() + ": cannot read")) << r.err;
+    EXPECT_TRUE (r.err.contains (sameName.getFullPathName() + ": its output would be the same file as that of "
+                                 + inputs[0].getFullPathName())) << r.err;
+    EXPECT_TRUE (r.out.contains ("Rendered 3 of 5 files")) << r.out;
+    EXPECT_EQ (outDir.getNumberOfChildFiles (juce::File::findFiles), 3);
+
+    // Each output is named after its input and is what a single render of it gives.
+    for (const auto& name : { "one", "two", "three" })
+    {
+        const auto batchOutput = outDir.getChildFile (juce::String (name) + "-corvantis.wav");
+        ASSERT_TRUE (batchOutput.existsAsFile()) << name;
+        const auto single = folder.file (juce::String (name) + "-single.wav");
+        const auto s = runTool ("--no-tail -q --program 12 --set early=20 -o " + q (single) + " "
+                                + q (folder.file (juce::String (name) + ".wav")), folder);
+        ASSERT_EQ (s.exitCode, 0) << s.err;
+        const auto a = readWav (batchOutput), b = readWav (single);
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples()) << name;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << name;
+    }
+
+    // Options a batch cannot take.
+    EXPECT_TRUE (runTool (q (inputs[0]) + " " + q (inputs[1]), folder).err.contains ("give --output-dir DIR"));
+    EXPECT_TRUE (runTool (q (inputs[0]) + " -o x.wav --output-dir " + q (outDir), folder).err.contains ("not both"));
+    EXPECT_TRUE (runTool (q (inputs[0]) + " --output-dir " + q (folder.file ("nowhere")), folder).err.contains ("does not exist"));
 }

@@ -68,14 +68,23 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
         else if (a == "--no-tail")                   o.tail = false;
         else if (a == "--mono")                      o.mono = true;
         else if (a == "--float")                     o.floatOutput = true;
+        else if (a == "--output-dir")                o.outputDir = cwd.getChildFile (needValue (args, i));
         else if (a == "--vst3")                      o.bundle = cwd.getChildFile (needValue (args, i));
         else if (a == "-q" || a == "--quiet")        o.quiet = true;
         else if (a == "--list-programs" || a == "--list-parameters") {}
         else if (a.startsWith ("-") && a.length() > 1) renderFail ("unknown option " + a + " (see --help)");
         else if (a.isEmpty())                        renderFail ("an empty input file name");
-        else if (o.input != juce::File())            renderFail ("only one input file can be given");
-        else                                         o.input = cwd.getChildFile (a);
+        else                                         o.inputs.add (cwd.getChildFile (a));
     }
+
+    if (! o.inputs.isEmpty())
+        o.input = o.inputs.getFirst();
+    if (o.inputs.size() > 1 && o.outputDir == juce::File())
+        renderFail ("give --output-dir DIR to render several inputs");
+    if (o.outputDir != juce::File() && o.output != juce::File())
+        renderFail ("give either -o FILE or --output-dir DIR, not both");
+    if (o.outputDir != juce::File() && (o.demo || o.inputs.isEmpty()))
+        renderFail ("--output-dir needs input files");
     return o;
 }
 

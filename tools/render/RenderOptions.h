@@ -20,6 +20,8 @@ struct RenderFailure
 struct RenderOptions
 {
     juce::File input, output, preset, bundle;
+    juce::Array<juce::File> inputs;   // every input given; input is the first
+    juce::File outputDir;             // a batch's output folder
     bool demo = false, tail = true, mono = false, floatOutput = false, quiet = false;
     juce::String program;
     juce::StringArray settings;
@@ -28,6 +30,9 @@ struct RenderOptions
     // The command line's arguments as text; refuses one that is not UTF-8 (a
     // file name in another encoding) rather than guess at its characters.
     static juce::StringArray arguments (const char* const* argv, int count);
+
+    // Several inputs, or an output folder: each input rendered to the folder.
+    bool isBatch() const noexcept { return inputs.size() > 1 || outputDir != juce::File(); }
 
     // Paths are taken relative to cwd.
     static RenderOptions parse (const juce::StringArray& args, const juce::File& cwd);
