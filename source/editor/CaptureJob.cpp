@@ -33,9 +33,10 @@ bool CaptureJob::capture (const juce::File& file, juce::MemoryBlock& wav, juce::
         error = "The take must be stereo: the pickup on the left and the microphone on the right.";
         return false;
     }
-    if (reader->lengthInSamples < 1 || reader->lengthInSamples > (juce::int64) (reader->sampleRate * 3600.0))
+    // The whole take is held in memory inside the host: 10 minutes at 48 kHz is about 230 MB.
+    if (reader->lengthInSamples < 1 || reader->lengthInSamples > maximumSamples)
     {
-        error = "The take must be shorter than one hour.";
+        error = "Choose a take of at most 10 minutes (at 48 kHz; less at higher rates).";
         return false;
     }
 

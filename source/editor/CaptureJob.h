@@ -19,6 +19,8 @@ public:
 
     bool isRunning() const { return isThreadRunning(); }
 
+    static constexpr juce::int64 maximumSamples = 48000 * 600;
+
     // Reads the take and estimates its impulse; false with error set when it cannot.
     static bool capture (const juce::File& take, juce::MemoryBlock& wav, juce::String& error,
                          const std::function<bool (double)>& progress = {});
