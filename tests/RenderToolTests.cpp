@@ -399,3 +399,37 @@ TEST (RenderTool, BatchRendersEveryGoodInputAndReportsTheBadOnesByName)
     EXPECT_TRUE (runTool (q (inputs[0]) + " -o x.wav --output-dir " + q (outDir), folder).err.contains ("not both"));
     EXPECT_TRUE (runTool (q (inputs[0]) + " --output-dir " + q (folder.file ("nowhere")), folder).err.contains ("does not exist"));
 }
+
+TEST (RenderTool, AFailedWriteLeavesNoFileBehind)
+{
+    TempFolder folder;
+    const auto take = folder.write ("take.wav", makeWav (2, 48000.0, 96000, pluckedTone));
+    const auto output = folder.file ("out.wav");
+    const auto before = folder.write ("kept.wav", juce::MemoryBlock ("an older render", 15));
+
+    // A disk that fills up part way: writes beyond the file size limit fail (its
+    // signal ignored, so the tool sees a failed write as on a full disk).
+    const auto limited = [&] (const juce::String& arguments)
+    {
+        const auto out = folder.file ("stdout.txt"), err = folder.file ("stderr.txt");
+        const auto command = "trap '' XFSZ; ulimit -f 64; exec " + juce::String (CORVANTIS_RENDER_TOOL).quoted() + " "
+                             + arguments + " >" + q (out) + " 2>" + q (err) + " </dev/null";
+        const int status = std::system (command.toRawUTF8());
+        Result r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+        out.deleteFile();
+        err.deleteFile();
+        return r;
+    };
+
+    const auto fresh = limited (q (take) + " -q -o " + q (output));
+    EXPECT_EQ (fresh.exitCode, 1) << fresh.err;
+    EXPECT_TRUE (fresh.err.contains ("cannot write to " + output.getFullPathName())) << fresh.err;
+    EXPECT_FALSE (output.exists());
+
+    const auto over = limited (q (take) + " -q -o " + q (before));
+    EXPECT_EQ (over.exitCode, 1) << over.err;
+    EXPECT_EQ (before.loadFileAsString(), "an older render");
+
+    // Nothing but the take and the older render: no partial or temporary file.
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 2);
+}
