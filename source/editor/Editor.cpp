@@ -620,6 +620,7 @@ void BrakmoorEditor::showMenu()
 {
     const bool custom = on ("custom"), customB = on ("customB");
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
     menu.addSectionHeader ("PRESETS");
     menu.addItem (1, "Load preset...");
     menu.addItem (2, "Save preset as...");

@@ -771,10 +771,12 @@ TEST (EditorHosting, MenuOutlivesTheEditor)
     ASSERT_TRUE (waitUntilShowing (*editor));
     auto& desktop = juce::Desktop::getInstance();
     const int before = desktop.getNumComponents();
+    // The menu window opens at once; the editor goes while it is still up.
     editor->showMenu();
-    for (int i = 0; i < 100 && desktop.getNumComponents() <= before; ++i)
-        run (50);
     ASSERT_GT (desktop.getNumComponents(), before);
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* menu = desktop.getComponent (i); dynamic_cast<juce::TopLevelWindow*> (menu) == nullptr)
+            saveEditorReview (menu->createComponentSnapshot (menu->getLocalBounds()), "menu");
     window.reset();
     editor.reset();
     juce::PopupMenu::dismissAllActiveMenus();
