@@ -20,7 +20,8 @@ namespace
                 buffer.setSample (c, i, 0.3f * std::sin (0.03f * (float) (offset + i)));
     }
 
-    void runChain (benchmark::State& state, const std::function<void (BrakmoorProcessor&)>& configure)
+    void runChain (benchmark::State& state, const std::function<void (BrakmoorProcessor&)>& configure,
+                   const std::function<void (BrakmoorProcessor&, int block)>& everyBlock = {})
     {
         BrakmoorProcessor p;
         configure (p);
@@ -34,9 +35,11 @@ namespace
             if (i < 50)
                 juce::Thread::sleep (2);
         }
-        int offset = 0;
+        int offset = 0, blocks = 0;
         for (auto _ : state)
         {
+            if (everyBlock)
+                everyBlock (p, blocks++);
             fill (buffer, offset += blockSize);
             p.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -72,6 +75,17 @@ static void ChainOneMicrophoneAndRoom (benchmark::State& state)
     });
 }
 
+// A microphone that never stops moving: its tone filters are redesigned and glide all the time.
+static void ChainMicrophoneMoving (benchmark::State& state)
+{
+    runChain (state, [] (BrakmoorProcessor& p) { setParameter (p, "mic", 1); },
+              [] (BrakmoorProcessor& p, int block)
+              {
+                  if (block % 4 == 0)
+                      setParameter (p, "pos1", (block / 4) % 2 == 0 ? 60.0f : -60.0f);
+              });
+}
+
 static void ChainEverythingOn (benchmark::State& state)
 {
     runChain (state, [] (BrakmoorProcessor& p)
@@ -87,4 +101,5 @@ static void ChainEverythingOn (benchmark::State& state)
 BENCHMARK (ChainReferenceBlockCopy);
 BENCHMARK (ChainDefaults);
 BENCHMARK (ChainOneMicrophoneAndRoom);
+BENCHMARK (ChainMicrophoneMoving);
 BENCHMARK (ChainEverythingOn);
