@@ -267,8 +267,9 @@ namespace
 
 // Once its fade is over a switched slot plays exactly what a slot prepared
 // with the new impulse from the start plays: the new engine was brought up to
-// the whole input it would have heard. Covers each kind of slot and a guitar
-// slot that starts again (dual on takes guitar A's history for B).
+// the whole input it would have heard. Covers each kind of slot, a guitar
+// slot that starts again (dual on takes guitar A's history for B) and a room
+// that starts again on the send it listened to while off.
 TEST (Switching, SwitchedSlotNullsAgainstOnePreparedWithTheNewImpulse)
 {
     struct Case
@@ -283,6 +284,8 @@ TEST (Switching, SwitchedSlotNullsAgainstOnePreparedWithTheNewImpulse)
         { "microphone", { { "mic", 1.0f } }, "mic", 1.0f, 4.0f },
         { "studio space", { { "mic", 1.0f }, { "early", 40.0f } }, "space", 0.0f, 7.0f },
         { "dual on", { { "irMix", 100.0f }, { "extraIRB", 3.0f } }, "dual", 0.0f, 1.0f },
+        { "room on", { { "mic", 1.0f } }, "early", 0.0f, 40.0f },
+        { "room on from the pass-through", {}, "early", 0.0f, 40.0f },
     };
 
     const int switchAt = 40 * block;
@@ -317,7 +320,8 @@ TEST (Switching, SwitchedSlotNullsAgainstOnePreparedWithTheNewImpulse)
 }
 
 // In real time the audio thread neither waits nor allocates while engines are
-// handed over, primed, faded and retired, and waitForImpulses still tells when
+// handed over, primed, faded and retired (also a room that listens while off
+// and starts again warm), and waitForImpulses still tells when
 // the worker has handed every change over.
 TEST (Switching, RealTimeSwitchesAllocateNothing)
 {
@@ -327,7 +331,8 @@ TEST (Switching, RealTimeSwitchesAllocateNothing)
 
     const std::pair<const char*, float> changes[] = {
         { "extraIR", 4.0f }, { "mic", 3.0f }, { "space", 5.0f }, { "dual", 1.0f }, { "irMix", 60.0f },
-        { "extraIRB", 7.0f }, { "mic", 0.0f }, { "space", 2.0f },
+        { "extraIRB", 7.0f }, { "mic", 0.0f }, { "space", 2.0f }, { "early", 0.0f }, { "space", 6.0f },
+        { "early", 30.0f },
     };
     for (const auto& [id, value] : changes)
     {
