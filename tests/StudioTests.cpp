@@ -529,7 +529,8 @@ TEST_F (StudioTest, ChangesOnASustainedToneLeaveNoBurst)
             for (int i = 0; i < length; ++i)
             {
                 peak = std::max (peak, (double) std::abs (r.out[ch][(size_t) i]));
-                if (i >= switchAt)
+                // 9600 samples are a whole number of the tone's periods: a steady output repeats.
+                if (i >= switchAt && i >= 9600)
                     moved = std::max (moved, (double) std::abs (r.out[ch][(size_t) i] - r.out[ch][(size_t) (i - 9600)]));
                 if (i >= switchAt + 9600)
                     apart = std::max (apart, (double) std::abs (r.out[ch][(size_t) i] - settled.out[ch][(size_t) i]));
