@@ -649,6 +649,12 @@ TEST_F (EditorFixture, PrintsTickAndPaintTimes)
 {
     using clock = std::chrono::steady_clock;
     juce::Image image (juce::Image::ARGB, 1040, 694, true);
+    {
+        const auto start = clock::now();
+        open();
+        std::printf ("[ figures  ] editor construction %.1f ms\n",
+                     std::chrono::duration<double, std::milli> (clock::now() - start).count());
+    }
     for (int p = 0; p < 4; ++p)
     {
         editor->selectPage (p);
