@@ -952,3 +952,61 @@ TEST_F (EditorFixture, FavouriteThatCannotBeSavedShowsWhy)
     alert->exitModalState (0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
+
+TEST_F (EditorFixture, SwitchedOffSectionsAreDimmed)
+{
+    const struct { const char* id; int knob; bool labelDims; } sections[] {
+        { "eqOn", 4, true }, { "reverbOn", 17, true }, { "preampOn", 22, false }, { "doublerOn", 28, false } };
+    for (auto& s : sections)
+    {
+        set (s.id, 0.0f);
+        probe->tick();
+        // Components keep their alpha in eight bits.
+        EXPECT_NEAR (probe->knob (s.knob).slider.getAlpha(), 0.96f, 0.5f / 255) << s.id;
+        EXPECT_NEAR (probe->knob (s.knob).label.getAlpha(), s.labelDims ? 0.85f : 1.0f, 0.5f / 255) << s.id;
+        set (s.id, 1.0f);
+        probe->tick();
+        EXPECT_FLOAT_EQ (probe->knob (s.knob).slider.getAlpha(), 1.0f) << s.id;
+        EXPECT_FLOAT_EQ (probe->knob (s.knob).label.getAlpha(), 1.0f) << s.id;
+    }
+    // Neither the compressor nor the second mid band dims.
+    set ("compOn", 0.0f);
+    set ("eqOn", 0.0f);
+    probe->tick();
+    EXPECT_FLOAT_EQ (probe->knob (11).slider.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (probe->knob (33).slider.getAlpha(), 1.0f);
+}
+
+// A pedal knob shows its label at rest and its value while it has the focus.
+TEST (EditorHosting, PedalKnobShowsItsValueWhileTouched)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::TemporaryFile favourites (".xml");
+    BrakmoorProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    BrakmoorEditor editor (processor, favourites.getFile());
+    BrakmoorEditorProbe probe { editor };
+    Window window (editor);
+    ASSERT_TRUE (waitUntilShowing (editor));
+    editor.selectPage (1);
+    auto& drive = probe.knob (21);
+    EXPECT_TRUE (drive.label.isVisible());
+    EXPECT_EQ (drive.slider.findColour (juce::Slider::textBoxTextColourId), juce::Colours::transparentBlack);
+
+    drive.slider.grabKeyboardFocus();
+    for (int i = 0; i < 40 && ! drive.slider.hasKeyboardFocus (true); ++i)
+        run (50);
+    ASSERT_TRUE (drive.slider.hasKeyboardFocus (true));
+    probe.tick();
+    EXPECT_FALSE (drive.label.isVisible());
+    EXPECT_EQ (drive.slider.findColour (juce::Slider::textBoxTextColourId), Palette::ink);
+
+    auto& tone = probe.knob (22);
+    tone.slider.grabKeyboardFocus();
+    for (int i = 0; i < 40 && ! tone.slider.hasKeyboardFocus (true); ++i)
+        run (50);
+    ASSERT_TRUE (tone.slider.hasKeyboardFocus (true));
+    probe.tick();
+    EXPECT_TRUE (drive.label.isVisible());
+    EXPECT_FALSE (tone.label.isVisible());
+}
