@@ -1,5 +1,7 @@
 #include "editor/Editor.h"
 
+#include "editor/EditorArtwork.h"
+
 #include "dsp/StereoRig.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
@@ -53,12 +55,6 @@ namespace
     // Artwork pixel to window pixel, rounded as the layout needs.
     int artX (float ax) { return juce::roundToInt (ax * 1040.0f / 1536.0f); }
     int artY (float ay) { return juce::roundToInt (ay * 580.0f / 857.0f + 0.33f); }
-
-    // Artwork rows 66...922 of a 1536-pixel-wide picture fill the window below the header rule.
-    void drawArtwork (juce::Graphics& g, const juce::Image& image)
-    {
-        g.drawImage (image, 0, 45, 1040, 580, 0, 66, 1536, 857);
-    }
 
     bool isMirrored (int key) { return key == 3 || (key >= 5 && key <= 8); }
 
@@ -1262,7 +1258,7 @@ void BrakmoorEditor::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (0, 96, 1040, 529);
-        drawArtwork (g, feltImage);
+        EditorArtwork::artwork (g, feltImage);
         g.setColour (juce::Colour (0x152D1A0Bu));
         g.fillRect (0, 96, 1040, 529);
         juce::ColourGradient shade (juce::Colour (0x650E0905u), 0.0f, 96.0f, juce::Colour (0x480E0905u), 0.0f, 625.0f, false);
@@ -1318,78 +1314,8 @@ void BrakmoorEditor::paint (juce::Graphics& g)
         default: paintStudioPage (g); break;
     }
 
-    paintMeter (g, 155, inputHold);
-    paintMeter (g, 565, outputHold);
-}
-
-void BrakmoorEditor::paintMeter (juce::Graphics& g, float x0, float hold)
-{
-    const float v = hold <= 0.0f ? 0.0f : juce::jmax (20.0f * std::log10 (hold), -60.0f) + 60.0f;
-    g.setColour (line);
-    g.fillRoundedRectangle (x0, 653, 320, 6, 3);
-    const float w = juce::jlimit (0.0f, 1.0f, v / 60.0f) * 320.0f;
-    if (w > 0.0f)
-    {
-        juce::ColourGradient fill (juce::Colour (0xFF527866u), x0, 653, accent, x0 + 320, 653, false);
-        fill.addColour (0.76, juce::Colour (0xFFCC8648u));
-        g.setGradientFill (fill);
-        g.fillRoundedRectangle (x0, 653, w, 6, 3);
-    }
-    g.setFont (ui (11.0f, "Semibold", 0.0f));
-    for (int m : { -48, -36, -24, -12, -6, 0 })
-    {
-        const float x = (float) (m + 60) * 320.0f / 60.0f + x0;
-        g.setColour (muted.withAlpha (0.63f));
-        g.fillRect (x - 1, 647.0f, 1.0f, 3.0f);
-        g.setColour (muted);
-        g.drawText (juce::String (m), juce::Rectangle<float> (x - 13, 662, 26, 15), juce::Justification::centred, false);
-    }
-}
-
-void BrakmoorEditor::paintPanel (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setColour (panel);
-    g.fillRoundedRectangle (area, 14);
-    g.setColour (line.withAlpha (0.65f));
-    g.drawRoundedRectangle ({ area.getX() + 0.5f, area.getY() + 0.5f, area.getWidth() - 1, area.getHeight() - 1 }, 14, 1);
-}
-
-void BrakmoorEditor::paintEnclosure (juce::Graphics& g, int sprite, juce::Rectangle<float> r)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    for (int e = 0; e <= 13; ++e)
-    {
-        g.setColour (juce::Colour (0xFF080503u).withAlpha (0.012f + 0.0065f * (float) e));
-        g.fillRoundedRectangle (r.getX() - 5 + (float) e, r.getY() + 2 + (float) e, r.getWidth() + 14 - 2.0f * (float) e,
-                                r.getHeight() + 15 - 2.0f * (float) e, 40.0f - (float) e);
-    }
-    g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    const int sx = ArtLayout::spriteColumns[(size_t) sprite];
-    const int sw = ArtLayout::spriteWidth (sprite);
-    const auto targets = ArtLayout::sliceTargets (sprite);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        const auto t = targets[i].toNearestInt();
-        g.drawImage (sunsetImage, t.getX(), t.getY(), t.getWidth(), t.getHeight(), sx, ArtLayout::slices[i].row, sw,
-                     ArtLayout::slices[i].height);
-    }
-}
-
-void BrakmoorEditor::paintFootswitch (juce::Graphics& g, float a, float b, float c)
-{
-    juce::Graphics::ScopedSaveState state (g);
-    const float d = a - 44;
-    g.addTransform (juce::AffineTransform::translation (b - d, c - 556));
-    g.setColour (juce::Colour (0x20000000u));
-    for (int k = 9; k >= 1; --k)
-        g.fillEllipse (d - 29 - (float) k, 530 - (float) k, 58 + 2.0f * (float) k, 58 + 2.0f * (float) k);
-    juce::Path clip;
-    clip.addEllipse (d - 30, 526, 60, 60);
-    clip.addEllipse (a - 8, 548, 16, 16);
-    clip.setUsingNonZeroWinding (true);
-    g.reduceClipRegion (clip);
-    drawArtwork (g, analogImage);
+    EditorArtwork::meter (g, 155, inputHold);
+    EditorArtwork::meter (g, 565, outputHold);
 }
 
 void BrakmoorEditor::paintGuitarPage (juce::Graphics& g)
@@ -1410,15 +1336,7 @@ void BrakmoorEditor::paintGuitarPage (juce::Graphics& g)
                 const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
                 if (shadowKey[slot] != key || shadowScale[slot] != scale || ! guitarShadow[slot].isValid())
                 {
-                    // Copy j lies at (75 + j, Y + 14 +- 2j): all seven fit in (76, Y, 652, 238).
-                    guitarShadow[slot] = juce::Image (juce::Image::ARGB, juce::roundToInt (652 * scale),
-                                                      juce::roundToInt (238 * scale), true);
-                    juce::Graphics sg (guitarShadow[slot]);
-                    sg.addTransform (juce::AffineTransform::scale (scale));
-                    sg.setColour (juce::Colour (0x24080504u));
-                    for (int j = 1; j <= 7; ++j)
-                        sg.drawImage (image, j - 1, 14 + (mirrored ? -2 * j : 2 * j), 646, 210, 0, 0, image.getWidth(),
-                                      image.getHeight(), true);
+                    guitarShadow[slot] = EditorArtwork::guitarShadow (image, mirrored, scale);
                     shadowKey[slot] = key;
                     shadowScale[slot] = scale;
                 }
@@ -1454,7 +1372,7 @@ void BrakmoorEditor::paintGuitarPage (juce::Graphics& g)
 
     if (alignView && shownDual)
     {
-        paintPanel (g, { 819, 145, 194, 430 });
+        EditorArtwork::panel (g, { 819, 145, 194, 430 });
         g.setColour (accent);
         g.setFont (ui (14.0f, "Semibold", 0.0f));
         g.drawText ("IR ALIGNMENT", juce::Rectangle<float> (845, 158, 150, 22), juce::Justification::centredLeft, false);
@@ -1462,8 +1380,8 @@ void BrakmoorEditor::paintGuitarPage (juce::Graphics& g)
     else
     {
         juce::Graphics::ScopedSaveState state (g);
-        paintEnclosure (g, 0, ArtLayout::spriteTargets[0]);
-        paintFootswitch (g, 216, 915, 513);
+        EditorArtwork::enclosure (g, sunsetImage, 0, ArtLayout::spriteTargets[0]);
+        EditorArtwork::footswitch (g, analogImage, 216, 915, 513);
         for (int i : { 1, 2 })
         {
             auto& s = knob (i).slider;
@@ -1480,13 +1398,13 @@ void BrakmoorEditor::paintPedalsPage (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (ArtLayout::jackClip());
-        drawArtwork (g, analogImage);
+        EditorArtwork::artwork (g, analogImage);
     }
     for (int s = 1; s <= 3; ++s)
-        paintEnclosure (g, s, ArtLayout::spriteTargets[(size_t) s]);
-    paintFootswitch (g, 216, 172, 533);
-    paintFootswitch (g, 562, 518, 533);
-    paintFootswitch (g, 913, 869, 533);
+        EditorArtwork::enclosure (g, sunsetImage, s, ArtLayout::spriteTargets[(size_t) s]);
+    EditorArtwork::footswitch (g, analogImage, 216, 172, 533);
+    EditorArtwork::footswitch (g, analogImage, 562, 518, 533);
+    EditorArtwork::footswitch (g, analogImage, 913, 869, 533);
 
     const float x0s[3] { 54, 366, 742 };
     for (int p = 0; p < 3; ++p)
@@ -1521,8 +1439,8 @@ void BrakmoorEditor::paintPedalsPage (juce::Graphics& g)
 
 void BrakmoorEditor::paintEffectsPage (juce::Graphics& g)
 {
-    paintPanel (g, { 18, 104, 688, 506 });
-    paintPanel (g, { 718, 104, 304, 506 });
+    EditorArtwork::panel (g, { 18, 104, 688, 506 });
+    EditorArtwork::panel (g, { 718, 104, 304, 506 });
     g.setColour (tints[2]);
     g.setFont (ui (12.0f, "Semibold", 0.0f));
     g.drawText ("M7  /  SPACE", juce::Rectangle<float> (886, 114, 128, 24), juce::Justification::centredLeft, false);
@@ -1538,9 +1456,9 @@ void BrakmoorEditor::paintEffectsPage (juce::Graphics& g)
 
 void BrakmoorEditor::paintStudioPage (juce::Graphics& g)
 {
-    paintPanel (g, { 18, 389, 358, 221 });
-    paintPanel (g, { 386, 389, 268, 221 });
-    paintPanel (g, { 664, 389, 358, 221 });
+    EditorArtwork::panel (g, { 18, 389, 358, 221 });
+    EditorArtwork::panel (g, { 386, 389, 268, 221 });
+    EditorArtwork::panel (g, { 664, 389, 358, 221 });
     g.setColour (ink);
     g.setFont (ui (14.0f, "Semibold", 0.0f));
     g.drawText ("MIXER", juce::Rectangle<float> (403, 402, 104, 29), juce::Justification::centredLeft, false);

@@ -83,10 +83,6 @@ private:
     void paintPedalsPage (juce::Graphics&);
     void paintEffectsPage (juce::Graphics&);
     void paintStudioPage (juce::Graphics&);
-    void paintMeter (juce::Graphics&, float x0, float hold);
-    void paintEnclosure (juce::Graphics&, int sprite, juce::Rectangle<float> area);
-    void paintFootswitch (juce::Graphics&, float led, float x, float y);
-    void paintPanel (juce::Graphics&, juce::Rectangle<float> area);
     // The description under microphone 0 or 1 on the STUDIO page.
     juce::String microphoneLine (int mic) const;
 
