@@ -18,6 +18,7 @@ namespace
     struct Lv2Bundle : ::testing::Test
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        BrakmoorProcessor inProcess;   // the parameters' ranges
     };
 
     constexpr double rate = 48000.0;
@@ -40,9 +41,8 @@ namespace
         { "Output", 0.45f },
     };
 
-    const juce::RangedAudioParameter* referenceParameter (const juce::String& name)
+    const juce::RangedAudioParameter* referenceParameter (const BrakmoorProcessor& reference, const juce::String& name)
     {
-        static BrakmoorProcessor reference;
         for (auto* parameter : reference.getParameters())
             if (parameter->getName (200) == name)
                 return dynamic_cast<const juce::RangedAudioParameter*> (parameter);
@@ -51,11 +51,12 @@ namespace
 
     // LV2 ports carry plain values, which JUCE's LV2 hosting maps linearly over
     // the port's range; VST3 carries the plug-in's own (skewed) 0..1 value.
-    float hostValue (const juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
+    float hostValue (const juce::AudioPluginInstance& plugin, const BrakmoorProcessor& reference,
+                     const juce::String& name, float normalised)
     {
         if (plugin.getPluginDescription().pluginFormatName != "LV2")
             return normalised;
-        const auto* parameter = referenceParameter (name);
+        const auto* parameter = referenceParameter (reference, name);
         if (parameter == nullptr)
             return normalised;
         const auto& range = parameter->getNormalisableRange();
@@ -63,7 +64,7 @@ namespace
     }
 
     // The settings as the render tool applies them to this instance.
-    RenderJob jobFor (const juce::AudioPluginInstance& plugin)
+    RenderJob jobFor (const juce::AudioPluginInstance& plugin, const BrakmoorProcessor& reference)
     {
         RenderJob job;
         job.renderTail = false;
@@ -72,7 +73,7 @@ namespace
         for (const auto& [name, value] : settings)
             for (int i = 0; i < parameters.size(); ++i)
                 if (parameters[i]->getName (200) == name)
-                    job.settings.add ({ i, hostValue (plugin, name, value) });
+                    job.settings.add ({ i, hostValue (plugin, reference, name, value) });
         EXPECT_EQ (job.settings.size(), (int) settings.size()) << plugin.getPluginDescription().pluginFormatName;
         return job;
     }
@@ -137,12 +138,12 @@ TEST_F (Lv2Bundle, SoundsAndBehavesLikeTheVst3)
             continue;
         auto* other = findParameterByName (*lv2, name);
         ASSERT_NE (other, nullptr) << name;
-        EXPECT_NEAR (other->getValue(), hostValue (*lv2, name, parameter->getValue()), 1e-6) << name;
+        EXPECT_NEAR (other->getValue(), hostValue (*lv2, inProcess, name, parameter->getValue()), 1e-6) << name;
     }
 
     const auto input = testSignal ((int) rate / 2);
-    const auto reference = render (*vst3, jobFor (*vst3), input);
-    const auto output = render (*lv2, jobFor (*lv2), input);
+    const auto reference = render (*vst3, jobFor (*vst3, inProcess), input);
+    const auto output = render (*lv2, jobFor (*lv2, inProcess), input);
     EXPECT_EQ (lv2->getLatencySamples(), vst3->getLatencySamples());
 
     ASSERT_GT (reference.getRMSLevel (0, 0, reference.getNumSamples()), 0.01f)
@@ -155,7 +156,7 @@ TEST_F (Lv2Bundle, StateRoundTrips)
     juce::String error;
     auto original = loadLv2Bundle (error, 0.0);
     ASSERT_NE (original, nullptr) << error;
-    auto job = jobFor (*original);
+    auto job = jobFor (*original, inProcess);
     // The technique is not automatable, so it travels in the state only.
     auto* technique = findParameterByName (*original, "Stereo technique");
     ASSERT_NE (technique, nullptr);
