@@ -8,6 +8,12 @@ else()
     set(_defaultVst3Dir "$ENV{HOME}/.vst3")
 endif()
 set(CORVANTIS_VST3_INSTALL_DIR "${_defaultVst3Dir}" CACHE PATH "Where cmake --install puts Corvantis.vst3")
+if(APPLE)
+    set(_defaultLv2Dir "$ENV{HOME}/Library/Audio/Plug-Ins/LV2")
+else()
+    set(_defaultLv2Dir "$ENV{HOME}/.lv2")
+endif()
+set(CORVANTIS_LV2_INSTALL_DIR "${_defaultLv2Dir}" CACHE PATH "Where cmake --install puts Corvantis.lv2")
 
 # The catalogue of the factory resources, in the order of the BinaryData table.
 file(STRINGS "${CMAKE_SOURCE_DIR}/assets/catalogue.txt" CORVANTIS_RESOURCE_FILES REGEX "^[^#].*")
