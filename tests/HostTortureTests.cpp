@@ -5,6 +5,7 @@
 // program chosen both ways a host can. The output must stay finite, bounded and
 // free of denormals throughout.
 #include "processor/Processor.h"
+#include "support/BusLayouts.h"
 #include "support/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,6 @@ using namespace corvantis::test;
 
 namespace
 {
-    juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    }
-
     // What every block of output must satisfy.
     struct OutputCheck
     {
@@ -94,7 +87,7 @@ TEST_F (HostTorture, RatesBlockSizesAndPreparingAgain)
     juce::String error;
     auto plugin = loadBundle (error, 0.0);
     ASSERT_NE (plugin, nullptr) << error;
-    ASSERT_TRUE (plugin->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    ASSERT_TRUE (plugin->setBusesLayout (busLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
 
     // A program with two guitars, two microphones, a room and the reverb, so that
     // every stage sees the odd sizes.
@@ -135,7 +128,7 @@ TEST_F (HostTorture, LayoutsBypassAndStateWhileProcessing)
 
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
-    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (stereo, mono)));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (busLayout (stereo, mono)));
 
     struct Case
     {
@@ -150,7 +143,7 @@ TEST_F (HostTorture, LayoutsBypassAndStateWhileProcessing)
     for (const auto& c : cases)
     {
         plugin->releaseResources();
-        ASSERT_TRUE (plugin->setBusesLayout (layout (c.in, c.out))) << c.inChannels << " -> " << c.outChannels;
+        ASSERT_TRUE (plugin->setBusesLayout (busLayout (c.in, c.out))) << c.inChannels << " -> " << c.outChannels;
         plugin->prepareToPlay (48000.0, 256);
         plugin->setCurrentProgram (40);
 

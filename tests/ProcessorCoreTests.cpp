@@ -2,22 +2,12 @@
 #include "processor/Processor.h"
 #include "support/ParameterHost.h"
 #include "support/AllocationGuard.h"
+#include "support/BusLayouts.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvantis::test;
-
-namespace
-{
-    juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    }
-}
 
 TEST (ProcessorCore, DescriptorFactsAndBusRules)
 {
@@ -33,11 +23,11 @@ TEST (ProcessorCore, DescriptorFactsAndBusRules)
 
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (mono, mono)));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (stereo, stereo)));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (mono, stereo)));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (stereo, mono)));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (stereo, juce::AudioChannelSet::create5point1())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (busLayout (mono, mono)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (busLayout (stereo, stereo)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (busLayout (mono, stereo)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (busLayout (stereo, mono)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (busLayout (stereo, juce::AudioChannelSet::create5point1())));
 }
 
 TEST (ProcessorCore, TailLength)
@@ -190,7 +180,7 @@ TEST (ImpulseSelection, SlotsResolveFactoryImpulsesWithStatusTexts)
 TEST (ImpulseSelection, MonoOutputAveragesTheSpaceChannels)
 {
     BrakmoorProcessor stereo, mono;
-    mono.setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    mono.setBusesLayout (busLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
     auto s = stereo.selectedIR (4);
     auto m = mono.selectedIR (4);
     ASSERT_EQ (s.buffer.getNumSamples(), m.buffer.getNumSamples());

@@ -2,6 +2,7 @@
 // recorded through its pickup and a microphone at once. See --help. Errors print one
 // line on stderr and exit non-zero; no output file is created unless all succeeded.
 
+#include "../CommandLineText.h"
 #include "CapturePlot.h"
 
 #include "dsp/BodyCapture.h"
@@ -262,8 +263,12 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    if (int bad = 0; ! commandLineText (argv + 1, argc - 1, args, bad))
+    {
+        std::cerr << "corvantis-capture: argument " << bad << " is not UTF-8 text; rename the file or pass it by another path"
+                  << std::endl;
+        return 1;
+    }
 
     try
     {

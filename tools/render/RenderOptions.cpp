@@ -1,10 +1,9 @@
 #include "RenderOptions.h"
 
 #include "processor/Processor.h"
-#include "processor/StrictUtf8.h"
+#include "../CommandLineText.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 void renderFail (const juce::String& message, int code)
@@ -35,13 +34,9 @@ namespace
 juce::StringArray RenderOptions::arguments (const char* const* argv, int count)
 {
     juce::StringArray args;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto length = (int) std::strlen (argv[i]);
-        if (! isStrictUtf8 (argv[i], (size_t) length))
-            renderFail ("argument " + juce::String (i + 1) + " is not UTF-8 text; rename the file or pass it by another path");
-        args.add (juce::String::fromUTF8 (argv[i], length));
-    }
+    int bad = 0;
+    if (! commandLineText (argv, count, args, bad))
+        renderFail ("argument " + juce::String (bad) + " is not UTF-8 text; rename the file or pass it by another path");
     return args;
 }
 
