@@ -18,7 +18,7 @@ namespace
 
     juce::Image cell (int w, int h, const Draw& draw, float scale = 1.0f)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (w * scale), juce::roundToInt (h * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         draw (g);

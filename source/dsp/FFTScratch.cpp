@@ -56,6 +56,9 @@ int FFTScratchScope::overflowCount() noexcept { return overflows.load(); }
 
 extern "C"
 {
+    void* fftwf_kernel_malloc (std::size_t size);
+    void fftwf_kernel_free (void* p);
+
     void* fftwf_kernel_malloc (std::size_t size)
     {
         if (scopeDepth > 0)

@@ -316,7 +316,10 @@ void BrakmoorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
 
         g.setColour (juce::Colour (0x14000000));
         for (int k = 8; k >= 1; --k)
-            g.fillEllipse (cx + 2 - (R + k), cy + 6 - (R + k), 2 * (R + k), 2 * (R + k));
+        {
+            const float s = R + (float) k;
+            g.fillEllipse (cx + 2 - s, cy + 6 - s, 2 * s, 2 * s);
+        }
 
         if (knobFace.isValid())
         {
@@ -375,7 +378,10 @@ void BrakmoorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
     {
         g.setColour (juce::Colour (0x1E261708));
         for (int k = 8; k >= 1; --k)
-            g.fillEllipse (cx - (r + k), cy + 4 - (r + k), 2 * (r + k), 2 * (r + k));
+        {
+            const float s = r + (float) k;
+            g.fillEllipse (cx - s, cy + 4 - s, 2 * s, 2 * s);
+        }
     }
     g.setColour (juce::Colour (0x50000000));
     g.fillEllipse (cx - (r + 1), cy + 2 - (r + 1), 2 * (r + 1), 2 * (r + 1));

@@ -277,7 +277,7 @@ TEST_F (EditorFixture, Screenshots)
         {
             for (int i = 0; i < 256; ++i)
                 for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, i, 0.3f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * 256 + i) / 48000.0));
+                    buffer.setSample (c, i, (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * 256 + i) / 48000.0)));
             processor.processBlock (buffer, *std::make_unique<juce::MidiBuffer>());
             probe->tick();
         }

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Lives for the whole process (the fuzzer exits without unwinding), and stays

@@ -83,8 +83,8 @@ namespace corvantis::test
     // Paints a component (and its children) into an ARGB image at a scale.
     inline juce::Image render (juce::Component& c, float scale = 1.0f)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (c.getWidth() * scale),
-                           juce::roundToInt (c.getHeight() * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
+                           juce::roundToInt ((float) c.getHeight() * scale), true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         c.paintEntireComponent (g, false);
