@@ -27,7 +27,7 @@ run_suite build
 if [ "${1:-}" != "--plain-only" ]; then
     # clang, so that the same build also carries the libFuzzer harnesses (each runs
     # for a bounded time as one of its tests).
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
+    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:suppressions=$(pwd)/tests/asan.supp" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
         run_suite build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
             -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_FUZZ=ON -DCORVANTIS_BUILD_BENCHMARKS=OFF \
             -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
