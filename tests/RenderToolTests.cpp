@@ -61,7 +61,7 @@ TEST (RenderTool, DemoRendersAStereo24BitWav)
     ASSERT_EQ (r.exitCode, 0) << r.err;
     EXPECT_TRUE (r.out.contains (output.getFullPathName()));
     // The demo plays through a stereo factory program and says which.
-    EXPECT_TRUE (r.out.contains ("through program 20, \"Studio A 5  GBS SJ200+GBS J45\"")) << r.out;
+    EXPECT_TRUE (r.out.contains ("through program 22, \"Studio A 7  TLR 414+MRT OM28\"")) << r.out;
 
     auto reader = openWav (output);
     ASSERT_NE (reader, nullptr);
@@ -73,6 +73,17 @@ TEST (RenderTool, DemoRendersAStereo24BitWav)
     const auto audio = readWav (output);
     EXPECT_GT (audio.getRMSLevel (0, 0, audio.getNumSamples()), 0.01f);
     EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
+
+    // Really stereo: the side signal carries a good part of the energy (the mono
+    // defaults give none; a near-mono pair about -21 dB).
+    double mid = 0.0, side = 0.0;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double l = audio.getSample (0, i), rr = audio.getSample (1, i);
+        mid += (l + rr) * (l + rr);
+        side += (l - rr) * (l - rr);
+    }
+    EXPECT_GT (10.0 * std::log10 (side / mid), -12.0);
 }
 
 TEST (RenderTool, ListsProgramsAndParameters)

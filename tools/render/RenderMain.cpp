@@ -22,8 +22,9 @@
 namespace
 {
     // The demo performance plays through a program that shows the product: two
-    // guitars, a stereo microphone pair and a studio room.
-    constexpr int demoProgram = 20;
+    // guitars, a spaced pair of microphones (the widest image of the factory
+    // programs) and a studio room.
+    constexpr int demoProgram = 22;
 
     const char* const usage =
         "usage: corvantis-render [options] [input.wav|input.aif]\n"
