@@ -1,6 +1,8 @@
 #include "InputTake.h"
 #include "RenderOptions.h"
 
+#include "processor/WavAudioChunks.h"
+
 #include <sys/stat.h>
 
 namespace
@@ -10,66 +12,50 @@ namespace
         return in.setPosition (pos) && in.read (dest, size) == size;
     }
 
-    juce::uint32 le32 (const juce::uint8* p) { return juce::ByteOrder::littleEndianInt (p); }
     juce::uint32 be32 (const juce::uint8* p) { return juce::ByteOrder::bigEndianInt (p); }
 
     // Where a WAV or AIFF file keeps its audio, and how much of it is there.
     struct AudioRegion
     {
         bool wav = false;
-        juce::MemoryBlock wavFormat;     // the "fmt " chunk's payload (WAV only)
-        juce::int64 start = 0;           // first byte of the sample data
-        juce::uint64 bytesPromised = 0;  // sample bytes the header promises
-        juce::uint64 bytesHeld = 0;      // sample bytes the file holds (at most what it promises)
+        WavAudioChunks::Layout wavLayout;   // WAV only
+        juce::int64 start = 0;              // first byte of the sample data
+        juce::uint64 bytesPromised = 0;     // sample bytes the header promises
+        juce::uint64 bytesHeld = 0;         // sample bytes the file holds (at most what it promises)
     };
 
     bool locateAudio (const juce::File& file, AudioRegion& region)
     {
         juce::FileInputStream in (file);
-        const auto size = file.getSize();
         juce::uint8 head[12];
         if (! in.openedOk() || ! readAt (in, 0, head, 12))
             return false;
 
-        const bool riff = std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
-        const bool rf64 = std::memcmp (head, "RF64", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
-        const bool aiff = std::memcmp (head, "FORM", 4) == 0
-                          && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
-        region.wav = riff || rf64;
-        if (! riff && ! rf64 && ! aiff)
+        region.wav = (std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0)
+                     && std::memcmp (head + 8, "WAVE", 4) == 0;
+        if (region.wav)
+        {
+            if (! WavAudioChunks::locate (in, region.wavLayout))
+                return false;
+            region.start = region.wavLayout.dataStart;
+            region.bytesPromised = region.wavLayout.bytesPromised;
+            region.bytesHeld = region.wavLayout.bytesHeld;
+            return true;
+        }
+
+        if (std::memcmp (head, "FORM", 4) != 0
+            || (std::memcmp (head + 8, "AIFF", 4) != 0 && std::memcmp (head + 8, "AIFC", 4) != 0))
             return false;
 
-        juce::uint64 rf64DataSize = 0;
+        const auto size = file.getSize();
         for (juce::int64 pos = 12; pos + 8 <= size;)
         {
             juce::uint8 chunk[8];
             if (! readAt (in, pos, chunk, 8))
                 return false;
-            const juce::uint64 chunkSize = aiff ? be32 (chunk + 4) : le32 (chunk + 4);
+            const juce::uint64 chunkSize = be32 (chunk + 4);
 
-            if (rf64 && std::memcmp (chunk, "ds64", 4) == 0)
-            {
-                juce::uint8 sizes[16];
-                if (readAt (in, pos + 8, sizes, 16))
-                    rf64DataSize = juce::ByteOrder::littleEndianInt64 (sizes + 8);
-            }
-            else if (region.wav && std::memcmp (chunk, "fmt ", 4) == 0 && region.wavFormat.isEmpty())
-            {
-                if (chunkSize < 16 || chunkSize > 1024)
-                    return false;
-                region.wavFormat.setSize ((size_t) chunkSize);
-                if (! readAt (in, pos + 8, region.wavFormat.getData(), (int) chunkSize))
-                    return false;
-            }
-            else if (region.wav && std::memcmp (chunk, "data", 4) == 0)
-            {
-                const auto declared = rf64 && chunkSize == 0xffffffffu ? rf64DataSize : chunkSize;
-                region.start = pos + 8;
-                region.bytesPromised = declared;
-                region.bytesHeld = juce::jmin (declared, (juce::uint64) (size - region.start));
-                return ! region.wavFormat.isEmpty();
-            }
-            else if (aiff && std::memcmp (chunk, "SSND", 4) == 0)
+            if (std::memcmp (chunk, "SSND", 4) == 0)
             {
                 juce::uint8 offset[4];
                 if (chunkSize < 8 || ! readAt (in, pos + 8, offset, 4))
@@ -95,17 +81,9 @@ namespace
     {
     public:
         AudioOnlyWavStream (const juce::File& file, const AudioRegion& region)
-            : data (file), dataStart (region.start), dataBytes ((juce::int64) region.bytesHeld)
+            : header (WavAudioChunks::header (region.wavLayout)), data (file), dataStart (region.start),
+              dataBytes ((juce::int64) juce::jmin<juce::uint64> (region.bytesHeld, 0x7fffffffu))
         {
-            juce::MemoryOutputStream out (header, false);
-            out.write ("RIFF", 4);
-            out.writeInt ((int) juce::jmin<juce::int64> (0x7fffffff, 4 + 8 + (juce::int64) region.wavFormat.getSize() + 8 + dataBytes));
-            out.write ("WAVE", 4);
-            out.write ("fmt ", 4);
-            out.writeInt ((int) region.wavFormat.getSize());
-            out.write (region.wavFormat.getData(), region.wavFormat.getSize());
-            out.write ("data", 4);
-            out.writeInt ((int) juce::jmin<juce::int64> (0x7fffffff, dataBytes));
         }
 
         bool openedOk() const { return data.openedOk(); }
