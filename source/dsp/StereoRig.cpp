@@ -132,11 +132,8 @@ namespace StereoRig
 
         const bool matched = m1 == m2 && pairTechnique;
 
-        int polar[2] = { m1, m2 };
-        if (t == 2)
-            for (auto& p : polar)
-                if (p == 2)
-                    p = 9;
+        const int polar[2] = { (int) playedModel ((Technique) t, (Microphone) m1),
+                               (int) playedModel ((Technique) t, (Microphone) m2) };
 
         const float pos[2] = { pos1, pos2 };
         const float dist[2] = { dist1, dist2 };

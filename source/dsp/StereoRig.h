@@ -6,6 +6,21 @@
 // the per-microphone, per-band gains, delays and allpass coefficients.
 namespace StereoRig
 {
+    // The stereo techniques, in the order of the technique parameter's choices.
+    enum class Technique { manual, xy, ab, ortf, midSide, neckBody, din, nos };
+
+    // The microphone models, in the order of the microphone parameters' choices.
+    // The last is not a choice: the omnidirectional capsule of the C414 model,
+    // which the spaced pair plays instead of the cardioid one.
+    enum class Microphone { originalIR, u87, c414, r121, sm57, km184, cmc6, c4038, c800g, c414Omni };
+    constexpr int numMicrophoneChoices = 9;
+
+    // The model a microphone plays for the chosen one under a technique.
+    constexpr Microphone playedModel (Technique technique, Microphone chosen) noexcept
+    {
+        return technique == Technique::ab && chosen == Microphone::c414 ? Microphone::c414Omni : chosen;
+    }
+
     struct Setup
     {
         const char* name;

@@ -1,4 +1,5 @@
 #include "dsp/ImpulseResampler.h"
+#include "dsp/StereoRig.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
 #include "resources/Resources.h"
@@ -49,10 +50,9 @@ int BrakmoorProcessor::selectionKey (int slot) const
         case 2:
         case 3:
         {
-            const int model = (int) raw (slot == 2 ? "mic" : "mic2");
-            if (model == 2 && (int) raw ("technique") == 2)
-                return 9;
-            return model;
+            using namespace StereoRig;
+            return (int) playedModel ((Technique) (int) raw ("technique"),
+                                      (Microphone) (int) raw (slot == 2 ? "mic" : "mic2"));
         }
         default:
             return juce::jlimit (0, 7, (int) raw ("space"));
