@@ -10,6 +10,16 @@ class BrakmoorPedals
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // The parameters the pedals run with, as plain values in their own units.
+    struct Settings
+    {
+        bool preampOn = false;
+        float drive = 6.0f, preampTone = 0.0f, preampMix = 100.0f, preampOutput = 0.0f;
+        float compMix = 100.0f;
+        bool doublerOn = false;
+        float doubleAmount = 25.0f, doubleTiming = 16.0f, doubleDetune = 6.0f, doubleWidth = 100.0f;
+    };
+
     enum Index { preampOn, drive, preampTone, preampMix, preampOutput, compMix,
                  doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
 

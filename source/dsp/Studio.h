@@ -15,6 +15,18 @@ class BrakmoorStudio
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // The parameters the studio runs with, as plain values in their own units.
+    struct Settings
+    {
+        float pos1 = 0.0f, dist1 = 35.0f, level1 = 0.0f, pan1 = 0.0f;
+        float pos2 = 55.0f, dist2 = 50.0f, level2 = -9.0f, pan2 = 45.0f;
+        bool mic1On = true, mic2On = false, micAlign = true, micFlip = false;
+        float studioWidth = 100.0f, early = 0.0f;
+        StereoRig::Technique technique = StereoRig::Technique::manual;
+        StereoRig::Microphone mic = StereoRig::Microphone::originalIR, mic2 = StereoRig::Microphone::r121;
+        int space = 1;
+    };
+
     void prepare (juce::AudioProcessorValueTreeState& tree, double sampleRate, int numChannels, int maxBlockSize);
     void update (bool force) noexcept;
     void process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool active,

@@ -3,6 +3,7 @@
 #include "editor/EditorArtwork.h"
 
 #include "dsp/StereoRig.h"
+#include "processor/Choices.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
 #include "resources/Resources.h"
@@ -118,8 +119,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     attachCombo (mic2Box, "mic2");
 
     roomBox.setName ("Studio room");
-    roomBox.addItemList ({ "Bedroom", "Wooden Room", "Studio A", "Nashville", "Scandinavian", "Chapel",
-                           "Concert Hall", "Lo-Fi Room" }, 1);
+    roomBox.addItemList (BrakmoorChoices::spaces(), 1);
     roomBox.onChange = [this] {
         if (roomBox.getSelectedId() < 1)
             return;
@@ -172,12 +172,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     attachButton (guitarBypassToggle, "bypass");
 
     techniqueBox.setName ("Stereo technique");
-    techniqueBox.addItemList ({ juce::String ("Manual"), juce::String (juce::CharPointer_UTF8 ("X/Y   90\xc2\xb0")),
-                                juce::String ("A/B   40 cm"),
-                                juce::String (juce::CharPointer_UTF8 ("ORTF   110\xc2\xb0 / 17 cm")),
-                                juce::String ("Mid/Side"), juce::String ("Neck + Body"),
-                                juce::String (juce::CharPointer_UTF8 ("DIN   90\xc2\xb0 / 20 cm")),
-                                juce::String (juce::CharPointer_UTF8 ("NOS   90\xc2\xb0 / 30 cm")) }, 1);
+    techniqueBox.addItemList (BrakmoorChoices::techniques(), 1);
     techniqueBox.setTooltip ("Pick a starting geometry. Manual keeps the knobs and restores free placement.");
     techniqueBox.onChange = [this] {
         if (techniqueBox.getSelectedId() <= 0)
