@@ -40,15 +40,19 @@ public:
     static const char* const ids[numParams];
 
     explicit BrakmoorEffects (juce::AudioProcessorValueTreeState& tree);
+    BrakmoorEffects();
 
     void prepare (double sampleRate, int maxBlock, int numChannels);
+
+    // The same from plain values, handed over before each process.
+    void prepare (double sampleRate, int maxBlock, int numChannels, const Settings& initial);
+    void update (const Settings& settings) noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept;
 
     // Static gain computer of the compressor, in dB of reduction (exposed for tests and displays).
     static double reductionDb (double levelDb, double thresholdDb, double ratio) noexcept;
 
     SpectrumTap tap { 32768 };
-    juce::AudioProcessorValueTreeState& parameters;
     std::atomic<float>* handles[numParams] {};
     Ramp ramps[numParams];
     bool eqWasActive = false;
@@ -81,4 +85,7 @@ private:
     std::atomic<float>* widthParam = nullptr;
     int numChannels = 2;
     int blockCapacity = 0;
+    // What the handles point at when the block runs from Settings.
+    std::atomic<float> held[numParams] {}, heldReverbType { 0.0f }, heldReverbLowCut { 150.0f },
+        heldReverbHighCut { 9000.0f }, heldWidth { 100.0f };
 };

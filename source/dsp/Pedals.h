@@ -24,9 +24,14 @@ public:
                  doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
 
     explicit BrakmoorPedals (juce::AudioProcessorValueTreeState& tree);
+    BrakmoorPedals() = default;
 
     void prepare (double sampleRate);
     void setTargets() noexcept;              // once per block, from the parameters
+
+    // The same from plain values: update holds them for the next setTargets.
+    void prepare (double sampleRate, const Settings& initial);
+    void update (const Settings& settings) noexcept;
     void preamp (float* frame, int numChannels) noexcept;
     void doubler (float* frame, int numChannels) noexcept;
     float nextCompMix() noexcept { return ramps[compMix].getNextValue(); }
@@ -46,4 +51,8 @@ public:
     double phaseSteps[2] {};
     float preampGain = 1.0f;
     int doublerIndex = 0;
+
+private:
+    // What the handles point at when the pedals run from Settings.
+    std::atomic<float> held[numParams] {};
 };

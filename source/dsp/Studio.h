@@ -29,6 +29,10 @@ public:
 
     void prepare (juce::AudioProcessorValueTreeState& tree, double sampleRate, int numChannels, int maxBlockSize);
     void update (bool force) noexcept;
+
+    // The same from plain values, handed over once per block.
+    void prepare (double sampleRate, int numChannels, int maxBlockSize, const Settings& initial);
+    void update (const Settings& settings, bool force) noexcept;
     void process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool active,
                   juce::AudioBuffer<float>* roomSend) noexcept;
 
@@ -71,6 +75,10 @@ private:
     Glide glides[2][3];
     bool toneCold[2] { true, true };
     int numChannels = 2;
+    // What the handles point at when the studio runs from Settings.
+    std::atomic<float> held[numParams] {}, heldTechnique { 0.0f }, heldMic { 0.0f }, heldMic2 { 0.0f };
+    void hold (const Settings& settings) noexcept;
+    void prepareBody (double sampleRate, int numChannels, int maxBlockSize);
     void clearMicrophone (int mic) noexcept;
     void aimGlide (int mic) noexcept;
     bool toneSettled (int mic) const noexcept;

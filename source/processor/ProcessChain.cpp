@@ -92,6 +92,8 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         handOver (slot, offline);
 
     setSmootherTargets (bypassed);
+    studioSettings = params.studioSettings();
+    effectSettings = params.effectSettings();
 
     const int numSamples = buffer.getNumSamples();
     const int bufferChannels = buffer.getNumChannels();
@@ -134,6 +136,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
             dryStage (chunk);
         }
 
+        effects.update (effectSettings);
         effects.process (mainMix, chunk.length, gainReduction);
 
         outPeak = juce::jmax (outPeak, outputStage (buffer, chunk));
@@ -247,7 +250,7 @@ BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chu
 {
     const int L = chunk.length;
 
-    studio.update (false);
+    studio.update (studioSettings, false);
     if (isLive (studio.studioOff))
         copyChannels (directCopy, mainMix, chunk.channels, L);
 
@@ -406,7 +409,7 @@ void BrakmoorProcessor::dryStage (const Chunk& chunk) noexcept
     for (int i = mic1; i < numSlots; ++i)
         stopSlot (slots[i]);
 
-    studio.update (false);
+    studio.update (studioSettings, false);
     studio.process (mainMix, slotOutB, L, false, nullptr);
     mixB.skip (L);
     signB.skip (L);

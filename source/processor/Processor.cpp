@@ -22,8 +22,7 @@ BrakmoorProcessor::BrakmoorProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread ("Brakmoor IR loader"),
       parameters (*this, nullptr, "BRAKMOOR", layout()),
-      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue },
-      effects (parameters)
+      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue }
 {
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -114,7 +113,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     micRunOut[0] = micRunOut[1] = 0;
 
-    studio.prepare (parameters, newSampleRate, channels, maxBlock);
+    studio.prepare (newSampleRate, channels, maxBlock, params.studioSettings());
     irTiming.prepare (newSampleRate, channels, relativeOffset());
 
     // Guitar A and microphone 1 are the two convolutions in series on the main path.
@@ -129,7 +128,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
 
     effects.wetLevels.assign ((size_t) maxBlock, 0.0f);
-    effects.prepare (newSampleRate, maxBlock, channels);
+    effects.prepare (newSampleRate, maxBlock, channels, params.effectSettings());
 
     startThread();
 }

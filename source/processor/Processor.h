@@ -192,6 +192,9 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
 
     BrakmoorStudio studio;
+    // The studio's and the effect block's parameters, read once per block.
+    BrakmoorStudio::Settings studioSettings;
+    BrakmoorEffects::Settings effectSettings;
     int maxBlock = 512;
     int micRunOut[2] {};
 
