@@ -11,6 +11,9 @@
 
 #include <atomic>
 
+class StateDocument;
+class StateSchema;
+
 class BrakmoorProcessor : public juce::AudioProcessor,
                           private juce::Thread,
                           private juce::AudioProcessorValueTreeState::Listener
@@ -136,6 +139,7 @@ private:
     float raw (const char* id) const noexcept;
     void setSmootherTargets (bool bypassed) noexcept;
     void setParameterValuesWithoutGestures (const juce::ValueTree& state);
+    void applyState (StateDocument&& document, const StateSchema& schema);
 
     juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
     SwitchingConvolution::EngineQueue engineQueue { convolutionQueue };
