@@ -114,7 +114,9 @@ TEST (StateFixtures, EveryStoredFormRestoresToItsExpectedState)
             if (! expected && c.othersAtDefault)
                 expected = ranged->convertFrom0to1 (ranged->getDefaultValue());
             if (expected)
+            {
                 EXPECT_NEAR (parameterValue (p, id.toRawUTF8()), *expected, 1e-4) << id;
+            }
         }
 
         EXPECT_EQ (p.getPresetName(), c.name);

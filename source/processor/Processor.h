@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <vector>
 
 class StateDocument;
 class StateSchema;
@@ -138,7 +139,7 @@ private:
     void collectRetired();
     float raw (const char* id) const noexcept;
     void setSmootherTargets (bool bypassed) noexcept;
-    void setParameterValuesWithoutGestures (const juce::ValueTree& state);
+    void setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values);
     void applyState (StateDocument&& document, const StateSchema& schema);
 
     juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };

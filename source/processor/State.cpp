@@ -65,15 +65,7 @@ bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String
 // gestures, the custom impulses, the preset identity and program, in one step.
 void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema& schema)
 {
-    juce::ValueTree next ("BRAKMOOR");
     const auto values = document.parameterValues (schema);
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        juce::ValueTree param ("PARAM");
-        param.setProperty ("id", schema.parameters[i].id, nullptr);
-        param.setProperty ("value", (float) values[i], nullptr);
-        next.appendChild (param, nullptr);
-    }
 
     {
         const juce::ScopedLock sl (stateLock);
@@ -94,8 +86,7 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
 
     ++changeCount;
 
-    parameters.replaceState (next);
-    setParameterValuesWithoutGestures (next);
+    setParameterValuesWithoutGestures (schema, values);
 
     currentProgram = juce::jlimit (0, getNumPrograms() - 1, document.program);
     modified = false;
@@ -105,15 +96,28 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
     notify();
 }
 
-void BrakmoorProcessor::setParameterValuesWithoutGestures (const juce::ValueTree& state)
+// Every parameter at once, by ID through the tree: the tree is replaced in one
+// step, then each parameter that changed tells the host, without gestures.
+void BrakmoorProcessor::setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values)
 {
+    juce::ValueTree next ("BRAKMOOR");
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", schema.parameters[i].id, nullptr);
+        param.setProperty ("value", (float) values[i], nullptr);
+        next.appendChild (param, nullptr);
+    }
+
+    parameters.replaceState (next);
+
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         if (ranged == nullptr)
             continue;
 
-        const auto child = state.getChildWithProperty ("id", ranged->getParameterID());
+        const auto child = next.getChildWithProperty ("id", ranged->getParameterID());
         if (! child.isValid())
             continue;
 
