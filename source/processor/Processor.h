@@ -11,6 +11,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <vector>
+
+class StateDocument;
+class StateSchema;
 
 class BrakmoorProcessor : public juce::AudioProcessor,
                           private juce::Thread,
@@ -160,7 +164,8 @@ private:
     void directAndBlendStage (const Chunk& chunk) noexcept;
     void dryStage (const Chunk& chunk) noexcept;
     float outputStage (juce::AudioBuffer<float>& host, const Chunk& chunk) noexcept;
-    void setParameterValuesWithoutGestures (const juce::ValueTree& state);
+    void setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values);
+    void applyState (StateDocument&& document, const StateSchema& schema);
 
     BrakmoorParameters params { parameters };
     juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
