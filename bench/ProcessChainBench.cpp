@@ -1,105 +1,193 @@
-// Cost of one 512-sample stereo block through the whole chain, at the default
-// settings and with every stage on, against a reference of the same run: a
-// plain block copy and one stereo convolution of a factory guitar impulse.
+// CPU share of one core at 48 kHz of the whole chain in a setting, beside
+// what that setting must compute at the least: its bare convolutions (the
+// floor) and the convolution peer running its end-to-end impulse response.
+// Every setting is measured the same way, at the reference block size, the
+// heavy setting at every block size too, and the room and reverb spaces as
+// the cost of their own section.
 
-#include "processor/Processor.h"
+#include "BenchSettings.h"
+#include "ChainBenchmarks.h"
+#include "CpuClock.h"
+#include "SettingFixture.h"
+#include "SummaryReporter.h"
+#include "ZitaPeer.h"
+#include "dsp/ImpulseResampler.h"
 #include "support/ParameterHost.h"
 
 #include <benchmark/benchmark.h>
 
-using namespace corvantis::test;
-
 namespace
 {
-    constexpr int blockSize = 512;
+    constexpr double rate = SettingFixture::sampleRate;
+    constexpr int perIteration = SettingFixture::samplesPerIteration;
+    constexpr double iterationSeconds = perIteration / rate;
+    const int blockSizes[] = { 32, 64, 128, 256, 512, 1024, 2048 };
 
-    void fill (juce::AudioBuffer<float>& buffer, int offset)
-    {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.03f * (float) (offset + i)));
-    }
+    using Hook = std::function<void (BrakmoorProcessor&, int block)>;
 
-    void runChain (benchmark::State& state, const std::function<void (BrakmoorProcessor&)>& configure,
-                   const std::function<void (BrakmoorProcessor&, int block)>& everyBlock = {})
+    void runChain (benchmark::State& state, const BenchSetting& setting, int blockSize, const Hook& everyBlock)
     {
-        BrakmoorProcessor p;
-        configure (p);
-        p.prepareToPlay (48000.0, blockSize);
+        auto& processor = SettingFixture::of (setting).processor (blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        for (int i = 0; i < 200; ++i)   // let the engines and ramps settle
-        {
-            fill (buffer, i * blockSize);
-            p.processBlock (buffer, midi);
-            if (i < 50)
-                juce::Thread::sleep (2);
-        }
-        int offset = 0, blocks = 0;
+        int blocks = 0;
+        const CpuClock clock;
         for (auto _ : state)
         {
-            if (everyBlock)
-                everyBlock (p, blocks++);
-            fill (buffer, offset += blockSize);
-            p.processBlock (buffer, midi);
+            for (int done = 0; done < perIteration; done += blockSize)
+            {
+                if (everyBlock)
+                    everyBlock (processor, blocks++);
+                SettingFixture::feed (buffer, blockSize);
+                processor.processBlock (buffer, midi);
+            }
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        state.SetItemsProcessed (state.iterations() * blockSize);
+        clock.report (state, (double) state.iterations() * iterationSeconds);
+    }
+
+    void runFloor (benchmark::State& state, const FloorConvolutions::Parts& parts, int blockSize)
+    {
+        FloorConvolutions floor (parts, rate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        const CpuClock clock;
+        for (auto _ : state)
+        {
+            for (int done = 0; done < perIteration; done += blockSize)
+            {
+                SettingFixture::feed (buffer, blockSize);
+                floor.process (buffer, blockSize);
+            }
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        clock.report (state, (double) state.iterations() * iterationSeconds);
+        state.counters["convolutions"] = parts.count();
+    }
+
+    void runPeer (benchmark::State& state, int inputs, const std::vector<ZitaPeer::Path>& paths, int blockSize)
+    {
+        ZitaPeer peer (inputs, 2, paths, blockSize);
+        if (! peer.isRunning())
+        {
+            state.SkipWithError (peer.getError().toRawUTF8());
+            return;
+        }
+        juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+        size_t longest = 0;
+        for (const auto& path : paths)
+            longest = juce::jmax (longest, path.impulse.size());
+
+        const CpuClock clock;
+        for (auto _ : state)
+        {
+            for (int done = 0; done < perIteration; done += blockSize)
+            {
+                SettingFixture::feed (in, blockSize);
+                peer.process (in.getArrayOfReadPointers(), out.getArrayOfWritePointers());
+            }
+            benchmark::DoNotOptimize (out.getReadPointer (0));
+        }
+        clock.report (state, (double) state.iterations() * iterationSeconds);
+        state.counters["impulse_s"] = (double) longest / rate;
+    }
+
+    // A section's impulse at the peer's rate.
+    juce::AudioBuffer<float> at48k (const FloorConvolutions::Impulse& impulse)
+    {
+        auto buffer = ImpulseResampler::resample (impulse.buffer, impulse.sampleRate, rate);
+        if (buffer.getNumChannels() == 1)
+        {
+            buffer.setSize (2, buffer.getNumSamples(), true);
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        }
+        return buffer;
+    }
+
+    juce::String slug (const BenchSetting& setting)
+    {
+        return setting.name.replaceCharacter (' ', '_');
+    }
+
+    benchmark::internal::Benchmark* add (const juce::String& kind, const BenchSetting& setting, int blockSize,
+                                         std::function<void (benchmark::State&)> body, double minTime,
+                                         int repetitions)
+    {
+        const auto name = kind + "/" + slug (setting) + "/" + juce::String (blockSize);
+        SummaryReporter::nameSetting (slug (setting), setting.name);
+        return benchmark::RegisterBenchmark (name.toRawUTF8(), [body] (benchmark::State& state) { body (state); })
+            ->MeasureProcessCPUTime()
+            ->Unit (benchmark::kMillisecond)
+            ->MinTime (minTime)
+            ->Repetitions (repetitions);
+    }
+
+    // Chain, floor and peer of one setting at one block size.
+    void addSetting (const BenchSetting& setting, int blockSize, double minTime, int repetitions,
+                     const Hook& everyBlock = {})
+    {
+        add ("Chain", setting, blockSize, [=] (benchmark::State& s) { runChain (s, setting, blockSize, everyBlock); },
+             minTime, repetitions);
+        add ("Floor", setting, blockSize,
+             [=] (benchmark::State& s) { runFloor (s, SettingFixture::of (setting).floor(), blockSize); }, minTime, repetitions);
+        if (everyBlock)
+            return;   // a moving setting has no single impulse response
+        add ("Zita", setting, blockSize, [=] (benchmark::State& s)
+             {
+                 const auto paths = ZitaPeer::monoToStereo (SettingFixture::of (setting).response());
+                 runPeer (s, 1, paths, blockSize);
+             }, minTime, repetitions);
+    }
+
+    // A room or reverb space: the chain with it on (its cost is the difference
+    // to the defaults), its own impulses as floor, and the peer on those impulses.
+    void addSection (const BenchSetting& setting, const juce::String& part, double minTime, int repetitions)
+    {
+        constexpr int blockSize = SettingFixture::referenceBlock;
+        add ("Chain", setting, blockSize, [=] (benchmark::State& s) { runChain (s, setting, blockSize, {}); }, minTime, repetitions);
+        add ("SectionFloor", setting, blockSize, [=] (benchmark::State& s)
+             { runFloor (s, SettingFixture::of (setting).section (part), blockSize); }, minTime, repetitions);
+        add ("SectionZita", setting, blockSize, [=] (benchmark::State& s)
+             {
+                 const auto& fixture = SettingFixture::of (setting);
+                 const auto reverb = fixture.reverbImpulses();
+                 const auto slots = fixture.section (part).slots;
+                 if (part == "reverb" ? reverb.size() != 2 : slots.empty())
+                 {
+                     s.SkipWithError ("the section does not run in this setting");
+                     return;
+                 }
+                 const auto paths = part == "reverb" ? ZitaPeer::trueStereo (reverb[0], reverb[1])
+                                                     : ZitaPeer::parallel (at48k (slots.front()));
+                 runPeer (s, 2, paths, blockSize);
+             }, minTime, repetitions);
+    }
+
+    // A microphone that never stops moving: its tone filters are redesigned and glide all the time.
+    void moveMicrophone (BrakmoorProcessor& processor, int block)
+    {
+        const int every = juce::jmax (1, 2048 / SettingFixture::referenceBlock);
+        if (block % every == 0)
+            corvantis::test::setParameter (processor, "pos1", (block / every) % 2 == 0 ? 60.0f : -60.0f);
     }
 }
 
-static void ChainReferenceBlockCopy (benchmark::State& state)
+void registerChainBenchmarks()
 {
-    juce::AudioBuffer<float> buffer (2, blockSize), copy (2, blockSize);
-    int offset = 0;
-    for (auto _ : state)
-    {
-        fill (buffer, offset += blockSize);
-        copy.makeCopyOf (buffer, true);
-        benchmark::DoNotOptimize (copy.getReadPointer (0));
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-}
+    addSetting (BenchSetting::defaults(), SettingFixture::referenceBlock, 0.3, 3);
+    const auto heavy = BenchSetting::heavy();
+    addSetting (heavy, SettingFixture::referenceBlock, 0.3, 3);
+    for (int blockSize : blockSizes)
+        if (blockSize != SettingFixture::referenceBlock)
+            addSetting (heavy, blockSize, 0.2, 2);
 
-static void ChainDefaults (benchmark::State& state)
-{
-    runChain (state, [] (BrakmoorProcessor&) {});
-}
+    BenchSetting moving { "moving microphone", -1, -1, { { "mic", 1.0f } } };
+    addSetting (moving, SettingFixture::referenceBlock, 0.2, 2, moveMicrophone);
 
-static void ChainOneMicrophoneAndRoom (benchmark::State& state)
-{
-    runChain (state, [] (BrakmoorProcessor& p)
-    {
-        setParameter (p, "mic", 1);
-        setParameter (p, "early", 30);
-    });
-}
+    for (int space = 0; space < BenchSetting::spaceNames().size(); ++space)
+        addSection (BenchSetting::room (space), "space", 0.2, 2);
+    for (int type = 0; type < BenchSetting::reverbNames().size(); ++type)
+        addSection (BenchSetting::reverb (type), "reverb", 0.2, 2);
 
-// A microphone that never stops moving: its tone filters are redesigned and glide all the time.
-static void ChainMicrophoneMoving (benchmark::State& state)
-{
-    runChain (state, [] (BrakmoorProcessor& p) { setParameter (p, "mic", 1); },
-              [] (BrakmoorProcessor& p, int block)
-              {
-                  if (block % 4 == 0)
-                      setParameter (p, "pos1", (block / 4) % 2 == 0 ? 60.0f : -60.0f);
-              });
+    for (int program = 0; program < BrakmoorProcessor::numPrograms; ++program)
+        addSetting (BenchSetting::factory (program), SettingFixture::referenceBlock, 0.1, 1);
 }
-
-static void ChainEverythingOn (benchmark::State& state)
-{
-    runChain (state, [] (BrakmoorProcessor& p)
-    {
-        for (auto [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                 { "dual", 1 }, { "irMix", 40 }, { "mic", 1 }, { "mic2", 3 }, { "mic2On", 1 }, { "technique", 3 },
-                 { "early", 30 }, { "eqOn", 1 }, { "notchOn", 1 }, { "compOn", 1 }, { "reverbOn", 1 },
-                 { "preampOn", 1 }, { "doublerOn", 1 }, { "autoPair", 0 }, { "bOffset", 2.5f } })
-            setParameter (p, id, value);
-    });
-}
-
-BENCHMARK (ChainReferenceBlockCopy);
-BENCHMARK (ChainDefaults);
-BENCHMARK (ChainOneMicrophoneAndRoom);
-BENCHMARK (ChainMicrophoneMoving);
-BENCHMARK (ChainEverythingOn);
