@@ -173,21 +173,21 @@ namespace
 
 void registerChainBenchmarks()
 {
-    addSetting (BenchSetting::defaults(), SettingFixture::referenceBlock, 0.3, 3);
+    addSetting (BenchSetting::defaults(), SettingFixture::referenceBlock, 0.2, 5);
     const auto heavy = BenchSetting::heavy();
-    addSetting (heavy, SettingFixture::referenceBlock, 0.3, 3);
+    addSetting (heavy, SettingFixture::referenceBlock, 0.2, 5);
     for (int blockSize : blockSizes)
         if (blockSize != SettingFixture::referenceBlock)
-            addSetting (heavy, blockSize, 0.2, 2);
+            addSetting (heavy, blockSize, 0.2, 3);
 
     BenchSetting moving { "moving microphone", -1, -1, { { "mic", 1.0f } } };
-    addSetting (moving, SettingFixture::referenceBlock, 0.2, 2, moveMicrophone);
+    addSetting (moving, SettingFixture::referenceBlock, 0.2, 3, moveMicrophone);
 
     for (int space = 0; space < BenchSetting::spaceNames().size(); ++space)
-        addSection (BenchSetting::room (space), "space", 0.2, 2);
+        addSection (BenchSetting::room (space), "space", 0.2, 3);
     for (int type = 0; type < BenchSetting::reverbNames().size(); ++type)
-        addSection (BenchSetting::reverb (type), "reverb", 0.2, 2);
+        addSection (BenchSetting::reverb (type), "reverb", 0.2, 3);
 
     for (int program = 0; program < BrakmoorProcessor::numPrograms; ++program)
-        addSetting (BenchSetting::factory (program), SettingFixture::referenceBlock, 0.1, 1);
+        addSetting (BenchSetting::factory (program), SettingFixture::referenceBlock, 0.1, 2);
 }

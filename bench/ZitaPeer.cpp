@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <iostream>
+
 namespace
 {
     std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
@@ -47,6 +49,9 @@ ZitaPeer::ZitaPeer (int inputs, int outputs, const std::vector<Path>& paths, int
         error = "zita-convolver could not start its threads";
         return;
     }
+    // Its partition threads mark themselves running when they first get the
+    // processor; one stopped before that never ends. Give them the time.
+    juce::Thread::sleep (50);
     running = true;
 }
 
@@ -55,8 +60,17 @@ ZitaPeer::~ZitaPeer()
     if (running)
     {
         convolver->stop_process();
-        while (! convolver->check_stop())
+        for (int waited = 0; ! convolver->check_stop(); ++waited)
+        {
+            if (waited > 5000)
+            {
+                // A thread that never came up: leave it waiting rather than hang the run.
+                std::cerr << "corvantis_bench: a zita-convolver thread did not stop\n";
+                convolver.release();
+                return;
+            }
             juce::Thread::sleep (1);
+        }
     }
     convolver->cleanup();
 }
