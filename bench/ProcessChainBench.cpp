@@ -25,6 +25,13 @@ namespace
 
     using Hook = std::function<void (BrakmoorProcessor&, int block)>;
 
+    // How long each repetition runs at least, and how many there are (the fastest stands).
+    struct Effort
+    {
+        double minTime;
+        int repetitions;
+    };
+
     void runChain (benchmark::State& state, const BenchSetting& setting, int blockSize, const Hook& everyBlock)
     {
         auto& processor = SettingFixture::of (setting).processor (blockSize);
@@ -109,43 +116,41 @@ namespace
     }
 
     benchmark::internal::Benchmark* add (const juce::String& kind, const BenchSetting& setting, int blockSize,
-                                         std::function<void (benchmark::State&)> body, double minTime,
-                                         int repetitions)
+                                         std::function<void (benchmark::State&)> body, Effort effort)
     {
         const auto name = kind + "/" + slug (setting) + "/" + juce::String (blockSize);
         SummaryReporter::nameSetting (slug (setting), setting.name);
         return benchmark::RegisterBenchmark (name.toRawUTF8(), [body] (benchmark::State& state) { body (state); })
             ->MeasureProcessCPUTime()
             ->Unit (benchmark::kMillisecond)
-            ->MinTime (minTime)
-            ->Repetitions (repetitions);
+            ->MinTime (effort.minTime)
+            ->Repetitions (effort.repetitions);
     }
 
     // Chain, floor and peer of one setting at one block size.
-    void addSetting (const BenchSetting& setting, int blockSize, double minTime, int repetitions,
-                     const Hook& everyBlock = {})
+    void addSetting (const BenchSetting& setting, int blockSize, Effort effort, const Hook& everyBlock = {})
     {
-        add ("Chain", setting, blockSize, [=] (benchmark::State& s) { runChain (s, setting, blockSize, everyBlock); },
-             minTime, repetitions);
+        add ("Chain", setting, blockSize,
+             [=] (benchmark::State& s) { runChain (s, setting, blockSize, everyBlock); }, effort);
         add ("Floor", setting, blockSize,
-             [=] (benchmark::State& s) { runFloor (s, SettingFixture::of (setting).floor(), blockSize); }, minTime, repetitions);
+             [=] (benchmark::State& s) { runFloor (s, SettingFixture::of (setting).floor(), blockSize); }, effort);
         if (everyBlock)
             return;   // a moving setting has no single impulse response
         add ("Zita", setting, blockSize, [=] (benchmark::State& s)
              {
                  const auto paths = ZitaPeer::monoToStereo (SettingFixture::of (setting).response());
                  runPeer (s, 1, paths, blockSize);
-             }, minTime, repetitions);
+             }, effort);
     }
 
     // A room or reverb space: the chain with it on (its cost is the difference
     // to the defaults), its own impulses as floor, and the peer on those impulses.
-    void addSection (const BenchSetting& setting, const juce::String& part, double minTime, int repetitions)
+    void addSection (const BenchSetting& setting, const juce::String& part, Effort effort)
     {
         constexpr int blockSize = SettingFixture::referenceBlock;
-        add ("Chain", setting, blockSize, [=] (benchmark::State& s) { runChain (s, setting, blockSize, {}); }, minTime, repetitions);
+        add ("Chain", setting, blockSize, [=] (benchmark::State& s) { runChain (s, setting, blockSize, {}); }, effort);
         add ("SectionFloor", setting, blockSize, [=] (benchmark::State& s)
-             { runFloor (s, SettingFixture::of (setting).section (part), blockSize); }, minTime, repetitions);
+             { runFloor (s, SettingFixture::of (setting).section (part), blockSize); }, effort);
         add ("SectionZita", setting, blockSize, [=] (benchmark::State& s)
              {
                  const auto& fixture = SettingFixture::of (setting);
@@ -159,7 +164,7 @@ namespace
                  const auto paths = part == "reverb" ? ZitaPeer::trueStereo (reverb[0], reverb[1])
                                                      : ZitaPeer::parallel (at48k (slots.front()));
                  runPeer (s, 2, paths, blockSize);
-             }, minTime, repetitions);
+             }, effort);
     }
 
     // A microphone that never stops moving: its tone filters are redesigned and glide all the time.
@@ -173,21 +178,21 @@ namespace
 
 void registerChainBenchmarks()
 {
-    addSetting (BenchSetting::defaults(), SettingFixture::referenceBlock, 0.2, 5);
+    addSetting (BenchSetting::defaults(), SettingFixture::referenceBlock, { 0.2, 5 });
     const auto heavy = BenchSetting::heavy();
-    addSetting (heavy, SettingFixture::referenceBlock, 0.2, 5);
+    addSetting (heavy, SettingFixture::referenceBlock, { 0.2, 5 });
     for (int blockSize : blockSizes)
         if (blockSize != SettingFixture::referenceBlock)
-            addSetting (heavy, blockSize, 0.2, 3);
+            addSetting (heavy, blockSize, { 0.2, 3 });
 
     BenchSetting moving { "moving microphone", -1, -1, { { "mic", 1.0f } } };
-    addSetting (moving, SettingFixture::referenceBlock, 0.2, 3, moveMicrophone);
+    addSetting (moving, SettingFixture::referenceBlock, { 0.2, 3 }, moveMicrophone);
 
     for (int space = 0; space < BenchSetting::spaceNames().size(); ++space)
-        addSection (BenchSetting::room (space), "space", 0.2, 3);
+        addSection (BenchSetting::room (space), "space", { 0.2, 3 });
     for (int type = 0; type < BenchSetting::reverbNames().size(); ++type)
-        addSection (BenchSetting::reverb (type), "reverb", 0.2, 3);
+        addSection (BenchSetting::reverb (type), "reverb", { 0.2, 3 });
 
     for (int program = 0; program < BrakmoorProcessor::numPrograms; ++program)
-        addSetting (BenchSetting::factory (program), SettingFixture::referenceBlock, 0.1, 2);
+        addSetting (BenchSetting::factory (program), SettingFixture::referenceBlock, { 0.1, 2 });
 }

@@ -131,7 +131,8 @@ void SummaryReporter::Finalize()
                                "SwitchingConvolution::Engine as the slots build it, and the reverb spaces in use in "
                                "the reverb's own convolutions; stereo, same block size";
     const juce::String peer = ZitaPeer::describe() + " running the setting's end-to-end impulse response "
-                              "(unit impulse through the chain, after its latency, to 120 dB below its peak or 3 s; mono in, stereo out)";
+                              "(unit impulse through the chain, after its latency, to 120 dB below its peak or 3 s; "
+                              "mono in, stereo out)";
     out << "\n==== Corvantis performance summary ====\n"
         << "Conditions: " << conditions << "\n"
         << "Chain: " << chain << "\n"
@@ -237,7 +238,8 @@ void SummaryReporter::printSettings (std::ostream& out, juce::DynamicObject& jso
             sumIr += counter ("Zita/" + slug + "/" + reference, "impulse_s").value_or (0.0);
         }
     }
-    auto mean = [] (double s, int n) -> std::optional<double> { return n > 0 ? std::optional<double> (s / n) : std::nullopt; };
+    auto mean = [] (double s, int n) -> std::optional<double>
+    { return n > 0 ? std::optional<double> (s / n) : std::nullopt; };
     if (counts[0] > 0)
         row ("factory programs (mean of " + juce::String (counts[0]) + ")", mean (sum[0], counts[0]),
              mean (sum[1], counts[1]), mean (sum[2], counts[2]), mean (sumRatio[0], ratioCounts[0]),
