@@ -1,7 +1,5 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <ctime>
 
 // CPU time of every thread of the process (the processor's worker and the
@@ -14,14 +12,4 @@ struct CpuClock
         clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
         return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
     }
-
-    double elapsed() const noexcept { return processSeconds() - start; }
-
-    // The run's CPU share of one core, in %, over the audio it processed.
-    void report (benchmark::State& state, double audioSeconds) const
-    {
-        state.counters["cpu_pct"] = audioSeconds > 0.0 ? 100.0 * elapsed() / audioSeconds : 0.0;
-    }
-
-    double start = processSeconds();
 };

@@ -4,9 +4,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 namespace
 {
-    std::unique_ptr<SettingFixture> current;
+    std::vector<std::unique_ptr<SettingFixture>> kept;
     int demoPosition = 0;
 
     const char* const slotParts[BrakmoorProcessor::numSlots] = { "guitar A", "guitar B", "microphone 1",
@@ -37,17 +39,22 @@ namespace
 
 SettingFixture& SettingFixture::of (const BenchSetting& s)
 {
-    if (current == nullptr || current->setting.name != s.name)
-    {
-        current.reset();
-        current.reset (new SettingFixture (s));
-    }
-    return *current;
+    // The two used last stay: a section is measured beside the defaults.
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i]->setting.name == s.name)
+        {
+            std::rotate (kept.begin(), kept.begin() + (long) i, kept.begin() + (long) i + 1);
+            return *kept.front();
+        }
+    if (kept.size() >= 2)
+        kept.pop_back();
+    kept.insert (kept.begin(), std::unique_ptr<SettingFixture> (new SettingFixture (s)));
+    return *kept.front();
 }
 
 void SettingFixture::release()
 {
-    current.reset();
+    kept.clear();
 }
 
 const juce::AudioBuffer<float>& SettingFixture::demo()

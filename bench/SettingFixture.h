@@ -7,8 +7,8 @@
 
 // One setting made ready for measuring: an in-process processor in the
 // setting, the impulses of the convolutions it runs (its floor) and its
-// end-to-end impulse response. Only the fixture of the setting measured last
-// is kept, so a run holds one processor at a time.
+// end-to-end impulse response. Only the fixtures of the two settings measured
+// last are kept, so a run holds at most two processors at a time.
 class SettingFixture
 {
 public:

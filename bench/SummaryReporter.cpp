@@ -49,13 +49,18 @@ namespace
 
     bool isSummaryRun (const juce::String& name)
     {
-        for (const char* kind : { "Chain/", "Floor/", "Zita/", "SectionFloor/", "SectionZita/", "Lifecycle/" })
+        for (const char* kind : { "Setting/", "Section/", "Lifecycle/" })
             if (name.startsWith (kind))
                 return true;
         return false;
     }
 
     const juce::String reference = juce::String (SettingFixture::referenceBlock);
+
+    juce::String programRun (int program)
+    {
+        return "Setting/program_" + juce::String (program).paddedLeft ('0', 2) + "/" + reference;
+    }
 }
 
 double SummaryReporter::primary (const Result& result)
@@ -199,12 +204,10 @@ void SummaryReporter::printSettings (std::ostream& out, juce::DynamicObject& jso
     };
     auto settingRow = [&] (const juce::String& slug)
     {
-        const auto c = counter ("Chain/" + slug + "/" + reference, "cpu_pct");
-        const auto f = counter ("Floor/" + slug + "/" + reference, "cpu_pct");
-        const auto z = counter ("Zita/" + slug + "/" + reference, "cpu_pct");
-        if (c.has_value() || f.has_value() || z.has_value())
-            row (displayName (slug), c, f, z, ratio (c, f), ratio (c, z),
-                 counter ("Zita/" + slug + "/" + reference, "impulse_s"));
+        const auto name = "Setting/" + slug + "/" + reference;
+        const auto c = counter (name, "cpu_pct"), f = counter (name, "floor_pct"), z = counter (name, "zita_pct");
+        if (c.has_value())
+            row (displayName (slug), c, f, z, ratio (c, f), ratio (c, z), counter (name, "response_s"));
     };
 
     settingRow ("defaults");
@@ -215,10 +218,8 @@ void SummaryReporter::printSettings (std::ostream& out, juce::DynamicObject& jso
     int counts[3] {}, ratioCounts[2] {};
     for (int p = 0; p < 64; ++p)
     {
-        const auto slug = "program_" + juce::String (p).paddedLeft ('0', 2);
-        const auto c = counter ("Chain/" + slug + "/" + reference, "cpu_pct");
-        const auto f = counter ("Floor/" + slug + "/" + reference, "cpu_pct");
-        const auto z = counter ("Zita/" + slug + "/" + reference, "cpu_pct");
+        const auto name = programRun (p);
+        const auto c = counter (name, "cpu_pct"), f = counter (name, "floor_pct"), z = counter (name, "zita_pct");
         const std::optional<double> values[3] = { c, f, z };
         for (int i = 0; i < 3; ++i)
             if (values[i].has_value())
@@ -235,7 +236,7 @@ void SummaryReporter::printSettings (std::ostream& out, juce::DynamicObject& jso
         {
             sumRatio[1] += *xz;
             ++ratioCounts[1];
-            sumIr += counter ("Zita/" + slug + "/" + reference, "impulse_s").value_or (0.0);
+            sumIr += counter (name, "response_s").value_or (0.0);
         }
     }
     auto mean = [] (double s, int n) -> std::optional<double>
@@ -254,16 +255,14 @@ void SummaryReporter::printPrograms (std::ostream& out, juce::DynamicObject& jso
     juce::Array<juce::var> rows;
     for (int p = 0; p < 64; ++p)
     {
-        const auto slug = "program_" + juce::String (p).paddedLeft ('0', 2);
-        const auto c = counter ("Chain/" + slug + "/" + reference, "cpu_pct");
+        const auto run = programRun (p);
+        const auto c = counter (run, "cpu_pct");
         if (! c.has_value())
             continue;
         if (rows.isEmpty())
             out << "\nFactory programs at block " << reference << "\n"
                 << padded ("program", 40) << "   chain %   floor %  x floor    zita %   x zita   IR s\n";
-        const auto f = counter ("Floor/" + slug + "/" + reference, "cpu_pct");
-        const auto z = counter ("Zita/" + slug + "/" + reference, "cpu_pct");
-        const auto ir = counter ("Zita/" + slug + "/" + reference, "impulse_s");
+        const auto f = counter (run, "floor_pct"), z = counter (run, "zita_pct"), ir = counter (run, "response_s");
         const auto name = juce::String (p).paddedLeft (' ', 2) + " " + FactoryPrograms::name (p);
         out << padded (name, 40) << cell (c, 2, 10) << cell (f, 2, 10) << cell (ratio (c, f), 2, 9) << cell (z, 2, 10)
             << cell (ratio (c, z), 2, 9) << cell (ir, 2, 7) << "\n";
@@ -286,11 +285,9 @@ void SummaryReporter::printBlockSizes (std::ostream& out, juce::DynamicObject& j
     juce::Array<juce::var> rows;
     for (int blockSize : { 32, 64, 128, 256, 512, 1024, 2048 })
     {
-        const auto suffix = "/heavy/" + juce::String (blockSize);
-        const auto c = counter ("Chain" + suffix, "cpu_pct");
-        const auto f = counter ("Floor" + suffix, "cpu_pct");
-        const auto z = counter ("Zita" + suffix, "cpu_pct");
-        if (! c.has_value() && ! f.has_value() && ! z.has_value())
+        const auto name = "Setting/heavy/" + juce::String (blockSize);
+        const auto c = counter (name, "cpu_pct"), f = counter (name, "floor_pct"), z = counter (name, "zita_pct");
+        if (! c.has_value())
             continue;
         if (rows.isEmpty())
             out << "\nHeavy setting against block size (zita's smallest partition is 64: at 32 it runs with 64 "
@@ -312,24 +309,17 @@ void SummaryReporter::printBlockSizes (std::ostream& out, juce::DynamicObject& j
 
 void SummaryReporter::printSections (std::ostream& out, juce::DynamicObject& json)
 {
-    // A section's cost is the chain with it on less the defaults of the same run.
-    const auto base = counter ("Chain/defaults/" + reference, "cpu_pct");
     juce::Array<juce::var> rows;
     for (const auto& name : order)
     {
-        if (! name.startsWith ("SectionZita/"))
+        if (! name.startsWith ("Section/"))
             continue;
         const auto slug = name.fromFirstOccurrenceOf ("/", false, false).upToLastOccurrenceOf ("/", false, false);
-        const auto suffix = "/" + slug + "/" + reference;
-        const auto c = counter ("Chain" + suffix, "cpu_pct");
-        const std::optional<double> section = c.has_value() && base.has_value() ? std::optional<double> (*c - *base)
-                                                                                 : std::nullopt;
-        const auto f = counter ("SectionFloor" + suffix, "cpu_pct");
-        const auto z = counter ("SectionZita" + suffix, "cpu_pct");
-        const auto length = counter ("SectionZita" + suffix, "impulse_s");
+        const auto section = counter (name, "cpu_pct"), f = counter (name, "floor_pct"), z = counter (name, "zita_pct");
+        const auto length = counter (name, "impulse_s");
         if (rows.isEmpty())
-            out << "\nRoom and reverb sections against impulse length (section = chain with it on - defaults; "
-                   "floor and zita on the section's own impulses)\n"
+            out << "\nRoom and reverb sections against impulse length (section = the chain with it on less the "
+                   "defaults, in turn; floor and zita on the section's own impulses)\n"
                 << padded ("section", 32) << " impulse s  section %   floor %  x floor    zita %   x zita\n";
         out << padded (displayName (slug), 32) << cell (length, 2, 10) << cell (section, 2, 11) << cell (f, 2, 10)
             << cell (ratio (section, f), 2, 9) << cell (z, 2, 10) << cell (ratio (section, z), 2, 9) << "\n";
@@ -337,6 +327,8 @@ void SummaryReporter::printSections (std::ostream& out, juce::DynamicObject& jso
         o->setProperty ("section", displayName (slug));
         o->setProperty ("impulse_s", number (length));
         o->setProperty ("section_pct", number (section));
+        o->setProperty ("chain_with_it_pct", number (counter (name, "chain_pct")));
+        o->setProperty ("defaults_pct", number (counter (name, "defaults_pct")));
         o->setProperty ("floor_pct", number (f));
         o->setProperty ("zita_pct", number (z));
         o->setProperty ("x_floor", number (ratio (section, f)));
@@ -418,20 +410,20 @@ void SummaryReporter::printTargets (std::ostream& out, juce::DynamicObject& json
         rows.add (juce::var (o));
     };
 
-    const auto at = [this] (const juce::String& kind, const juce::String& slug)
-    { return counter (kind + "/" + slug + "/" + reference, "cpu_pct"); };
+    const auto at = [this] (const juce::String& slug, const char* key)
+    { return counter ("Setting/" + slug + "/" + reference, key); };
 
-    target ("heavy setting / its zita figure", ratio (at ("Chain", "heavy"), at ("Zita", "heavy")), "x", 2.0, false,
-            {});
-    target ("defaults / their zita figure", ratio (at ("Chain", "defaults"), at ("Zita", "defaults")), "x", 1.0, false,
-            {});
+    target ("heavy setting / its zita figure", ratio (at ("heavy", "cpu_pct"), at ("heavy", "zita_pct")), "x", 2.0,
+            false, {});
+    target ("defaults / their zita figure", ratio (at ("defaults", "cpu_pct"), at ("defaults", "zita_pct")), "x",
+            1.0, false, {});
 
     std::optional<double> worst;
     int worstProgram = -1, above = 0, measured = 0;
     for (int p = 0; p < 64; ++p)
     {
-        const auto slug = "program_" + juce::String (p).paddedLeft ('0', 2);
-        if (auto x = ratio (at ("Chain", slug), at ("Zita", slug)))
+        const auto name = programRun (p);
+        if (auto x = ratio (counter (name, "cpu_pct"), counter (name, "zita_pct")))
         {
             ++measured;
             above += *x > 2.0 ? 1 : 0;
@@ -449,7 +441,7 @@ void SummaryReporter::printTargets (std::ostream& out, juce::DynamicObject& json
 
     // At the defaults every section is off and the studio passes the guitar
     // through: all the chain does beyond guitar A's convolution is that.
-    const auto chainDefaults = at ("Chain", "defaults"), floorDefaults = at ("Floor", "defaults");
+    const auto chainDefaults = at ("defaults", "cpu_pct"), floorDefaults = at ("defaults", "floor_pct");
     if (chainDefaults.has_value() && floorDefaults.has_value() && *floorDefaults > 0.0)
         target ("switched-off sections + studio pass-through (defaults - floor)", 
                 100.0 * (*chainDefaults - *floorDefaults) / *floorDefaults, "%", 1.0, true, "of the defaults' floor");

@@ -3,11 +3,21 @@
 #include <zita-convolver.h>
 
 #include <sched.h>
+#include <time.h>
 
 #include <iostream>
 
 namespace
 {
+    std::vector<int> threadIds()
+    {
+        std::vector<int> ids;
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
+                                                                 juce::File::findDirectories))
+            ids.push_back (entry.getFile().getFileName().getIntValue());
+        return ids;
+    }
+
     std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
     {
         channel = juce::jmin (channel, buffer.getNumChannels() - 1);
@@ -44,6 +54,7 @@ ZitaPeer::ZitaPeer (int inputs, int outputs, const std::vector<Path>& paths, int
     }
 
     // Ordinary scheduling: a benchmark must not take real-time priority on a shared machine.
+    const auto before = threadIds();
     if (convolver->start_process (0, SCHED_OTHER) != 0)
     {
         error = "zita-convolver could not start its threads";
@@ -53,6 +64,9 @@ ZitaPeer::ZitaPeer (int inputs, int outputs, const std::vector<Path>& paths, int
     // processor; one stopped before that never ends. Give them the time.
     juce::Thread::sleep (50);
     running = true;
+    for (int id : threadIds())
+        if (std::find (before.begin(), before.end(), id) == before.end())
+            threads.push_back (id);
 }
 
 ZitaPeer::~ZitaPeer()
@@ -82,6 +96,20 @@ void ZitaPeer::process (const float* const* inputs, float* const* outputs) noexc
     convolver->process (true);
     for (int o = 0; o < numOutputs; ++o)
         std::memcpy (outputs[o], convolver->outdata ((uint32_t) o), sizeof (float) * (size_t) block);
+}
+
+double ZitaPeer::threadSeconds() const noexcept
+{
+    double total = 0.0;
+    for (int id : threads)
+    {
+        // Linux's CPU clock of another thread of this process, as pthread_getcpuclockid makes it.
+        const auto clock = (clockid_t) ((~(unsigned) id << 3) | 6);
+        timespec t {};
+        if (clock_gettime (clock, &t) == 0)
+            total += (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+    return total;
 }
 
 std::vector<ZitaPeer::Path> ZitaPeer::monoToStereo (const juce::AudioBuffer<float>& response)

@@ -30,6 +30,10 @@ public:
     // One block: blockSize samples of each input in, of each output out.
     void process (const float* const* inputs, float* const* outputs) noexcept;
 
+    // CPU time its own partition threads have used so far (the calling
+    // thread's share of its work is not included).
+    double threadSeconds() const noexcept;
+
     // Mono in, stereo out: the two channels of a rendered impulse response.
     static std::vector<Path> monoToStereo (const juce::AudioBuffer<float>& response);
     // Stereo in, stereo out, each input to its own output (a stereo slot).
@@ -45,4 +49,5 @@ private:
     int numInputs = 0, numOutputs = 0, block = 0;
     bool running = false;
     juce::String error;
+    std::vector<int> threads;
 };
