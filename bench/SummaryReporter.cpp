@@ -142,7 +142,9 @@ void SummaryReporter::Finalize()
         << "Conditions: " << conditions << "\n"
         << "Chain: " << chain << "\n"
         << "Floor: " << floor << "\n"
-        << "Peer:  " << peer << "\n";
+        << "Peer:  " << peer << "\n"
+        << "(Google Benchmark's warning that it was built as DEBUG is about Debian's build of that library; "
+           "these figures come from the process's and the threads' own CPU clocks.)\n";
     root->setProperty ("conditions", conditions);
     root->setProperty ("chain", chain);
     root->setProperty ("floor", floor);
@@ -354,7 +356,9 @@ void SummaryReporter::printLifecycle (std::ostream& out, juce::DynamicObject& js
         juce::String line = padded (name.fromFirstOccurrenceOf ("/", false, false), 40);
         for (const auto& [key, value] : result.counters)
         {
-            line << "  " << juce::String (key) << " " << juce::String (value, 2);
+            const juce::String k (key);
+            line << (k == "ms" ? "" : "  " + k.upToLastOccurrenceOf ("_ms", false, false).replaceCharacter ('_', ' '))
+                 << juce::String (value, 2).paddedLeft (' ', 9) << " ms";
             o->setProperty (juce::Identifier (key), value);
         }
         out << line << "\n";
