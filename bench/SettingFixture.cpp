@@ -183,13 +183,10 @@ const juce::AudioBuffer<float>& SettingFixture::response()
         written += referenceBlock;
     }
 
-    float peak = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        peak = juce::jmax (peak, output.getMagnitude (c, latency, wanted));
     int length = 1;
     for (int c = 0; c < 2; ++c)
         for (int n = wanted - 1; n >= length; --n)
-            if (std::abs (output.getSample (c, latency + n)) >= responseFloor * peak)
+            if (std::abs (output.getSample (c, latency + n)) >= responseFloor)
             {
                 length = n + 1;
                 break;

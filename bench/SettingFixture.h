@@ -18,7 +18,7 @@ public:
     // so every iteration carries the same share of the longer partitions' work.
     static constexpr int samplesPerIteration = 8192;
     static constexpr double responseSeconds = 3.0;
-    static constexpr float responseFloor = 1.0e-6f;   // -120 dB re its peak
+    static constexpr float responseFloor = 1.0e-6f;   // -120 dB re the unit impulse
 
     static SettingFixture& of (const BenchSetting& setting);
     static void release();
@@ -35,7 +35,7 @@ public:
     std::vector<juce::AudioBuffer<float>> reverbImpulses() const;
 
     // A unit impulse on both inputs, rendered at the reference block size, from
-    // after the reported latency to where it falls 120 dB below its peak (at most 3 s).
+    // after the reported latency to where it stays below -120 dB (at most 3 s).
     const juce::AudioBuffer<float>& response();
 
     // The next numSamples of the demo performance (looped) into both channels.

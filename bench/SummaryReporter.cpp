@@ -136,8 +136,8 @@ void SummaryReporter::Finalize()
                                "SwitchingConvolution::Engine as the slots build it, and the reverb spaces in use in "
                                "the reverb's own convolutions; stereo, same block size";
     const juce::String peer = ZitaPeer::describe() + " running the setting's end-to-end impulse response "
-                              "(unit impulse through the chain, after its latency, to 120 dB below its peak or 3 s; "
-                              "mono in, stereo out)";
+                              "(unit impulse through the chain, after its latency, to where it stays below -120 dB, "
+                              "at most 3 s; mono in, stereo out)";
     out << "\n==== Corvantis performance summary ====\n"
         << "Conditions: " << conditions << "\n"
         << "Chain: " << chain << "\n"
