@@ -1,5 +1,5 @@
 #include "dsp/Effects.h"
-#include "dsp/AnalyserTap.h"
+#include "dsp/SpectrumTap.h"
 #include "support/AllocationGuard.h"
 #include "support/Measurements.h"
 #include "views/SpectrumView.h"

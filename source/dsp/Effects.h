@@ -3,7 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/M7Reverb.h"
 #include "dsp/Pedals.h"
-#include "dsp/AnalyserTap.h"
+#include "dsp/SpectrumTap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
