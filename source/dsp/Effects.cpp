@@ -1,38 +1,65 @@
 #include "dsp/Effects.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
 
-    bool running (const BrakmoorEffects::Ramp& ramp) noexcept
+    constexpr double rampSeconds = 0.05;          // every control glides over 50 ms, switches included
+    constexpr double spaceFadeSeconds = 0.08;     // a reverb space change crossfades a little slower
+    constexpr int designInterval = 16;            // filters follow moving controls every 16 samples
+    constexpr double fixedQ = 0.70710678;         // the low cut and the shelves keep a Butterworth slope
+    constexpr double preDelaySeconds = 0.11;      // the longest pre-delay, 100 ms, with room for interpolation
+    constexpr int preDelaySpare = 4;              // samples past the longest pre-delay
+    constexpr double levelFloorDb = -120.0;       // the detector's level below this reads as this
+    constexpr double silentDb = -100.0;           // a compressor gain at or below this is silence
+    constexpr double halfKneeDb = 3.0;            // the compressor's soft knee spans 6 dB around the threshold
+    constexpr int numBands = 5;
+
+    // One section over a run of one channel, its output rounded to float as it
+    // enters the next section: the same arithmetic as BrakmoorBiquad::process,
+    // with the memory held in registers for the run.
+    void runSection (BrakmoorBiquad& section, float* x, int numSamples, int channel) noexcept
     {
-        return ramp.getCurrentValue() > 0.0f || ramp.getTargetValue() > 0.0f;
+        const double b0 = section.b0, b1 = section.b1, b2 = section.b2, a1 = section.a1, a2 = section.a2;
+        double s1 = section.s1[channel], s2 = section.s2[channel];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double in = x[i];
+            const double y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            x[i] = (float) y;
+        }
+
+        section.s1[channel] = s1;
+        section.s2[channel] = s2;
     }
-}
 
-const char* const BrakmoorEffects::ids[BrakmoorEffects::numParams] = {
-    "eqOn", "lowCut", "lowGain", "midGain", "midFreq", "midQ", "highGain", "compOn", "threshold", "ratio",
-    "attack", "release", "makeup", "reverbOn", "reverbMix", "preDelay", "width", "bassFreq", "airFreq",
-    "presenceFreq", "presenceGain", "presenceQ", "notchOn", "notchFreq", "notchDepth", "notchQ"
-};
-
-BrakmoorEffects::BrakmoorEffects (juce::AudioProcessorValueTreeState& tree)
-    : parameters (tree), pedals (tree)
-{
-    for (int i = 0; i < numParams; ++i)
+    // The value a ramp takes at the first sample of a run, stepping it through the rest of the run.
+    float firstOfRun (Ramp& ramp, int numSamples) noexcept
     {
-        handles[i] = tree.getRawParameterValue (ids[i]);
-        jassert (handles[i] != nullptr);
+        const float value = ramp.getNextValue();
+        advance (ramp, numSamples - 1);
+        return value;
     }
 
-    reverbTypeParam = tree.getRawParameterValue ("reverbType");
-    reverbLowCutParam = tree.getRawParameterValue ("reverbLowCut");
-    reverbHighCutParam = tree.getRawParameterValue ("reverbHighCut");
-    widthParam = tree.getRawParameterValue ("width");
-    jassert (reverbTypeParam != nullptr && reverbLowCutParam != nullptr && reverbHighCutParam != nullptr
-             && widthParam != nullptr);
+    // Writes a block into a circular line from `index` on, wrapping as often as needed.
+    void writeCircular (float* line, int length, int index, const float* source, int numSamples) noexcept
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const int count = std::min (numSamples - done, length - index);
+            std::copy (source + done, source + done + count, line + index);
+            done += count;
+            index += count;
+            if (index == length)
+                index = 0;
+        }
+    }
 }
 
 double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double ratio) noexcept
@@ -40,26 +67,54 @@ double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double 
     const double over = levelDb - thresholdDb;
     const double r = 1.0 - 1.0 / ratio;
 
-    if (over <= -3.0)
+    if (over <= -halfKneeDb)
         return 0.0;
-    if (over < 3.0)
-        return (over + 3.0) * (over + 3.0) * r / 12.0;
+    if (over < halfKneeDb)
+        return (over + halfKneeDb) * (over + halfKneeDb) * r / (4.0 * halfKneeDb);
     return over * r;
 }
 
-float BrakmoorEffects::spaceOneWeight() const noexcept
+void BrakmoorEffects::targets (const Settings& s, float* v) const noexcept
 {
-    const float type = reverbTypeParam != nullptr ? reverbTypeParam->load() : 0.0f;
-    return (int) type <= 0 ? 0.0f : 1.0f;
+    v[eqOn] = s.eqOn ? 1.0f : 0.0f;
+    v[lowCut] = s.lowCut;
+    v[lowGain] = s.lowGain;
+    v[midGain] = s.midGain;
+    v[midFreq] = s.midFreq;
+    v[midQ] = s.midQ;
+    v[highGain] = s.highGain;
+    v[bassFreq] = s.bassFreq;
+    v[airFreq] = s.airFreq;
+    v[presenceFreq] = s.presenceFreq;
+    v[presenceGain] = s.presenceGain;
+    v[presenceQ] = s.presenceQ;
+    v[notchOn] = s.notchOn ? 1.0f : 0.0f;
+    v[notchFreq] = s.notchFreq;
+    v[notchDepth] = s.notchDepth;
+    v[notchQ] = s.notchQ;
+    v[compOn] = s.compOn ? 1.0f : 0.0f;
+    v[threshold] = s.threshold;
+    v[ratio] = s.ratio;
+    v[attack] = s.attack;
+    v[release] = s.release;
+    v[makeup] = s.makeup;
+    v[reverbOn] = s.reverbOn ? 1.0f : 0.0f;
+    v[reverbMix] = s.reverbMix;
+
+    // The pre-delay settles on a whole number of samples: a fractional delay read
+    // by linear interpolation is a low-pass (-7.6 dB at 16 kHz for half a sample
+    // at 44.1 kHz), which would make the reverb duller at some rates than at others.
+    const double samplesPerMs = 0.001 * sampleRate;
+    v[preDelay] = (float) (std::round (s.preDelay * samplesPerMs) / samplesPerMs);
 }
 
-void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
+void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels, const Settings& initial)
 {
     sampleRate = newSampleRate;
     numChannels = juce::jlimit (1, 2, channels);
     blockCapacity = juce::jmax (1, maxBlock);
 
-    pedals.prepare (sampleRate);
+    pedals.prepare (sampleRate, initial.pedals);
     envelope = 0.0;
     preDelayIndex = 0;
     reverb.prepare (sampleRate, blockCapacity, numChannels);
@@ -67,31 +122,35 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
     for (auto& channel : returnState)
         channel[0] = channel[1] = channel[2] = 0.0;
 
-    const float w1 = spaceOneWeight();
-    const int spaceRamp = (int) std::floor (0.08 * sampleRate);
+    const float w1 = initial.reverbType <= 0 ? 0.0f : 1.0f;
+    const int spaceRamp = (int) std::floor (spaceFadeSeconds * sampleRate);
     spaceWeights[0].reset (spaceRamp);
     spaceWeights[1].reset (spaceRamp);
     spaceWeights[0].setCurrentAndTargetValue (1.0f - w1);
     spaceWeights[1].setCurrentAndTargetValue (w1);
 
-    const int rampSamples = (int) std::floor (0.05 * sampleRate);
+    const int rampSamples = (int) std::floor (rampSeconds * sampleRate);
     returnLowCut.reset (rampSamples);
     returnHighCut.reset (rampSamples);
     returnWidth.reset (rampSamples);
-    returnLowCut.setCurrentAndTargetValue (reverbLowCutParam != nullptr ? reverbLowCutParam->load() : 150.0f);
-    returnHighCut.setCurrentAndTargetValue (reverbHighCutParam != nullptr ? reverbHighCutParam->load() : 9000.0f);
-    returnWidth.setCurrentAndTargetValue ((widthParam != nullptr ? widthParam->load() : 100.0f) * 0.01f);
+    returnLowCut.setCurrentAndTargetValue (initial.reverbLowCut);
+    returnHighCut.setCurrentAndTargetValue (initial.reverbHighCut);
+    returnWidth.setCurrentAndTargetValue (initial.width * 0.01f);
     lastLowCut = lastHighCut = -1.0f;
     lastAttack = lastRelease = -1.0f;
+    lastNet = 0.0;
+    netGain = 1.0;
 
     notch.clear();
     for (auto& band : eqBands)
         band.clear();
 
+    float values[numParams];
+    targets (initial, values);
     for (int i = 0; i < numParams; ++i)
     {
         ramps[i].reset (rampSamples);
-        ramps[i].setCurrentAndTargetValue (handles[i] != nullptr ? targetOf (i) : 0.0f);
+        ramps[i].setCurrentAndTargetValue (values[i]);
     }
 
     eqWasActive = running (ramps[eqOn]);
@@ -99,24 +158,26 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
 
     reverbInput.setSize (numChannels, blockCapacity);
     reverbInput.clear();
-    preDelayLine.setSize (numChannels, (int) std::floor (0.11 * sampleRate) + 4);
+    preDelayLine.setSize (numChannels, (int) std::floor (preDelaySeconds * sampleRate) + preDelaySpare);
     preDelayLine.clear();
-
-    if ((int) wetLevels.size() < blockCapacity)
-        wetLevels.assign ((size_t) blockCapacity, 0.0f);
+    wetLevels.assign ((size_t) blockCapacity, 0.0f);
 }
 
-float BrakmoorEffects::targetOf (int index) const noexcept
+void BrakmoorEffects::update (const Settings& settings) noexcept
 {
-    const float value = handles[index]->load();
-    if (index != preDelay)
-        return value;
+    float values[numParams];
+    targets (settings, values);
+    for (int i = 0; i < numParams; ++i)
+        ramps[i].setTargetValue (values[i]);
 
-    // The pre-delay settles on a whole number of samples: a fractional delay read
-    // by linear interpolation is a low-pass (-7.6 dB at 16 kHz for half a sample
-    // at 44.1 kHz), which would make the reverb duller at some rates than at others.
-    const double samplesPerMs = 0.001 * sampleRate;
-    return (float) (std::round (value * samplesPerMs) / samplesPerMs);
+    const float w1 = settings.reverbType <= 0 ? 0.0f : 1.0f;
+    spaceWeights[0].setTargetValue (1.0f - w1);
+    spaceWeights[1].setTargetValue (w1);
+    returnLowCut.setTargetValue (settings.reverbLowCut);
+    returnHighCut.setTargetValue (settings.reverbHighCut);
+    returnWidth.setTargetValue (settings.width * 0.01f);
+
+    pedals.update (settings.pedals);
 }
 
 void BrakmoorEffects::process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept
@@ -134,26 +195,19 @@ void BrakmoorEffects::process (juce::AudioBuffer<float>& buffer, int numSamples,
 
 float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    for (int i = 0; i < numParams; ++i)
-        if (handles[i] != nullptr)
-            ramps[i].setTargetValue (targetOf (i));
+    const int nc = juce::jmin (numChannels, buffer.getNumChannels(), 2);
+    if (nc <= 0)
+        return 0.0f;
 
-    const float w1 = spaceOneWeight();
-    spaceWeights[0].setTargetValue (1.0f - w1);
-    spaceWeights[1].setTargetValue (w1);
-    if (reverbLowCutParam != nullptr)
-        returnLowCut.setTargetValue (reverbLowCutParam->load());
-    if (reverbHighCutParam != nullptr)
-        returnHighCut.setTargetValue (reverbHighCutParam->load());
-    if (widthParam != nullptr)
-        returnWidth.setTargetValue (widthParam->load() * 0.01f);
-
-    pedals.setTargets();
+    float* io[2] {};
+    for (int c = 0; c < nc; ++c)
+        io[c] = buffer.getWritePointer (c, start);
 
     const bool reverbActive = running (ramps[reverbOn]) && running (ramps[reverbMix]);
     const bool use0 = reverbActive && running (spaceWeights[0]);
     const bool use1 = reverbActive && running (spaceWeights[1]);
 
+    // A section that has faded out starts from silence when it comes back.
     const bool eqActive = running (ramps[eqOn]);
     if (! eqActive && eqWasActive)
         for (auto& band : eqBands)
@@ -165,148 +219,19 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
         notch.clear();
     notchWasActive = notchActive;
 
-    tap.prepareToWrite (numSamples);
-    const int granted = tap.granted();
-
-    const int nc = juce::jmin (numChannels, buffer.getNumChannels(), 2);
-    float* io[2] {};
-    float* send[2] {};
-    float* line[2] {};
-    for (int c = 0; c < nc; ++c)
-    {
-        io[c] = buffer.getWritePointer (c, start);
-        send[c] = reverbInput.getWritePointer (c);
-        line[c] = preDelayLine.getWritePointer (c);
-    }
-    const int lineLength = preDelayLine.getNumSamples();
-
-    double largest = 0.0;
-
-    // Only the ramps that are moving need a step per sample; the others hold their target.
-    float P[numParams];
-    int moving[numParams];
-    int numMoving = 0;
-    for (int i = 0; i < numParams; ++i)
-    {
-        if (ramps[i].isSmoothing())
-            moving[numMoving++] = i;
-        else
-            P[i] = ramps[i].getTargetValue();
-    }
-
-    for (int m = 0; m < numSamples; ++m)
-    {
-        for (int k = 0; k < numMoving; ++k)
-            P[moving[k]] = ramps[moving[k]].getNextValue();
-
-        const bool redesign = (m & 15) == 0;
-
-        if (eqActive && redesign)
-        {
-            eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, P[lowCut], 0.70710678, 0.0);
-            eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, P[bassFreq], 0.70710678, P[lowGain]);
-            eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, P[midFreq], P[midQ], P[midGain]);
-            eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, P[airFreq], 0.70710678, P[highGain]);
-            eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, P[presenceFreq], P[presenceQ], P[presenceGain]);
-        }
-
-        float s[2] {};
-        for (int c = 0; c < nc; ++c)
-            s[c] = io[c][m];
-
-        if (notchActive && redesign)
-            notch.design (BrakmoorBiquad::peaking, sampleRate, P[notchFreq], P[notchQ], -P[notchDepth]);
-
-        pedals.preamp (s, nc);
-
-        float peak = 0.0f;
-        for (int c = 0; c < nc; ++c)
-        {
-            const float x = s[c];
-            float y = x;
-
-            if (eqActive)
-            {
-                float v = x;
-                for (auto& band : eqBands)
-                    v = (float) band.process (v, c);
-                y = x + (v - x) * P[eqOn];
-            }
-
-            if (notchActive)
-            {
-                const float n = (float) notch.process (y, c);
-                y = y + (n - y) * P[notchOn];
-            }
-
-            io[c][m] = y;
-            s[c] = y;
-            peak = juce::jmax (peak, std::abs (y));
-        }
-
-        if (m < granted)
-            tap.store (m, s[0], s[nc > 1 ? 1 : 0]);
-
-        if (P[attack] != lastAttack)
-        {
-            lastAttack = P[attack];
-            attackCoeff = std::exp (-1.0 / (P[attack] * 0.001 * sampleRate));
-        }
-        if (P[release] != lastRelease)
-        {
-            lastRelease = P[release];
-            releaseCoeff = std::exp (-1.0 / (P[release] * 0.001 * sampleRate));
-        }
-
-        const double k = peak > envelope ? attackCoeff : releaseCoeff;
-        envelope = k * envelope + (1.0 - k) * peak;
-
-        double gain = 1.0;
-        if (P[compOn] > 0.0f)
-        {
-            const double level = envelope > 0.0 ? juce::jmax (-120.0, 20.0 * std::log10 (envelope)) : -120.0;
-            const double G = reductionDb (level, P[threshold], P[ratio]);
-            largest = juce::jmax (largest, (double) P[compOn] * G);
-            const double net = P[makeup] - G;
-            gain = net <= -100.0 ? 0.0 : std::pow (10.0, net / 20.0);
-        }
-
-        const float mix = P[compOn] * pedals.nextCompMix() / 100.0f;
-        for (int c = 0; c < nc; ++c)
-        {
-            const float x = s[c];
-            s[c] = x + (float) (x * gain - x) * mix;
-        }
-
-        pedals.doubler (s, nc);
-
-        // The line is longer than the largest delay, so one wrap is enough.
-        const float d = P[preDelay] * 0.001f * (float) sampleRate;
-        const float whole = std::floor (d);
-        int i = preDelayIndex - juce::jlimit (0, lineLength - 1, (int) whole);
-        if (i < 0)
-            i += lineLength;
-        const int j = i == 0 ? lineLength - 1 : i - 1;
-        const float frac = d - whole;
-
-        for (int c = 0; c < nc; ++c)
-        {
-            io[c][m] = s[c];
-            line[c][preDelayIndex] = s[c];
-            send[c][m] = line[c][i] * (1.0f - frac) + line[c][j] * frac;
-        }
-
-        if (++preDelayIndex == lineLength)
-            preDelayIndex = 0;
-        wetLevels[(size_t) m] = P[reverbOn] * P[reverbMix] * 0.01f;
-    }
-
-    tap.finishedWrite();
+    pedals.preamp (io, nc, numSamples);
+    equalize (io, nc, numSamples, eqActive, notchActive);
+    feedTap (io, nc, numSamples);
+    const double largest = compress (io, nc, numSamples);
+    pedals.doubler (io, nc, numSamples);
+    sendToReverb (io, nc, numSamples, reverbActive);
 
     reverb.process (reverbInput, numSamples, use0, use1);
 
     if (reverbActive)
-        mixReturn (buffer, start, numSamples, nc);
+    {
+        mixReturn (io, nc, numSamples);
+    }
     else
     {
         spaceWeights[0].skip (numSamples);
@@ -321,16 +246,247 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     return (float) largest;
 }
 
-void BrakmoorEffects::mixReturn (juce::AudioBuffer<float>& buffer, int start, int numSamples, int nc) noexcept
+void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool eqActive, bool notchActive) noexcept
+{
+    if (! eqActive)
+        for (int i = eqOn; i <= presenceQ; ++i)
+            advance (ramps[i], numSamples);
+    if (! notchActive)
+        for (int i = notchOn; i <= notchQ; ++i)
+            advance (ramps[i], numSamples);
+    if (! eqActive && ! notchActive)
+        return;
+
+    float mixes[designInterval], work[designInterval];
+
+    // Runs of the design interval: the sections are designed from the controls'
+    // values at a run's first sample and then run band by band over it.
+    for (int from = 0; from < numSamples; from += designInterval)
+    {
+        const int n = std::min (designInterval, numSamples - from);
+
+        if (eqActive)
+        {
+            const float cut = firstOfRun (ramps[lowCut], n);
+            const float low = firstOfRun (ramps[lowGain], n);
+            const float mid = firstOfRun (ramps[midGain], n);
+            const float midF = firstOfRun (ramps[midFreq], n);
+            const float midQValue = firstOfRun (ramps[midQ], n);
+            const float high = firstOfRun (ramps[highGain], n);
+            const float bass = firstOfRun (ramps[bassFreq], n);
+            const float air = firstOfRun (ramps[airFreq], n);
+            const float presenceF = firstOfRun (ramps[presenceFreq], n);
+            const float presence = firstOfRun (ramps[presenceGain], n);
+            const float presenceQValue = firstOfRun (ramps[presenceQ], n);
+            for (int i = 0; i < n; ++i)
+                mixes[i] = ramps[eqOn].getNextValue();
+
+            eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, cut, fixedQ, 0.0);
+            eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, bass, fixedQ, low);
+            eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, midF, midQValue, mid);
+            eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, air, fixedQ, high);
+            eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, presenceF, presenceQValue, presence);
+
+            for (int c = 0; c < nc; ++c)
+            {
+                float* x = io[c] + from;
+                std::copy (x, x + n, work);
+                for (int b = 0; b < numBands; ++b)
+                    runSection (eqBands[b], work, n, c);
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] + (work[i] - x[i]) * mixes[i];
+            }
+        }
+
+        if (notchActive)
+        {
+            const float f = firstOfRun (ramps[notchFreq], n);
+            const float q = firstOfRun (ramps[notchQ], n);
+            const float depth = firstOfRun (ramps[notchDepth], n);
+            for (int i = 0; i < n; ++i)
+                mixes[i] = ramps[notchOn].getNextValue();
+
+            notch.design (BrakmoorBiquad::peaking, sampleRate, f, q, -depth);
+
+            for (int c = 0; c < nc; ++c)
+            {
+                float* y = io[c] + from;
+                std::copy (y, y + n, work);
+                runSection (notch, work, n, c);
+                for (int i = 0; i < n; ++i)
+                    y[i] = y[i] + (work[i] - y[i]) * mixes[i];
+            }
+        }
+    }
+}
+
+void BrakmoorEffects::feedTap (float* const* io, int nc, int numSamples) noexcept
+{
+    tap.prepareToWrite (numSamples);
+    const int granted = std::min (tap.granted(), numSamples);
+    const float* last = io[nc > 1 ? 1 : 0];
+    for (int m = 0; m < granted; ++m)
+        tap.store (m, io[0][m], last[m]);
+    tap.finishedWrite();
+}
+
+void BrakmoorEffects::updateDetector (float attackMs, float releaseMs) noexcept
+{
+    if (attackMs != lastAttack)
+    {
+        lastAttack = attackMs;
+        attackCoeff = std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
+    }
+    if (releaseMs != lastRelease)
+    {
+        lastRelease = releaseMs;
+        releaseCoeff = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+    }
+}
+
+// The peak detector alone, for blocks with the compressor off: it keeps
+// following the level, so that switching on fades in at the right gain.
+void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
+{
+    const float* left = io[0];
+    const float* right = io[nc > 1 ? 1 : 0];
+
+    if (ramps[attack].isSmoothing() || ramps[release].isSmoothing())
+    {
+        for (int m = 0; m < numSamples; ++m)
+        {
+            updateDetector (ramps[attack].getNextValue(), ramps[release].getNextValue());
+            const float peak = std::max (std::abs (left[m]), std::abs (right[m]));
+            const double k = peak > envelope ? attackCoeff : releaseCoeff;
+            envelope = k * envelope + (1.0 - k) * peak;
+        }
+        return;
+    }
+
+    updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
+    const double up = attackCoeff, down = releaseCoeff;
+    double e = envelope;
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const float peak = std::max (std::abs (left[m]), std::abs (right[m]));
+        const double k = peak > e ? up : down;
+        e = k * e + (1.0 - k) * peak;
+    }
+    envelope = e;
+}
+
+double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noexcept
+{
+    auto& compMix = pedals.compMixRamp();
+
+    if (heldAtZero (ramps[compOn]))
+    {
+        // Off: gain 1 and no blend, so the signal passes as it is.
+        track (io, nc, numSamples);
+        for (int i : { (int) threshold, (int) ratio, (int) makeup })
+            advance (ramps[i], numSamples);
+        advance (compMix, numSamples);
+        return 0.0;
+    }
+
+    double largest = 0.0;
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const float attackMs = ramps[attack].getNextValue();
+        const float releaseMs = ramps[release].getNextValue();
+        const float on = ramps[compOn].getNextValue();
+        const float thresholdDb = ramps[threshold].getNextValue();
+        const float ratioValue = ramps[ratio].getNextValue();
+        const float makeupDb = ramps[makeup].getNextValue();
+
+        float peak = 0.0f;
+        for (int c = 0; c < nc; ++c)
+            peak = juce::jmax (peak, std::abs (io[c][m]));
+
+        updateDetector (attackMs, releaseMs);
+        const double k = peak > envelope ? attackCoeff : releaseCoeff;
+        envelope = k * envelope + (1.0 - k) * peak;
+
+        double gain = 1.0;
+        if (on > 0.0f)
+        {
+            const double level = envelope > 0.0 ? juce::jmax (levelFloorDb, 20.0 * std::log10 (envelope)) : levelFloorDb;
+            const double G = reductionDb (level, thresholdDb, ratioValue);
+            largest = juce::jmax (largest, (double) on * G);
+            const double net = makeupDb - G;
+            if (net != lastNet)
+            {
+                // Below the knee the gain is the makeup alone and stays put.
+                lastNet = net;
+                netGain = net <= silentDb ? 0.0 : std::pow (10.0, net / 20.0);
+            }
+            gain = netGain;
+        }
+
+        const float mix = on * compMix.getNextValue() / 100.0f;
+        for (int c = 0; c < nc; ++c)
+        {
+            const float x = io[c][m];
+            io[c][m] = x + (float) (x * gain - x) * mix;
+        }
+    }
+    return largest;
+}
+
+void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bool reverbActive) noexcept
+{
+    const int lineLength = preDelayLine.getNumSamples();
+
+    if (! reverbActive)
+    {
+        // No send and no return: the line only keeps its history.
+        for (int c = 0; c < nc; ++c)
+            writeCircular (preDelayLine.getWritePointer (c), lineLength, preDelayIndex, io[c], numSamples);
+        preDelayIndex = (int) (((juce::int64) preDelayIndex + numSamples) % lineLength);
+        for (int i : { (int) preDelay, (int) reverbOn, (int) reverbMix })
+            advance (ramps[i], numSamples);
+        return;
+    }
+
+    float* send[2] {};
+    float* line[2] {};
+    for (int c = 0; c < nc; ++c)
+    {
+        send[c] = reverbInput.getWritePointer (c);
+        line[c] = preDelayLine.getWritePointer (c);
+    }
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        // The line is longer than the largest delay, so one wrap is enough.
+        const float d = ramps[preDelay].getNextValue() * 0.001f * (float) sampleRate;
+        const float whole = std::floor (d);
+        int i = preDelayIndex - juce::jlimit (0, lineLength - 1, (int) whole);
+        if (i < 0)
+            i += lineLength;
+        const int j = i == 0 ? lineLength - 1 : i - 1;
+        const float frac = d - whole;
+
+        for (int c = 0; c < nc; ++c)
+        {
+            line[c][preDelayIndex] = io[c][m];
+            send[c][m] = line[c][i] * (1.0f - frac) + line[c][j] * frac;
+        }
+
+        if (++preDelayIndex == lineLength)
+            preDelayIndex = 0;
+
+        const float on = ramps[reverbOn].getNextValue();
+        wetLevels[(size_t) m] = on * ramps[reverbMix].getNextValue() * 0.01f;
+    }
+}
+
+void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noexcept
 {
     const float* outputs[2][2];
     for (int space = 0; space < 2; ++space)
         for (int c = 0; c < 2; ++c)
-            outputs[space][c] = reverb.spaces[space].spaceOutput.getReadPointer (c);
-
-    float* out[2] {};
-    for (int c = 0; c < nc; ++c)
-        out[c] = buffer.getWritePointer (c, start);
+            outputs[space][c] = reverb.output (space).getReadPointer (c);
 
     for (int m = 0; m < numSamples; ++m)
     {
@@ -358,6 +514,7 @@ void BrakmoorEffects::mixReturn (juce::AudioBuffer<float>& buffer, int start, in
             float a, b;
             if (nc == 1)
             {
+                // One output channel hears the mean of each space's two.
                 a = (outputs[0][0][m] + outputs[0][1][m]) * 0.5f;
                 b = (outputs[1][0][m] + outputs[1][1][m]) * 0.5f;
             }

@@ -294,6 +294,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         }
 
         // 17. Effects.
+        effects.update (effectsParameters.read());
         effects.process (mainMix, L, gainReduction);
 
         // 18. Output gain and the bypass crossfade to the unprocessed input.

@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 #include "editor/Editor.h"
+#include "processor/ReverbSpaces.h"
 
 BrakmoorProcessor::Slot::Slot (SwitchingConvolution::EngineQueue& queue)
     : convolution (queue)
@@ -19,8 +20,7 @@ BrakmoorProcessor::BrakmoorProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread ("Brakmoor IR loader"),
       parameters (*this, nullptr, "BRAKMOOR", layout()),
-      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue },
-      effects (parameters)
+      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue }
 {
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -129,8 +129,8 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     for (auto* smoother : { &inputGain, &outputGain, &wetMix, &bypassMix, &mixB, &signB })
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
 
-    effects.wetLevels.assign ((size_t) maxBlock, 0.0f);
-    effects.prepare (newSampleRate, maxBlock, channels);
+    effects.prepare (newSampleRate, maxBlock, channels, effectsParameters.read());
+    ReverbSpaces::install (effects.getReverb());
 
     startThread();
 }

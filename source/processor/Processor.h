@@ -5,6 +5,7 @@
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
 #include "dsp/SwitchingConvolution.h"
+#include "processor/EffectsParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -141,6 +142,7 @@ private:
     SwitchingConvolution::EngineQueue engineQueue { convolutionQueue };
     Slot slots[numSlots];
     BrakmoorEffects effects;
+    EffectsParameters effectsParameters { parameters };
     BrakmoorIRTiming irTiming;
     std::atomic<int> changeCount { 0 };
 
