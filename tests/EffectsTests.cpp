@@ -430,3 +430,49 @@ TEST_F (EffectsTest, EverythingOnStaysFiniteWithoutAllocating)
     EXPECT_GT (*std::max_element (reductions.begin(), reductions.end()), 1.0f);
     EXPECT_GT (effects.tap.getNumReady(), 0);
 }
+
+// A stage that is switched off skips its samples but keeps what it needs to
+// come back as if it had run all along: the reverb's pre-delay line and the
+// doubler's line keep their history, and the compressor's detector keeps
+// following the level.
+TEST_F (EffectsTest, SwitchedOffStagesComeBackWithTheirHistory)
+{
+    // A click while the reverb is off, switched on in the next block: the
+    // 100 ms pre-delay still delivers it.
+    openReverb (100.0f);
+    settings.reverbOn = false;
+    settings.preDelay = 100.0f;
+    prepare();
+    installIdentity (0);
+    auto reverbRun = click (6144);
+    process (reverbRun, [&] (int index) { settings.reverbOn = index >= 1; });
+    EXPECT_GT (reverbRun.getSample (0, 4800), 0.5f);
+
+    // A click while the doubler is off, switched on in the next block: its
+    // voices (fixed delays without detune) still repeat it. Voice 0's main tap
+    // sits at 35 ms + 0.67 x 32 ms, 2709 samples, where the switch-on ramp is at 0.92.
+    settings = {};
+    settings.pedals.doubleAmount = 50.0f;
+    settings.pedals.doubleTiming = 35.0f;
+    settings.pedals.doubleDetune = 0.0f;
+    prepare();
+    auto doublerRun = click (4096);
+    process (doublerRun, [&] (int index) { settings.pedals.doublerOn = index >= 1; });
+    EXPECT_LT (doublerRun.getMagnitude (0, 1, 1900), 1e-6f);   // nothing before the voices' first taps
+    EXPECT_GT (doublerRun.getMagnitude (0, 2700, 20), 0.25f);
+
+    // A steady -12 dB with the compressor off for a second, then on: the
+    // detector has settled, so the first block already reports the full 4 dB
+    // reduction, scaled by how far the switch has faded in (512 of 2400 samples).
+    settings = {};
+    settings.threshold = -18.0f;
+    settings.ratio = 3.0f;
+    prepare();
+    reductions.clear();
+    const float level = (float) std::pow (10.0, -12.0 / 20.0);
+    auto steady = signal (48000 + block, [=] (int, int) { return level; });
+    const int switchBlock = 48000 / block;
+    process (steady, [&] (int index) { settings.compOn = index >= switchBlock; });
+    EXPECT_EQ (reductions[(size_t) switchBlock - 1], 0.0f);
+    EXPECT_NEAR (reductions[(size_t) switchBlock], 4.0 * block / 2400.0, 1e-3);
+}

@@ -17,6 +17,7 @@ namespace
     constexpr double silentDb = -100.0;           // a compressor gain at or below this is silence
     constexpr double halfKneeDb = 3.0;            // the compressor's soft knee spans 6 dB around the threshold
     constexpr int numBands = 5;
+    constexpr int peakRun = 64;                   // samples of detector input gathered at a time
 
     // One section over a run of one channel, its output rounded to float as it
     // enters the next section: the same arithmetic as BrakmoorBiquad::process,
@@ -43,7 +44,7 @@ namespace
     float firstOfRun (Ramp& ramp, int numSamples) noexcept
     {
         const float value = ramp.getNextValue();
-        advance (ramp, numSamples - 1);
+        Ramps::advance (ramp, numSamples - 1);
         return value;
     }
 
@@ -153,8 +154,8 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
         ramps[i].setCurrentAndTargetValue (values[i]);
     }
 
-    eqWasActive = running (ramps[eqOn]);
-    notchWasActive = running (ramps[notchOn]);
+    eqWasActive = Ramps::running (ramps[eqOn]);
+    notchWasActive = Ramps::running (ramps[notchOn]);
 
     reverbInput.setSize (numChannels, blockCapacity);
     reverbInput.clear();
@@ -203,18 +204,18 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     for (int c = 0; c < nc; ++c)
         io[c] = buffer.getWritePointer (c, start);
 
-    const bool reverbActive = running (ramps[reverbOn]) && running (ramps[reverbMix]);
-    const bool use0 = reverbActive && running (spaceWeights[0]);
-    const bool use1 = reverbActive && running (spaceWeights[1]);
+    const bool reverbActive = Ramps::running (ramps[reverbOn]) && Ramps::running (ramps[reverbMix]);
+    const bool use0 = reverbActive && Ramps::running (spaceWeights[0]);
+    const bool use1 = reverbActive && Ramps::running (spaceWeights[1]);
 
     // A section that has faded out starts from silence when it comes back.
-    const bool eqActive = running (ramps[eqOn]);
+    const bool eqActive = Ramps::running (ramps[eqOn]);
     if (! eqActive && eqWasActive)
         for (auto& band : eqBands)
             band.clear();
     eqWasActive = eqActive;
 
-    const bool notchActive = running (ramps[notchOn]);
+    const bool notchActive = Ramps::running (ramps[notchOn]);
     if (! notchActive && notchWasActive)
         notch.clear();
     notchWasActive = notchActive;
@@ -250,12 +251,20 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
 {
     if (! eqActive)
         for (int i = eqOn; i <= presenceQ; ++i)
-            advance (ramps[i], numSamples);
+            Ramps::advance (ramps[i], numSamples);
     if (! notchActive)
         for (int i = notchOn; i <= notchQ; ++i)
-            advance (ramps[i], numSamples);
+            Ramps::advance (ramps[i], numSamples);
     if (! eqActive && ! notchActive)
         return;
+
+    // Designs follow the controls only while one of them moves; otherwise the
+    // block's first design holds for all of it.
+    bool eqMoving = false, notchMoving = false;
+    for (int i = lowCut; i <= presenceQ; ++i)
+        eqMoving = eqMoving || ramps[i].isSmoothing();
+    for (int i = notchFreq; i <= notchQ; ++i)
+        notchMoving = notchMoving || ramps[i].isSmoothing();
 
     float mixes[designInterval], work[designInterval];
 
@@ -267,25 +276,29 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
 
         if (eqActive)
         {
-            const float cut = firstOfRun (ramps[lowCut], n);
-            const float low = firstOfRun (ramps[lowGain], n);
-            const float mid = firstOfRun (ramps[midGain], n);
-            const float midF = firstOfRun (ramps[midFreq], n);
-            const float midQValue = firstOfRun (ramps[midQ], n);
-            const float high = firstOfRun (ramps[highGain], n);
-            const float bass = firstOfRun (ramps[bassFreq], n);
-            const float air = firstOfRun (ramps[airFreq], n);
-            const float presenceF = firstOfRun (ramps[presenceFreq], n);
-            const float presence = firstOfRun (ramps[presenceGain], n);
-            const float presenceQValue = firstOfRun (ramps[presenceQ], n);
+            if (from == 0 || eqMoving)
+            {
+                const float cut = firstOfRun (ramps[lowCut], n);
+                const float low = firstOfRun (ramps[lowGain], n);
+                const float mid = firstOfRun (ramps[midGain], n);
+                const float midF = firstOfRun (ramps[midFreq], n);
+                const float midQValue = firstOfRun (ramps[midQ], n);
+                const float high = firstOfRun (ramps[highGain], n);
+                const float bass = firstOfRun (ramps[bassFreq], n);
+                const float air = firstOfRun (ramps[airFreq], n);
+                const float presenceF = firstOfRun (ramps[presenceFreq], n);
+                const float presence = firstOfRun (ramps[presenceGain], n);
+                const float presenceQValue = firstOfRun (ramps[presenceQ], n);
+
+                eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, cut, fixedQ, 0.0);
+                eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, bass, fixedQ, low);
+                eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, midF, midQValue, mid);
+                eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, air, fixedQ, high);
+                eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, presenceF, presenceQValue, presence);
+            }
+
             for (int i = 0; i < n; ++i)
                 mixes[i] = ramps[eqOn].getNextValue();
-
-            eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, cut, fixedQ, 0.0);
-            eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, bass, fixedQ, low);
-            eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, midF, midQValue, mid);
-            eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, air, fixedQ, high);
-            eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, presenceF, presenceQValue, presence);
 
             for (int c = 0; c < nc; ++c)
             {
@@ -300,13 +313,16 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
 
         if (notchActive)
         {
-            const float f = firstOfRun (ramps[notchFreq], n);
-            const float q = firstOfRun (ramps[notchQ], n);
-            const float depth = firstOfRun (ramps[notchDepth], n);
+            if (from == 0 || notchMoving)
+            {
+                const float f = firstOfRun (ramps[notchFreq], n);
+                const float q = firstOfRun (ramps[notchQ], n);
+                const float depth = firstOfRun (ramps[notchDepth], n);
+                notch.design (BrakmoorBiquad::peaking, sampleRate, f, q, -depth);
+            }
+
             for (int i = 0; i < n; ++i)
                 mixes[i] = ramps[notchOn].getNextValue();
-
-            notch.design (BrakmoorBiquad::peaking, sampleRate, f, q, -depth);
 
             for (int c = 0; c < nc; ++c)
             {
@@ -365,12 +381,22 @@ void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
 
     updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
     const double up = attackCoeff, down = releaseCoeff;
+    const double upRest = 1.0 - up, downRest = 1.0 - down;
     double e = envelope;
-    for (int m = 0; m < numSamples; ++m)
+
+    // The peaks of a run first (they vectorise), then the follower through them.
+    float peaks[peakRun];
+    for (int from = 0; from < numSamples; from += peakRun)
     {
-        const float peak = std::max (std::abs (left[m]), std::abs (right[m]));
-        const double k = peak > e ? up : down;
-        e = k * e + (1.0 - k) * peak;
+        const int n = std::min (peakRun, numSamples - from);
+        for (int i = 0; i < n; ++i)
+            peaks[i] = std::max (std::abs (left[from + i]), std::abs (right[from + i]));
+
+        for (int i = 0; i < n; ++i)
+        {
+            const bool rising = peaks[i] > e;
+            e = (rising ? up : down) * e + (rising ? upRest : downRest) * peaks[i];
+        }
     }
     envelope = e;
 }
@@ -379,13 +405,13 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
 {
     auto& compMix = pedals.compMixRamp();
 
-    if (heldAtZero (ramps[compOn]))
+    if (Ramps::heldAtZero (ramps[compOn]))
     {
         // Off: gain 1 and no blend, so the signal passes as it is.
         track (io, nc, numSamples);
         for (int i : { (int) threshold, (int) ratio, (int) makeup })
-            advance (ramps[i], numSamples);
-        advance (compMix, numSamples);
+            Ramps::advance (ramps[i], numSamples);
+        Ramps::advance (compMix, numSamples);
         return 0.0;
     }
 
@@ -444,7 +470,7 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
             writeCircular (preDelayLine.getWritePointer (c), lineLength, preDelayIndex, io[c], numSamples);
         preDelayIndex = (int) (((juce::int64) preDelayIndex + numSamples) % lineLength);
         for (int i : { (int) preDelay, (int) reverbOn, (int) reverbMix })
-            advance (ramps[i], numSamples);
+            Ramps::advance (ramps[i], numSamples);
         return;
     }
 

@@ -84,13 +84,13 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
 {
     const int n = juce::jmin (numChannels, 2);
 
-    if (heldAtZero (ramps[preampOn]))
+    if (Ramps::heldAtZero (ramps[preampOn]))
     {
         // Off: the frames pass unchanged and the memories stay clear.
         for (int c = 0; c < n; ++c)
             preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
         for (int i = drive; i <= preampOutput; ++i)
-            advance (ramps[i], numSamples);
+            Ramps::advance (ramps[i], numSamples);
         return;
     }
 
@@ -193,13 +193,13 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
     if (N <= 0)
         return;
 
-    if (heldAtZero (ramps[doublerOn]) || heldAtZero (ramps[doubleAmount]))
+    if (Ramps::heldAtZero (ramps[doublerOn]) || Ramps::heldAtZero (ramps[doubleAmount]))
     {
         // Silent voices: the frames pass unchanged, but the line keeps its history
         // so that switching on starts with the voices already there.
         writeDoublerLine (io, numChannels, numSamples);
         for (int i = doublerOn; i <= doubleWidth; ++i)
-            advance (ramps[i], numSamples);
+            Ramps::advance (ramps[i], numSamples);
         return;
     }
 
