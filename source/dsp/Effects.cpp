@@ -482,16 +482,30 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
         line[c] = preDelayLine.getWritePointer (c);
     }
 
+    // The line is longer than the largest delay, so one wrap is enough.
+    auto delayTaps = [lineLength] (float delayMs, double rate, int& offset, float& frac) noexcept
+    {
+        const float d = delayMs * 0.001f * (float) rate;
+        const float whole = std::floor (d);
+        offset = juce::jlimit (0, lineLength - 1, (int) whole);
+        frac = d - whole;
+    };
+
+    const bool delayMoving = ramps[preDelay].isSmoothing();
+    int offset = 0;
+    float frac = 0.0f;
+    if (! delayMoving)
+        delayTaps (ramps[preDelay].getTargetValue(), sampleRate, offset, frac);
+
     for (int m = 0; m < numSamples; ++m)
     {
-        // The line is longer than the largest delay, so one wrap is enough.
-        const float d = ramps[preDelay].getNextValue() * 0.001f * (float) sampleRate;
-        const float whole = std::floor (d);
-        int i = preDelayIndex - juce::jlimit (0, lineLength - 1, (int) whole);
+        if (delayMoving)
+            delayTaps (ramps[preDelay].getNextValue(), sampleRate, offset, frac);
+
+        int i = preDelayIndex - offset;
         if (i < 0)
             i += lineLength;
         const int j = i == 0 ? lineLength - 1 : i - 1;
-        const float frac = d - whole;
 
         for (int c = 0; c < nc; ++c)
         {
@@ -501,9 +515,20 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
 
         if (++preDelayIndex == lineLength)
             preDelayIndex = 0;
+    }
 
-        const float on = ramps[reverbOn].getNextValue();
-        wetLevels[(size_t) m] = on * ramps[reverbMix].getNextValue() * 0.01f;
+    if (ramps[reverbOn].isSmoothing() || ramps[reverbMix].isSmoothing())
+    {
+        for (int m = 0; m < numSamples; ++m)
+        {
+            const float on = ramps[reverbOn].getNextValue();
+            wetLevels[(size_t) m] = on * ramps[reverbMix].getNextValue() * 0.01f;
+        }
+    }
+    else
+    {
+        std::fill (wetLevels.begin(), wetLevels.begin() + numSamples,
+                   ramps[reverbOn].getTargetValue() * ramps[reverbMix].getTargetValue() * 0.01f);
     }
 }
 
