@@ -16,6 +16,7 @@ namespace
     constexpr double levelFloorDb = -120.0;       // the detector's level below this reads as this
     constexpr double silentDb = -100.0;           // a compressor gain at or below this is silence
     constexpr double halfKneeDb = 3.0;            // the compressor's soft knee spans 6 dB around the threshold
+    constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
     constexpr int numBands = 5;
     constexpr int peakRun = 64;                   // samples of detector input gathered at a time
 
@@ -554,7 +555,7 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
         if (hc != lastHighCut)
         {
             lastHighCut = hc;
-            lpCoeff = std::exp (-twoPi * juce::jmin (0.45 * sampleRate, (double) hc) / sampleRate);
+            lpCoeff = std::exp (-twoPi * juce::jmin (returnTopFraction * sampleRate, (double) hc) / sampleRate);
         }
 
         const float wd = returnWidth.getNextValue();

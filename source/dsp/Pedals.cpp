@@ -124,6 +124,7 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
 
         if (tone != lastTone)
         {
+            // The tilt splits the tone's dB between the two sides: half a gain each way.
             lastTone = tone;
             toneGains[0] = std::pow (10.0, -tone / 40.0);
             toneGains[1] = std::pow (10.0, tone / 40.0);
