@@ -381,8 +381,10 @@ void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
     }
 
     updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
-    const double up = attackCoeff, down = releaseCoeff;
-    const double upRest = 1.0 - up, downRest = 1.0 - down;
+    // Indexed by whether the peak rises above the envelope: a load, not a
+    // branch the signal makes unpredictable.
+    const double coeffs[2] = { releaseCoeff, attackCoeff };
+    const double rests[2] = { 1.0 - releaseCoeff, 1.0 - attackCoeff };
     double e = envelope;
 
     // The peaks of a run first (they vectorise), then the follower through them.
@@ -395,8 +397,8 @@ void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
 
         for (int i = 0; i < n; ++i)
         {
-            const bool rising = peaks[i] > e;
-            e = (rising ? up : down) * e + (rising ? upRest : downRest) * peaks[i];
+            const int rising = peaks[i] > e ? 1 : 0;
+            e = coeffs[rising] * e + rests[rising] * peaks[i];
         }
     }
     envelope = e;
