@@ -1,4 +1,5 @@
 #include "dsp/Effects.h"
+#include "dsp/RingWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,19 +50,6 @@ namespace
         return value;
     }
 
-    // Writes a block into a circular line from `index` on, wrapping as often as needed.
-    void writeCircular (float* line, int length, int index, const float* source, int numSamples) noexcept
-    {
-        for (int done = 0; done < numSamples;)
-        {
-            const int count = std::min (numSamples - done, length - index);
-            std::copy (source + done, source + done + count, line + index);
-            done += count;
-            index += count;
-            if (index == length)
-                index = 0;
-        }
-    }
 }
 
 double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double ratio) noexcept
@@ -469,9 +457,10 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
     if (! reverbActive)
     {
         // No send and no return: the line only keeps its history.
+        int next = preDelayIndex;
         for (int c = 0; c < nc; ++c)
-            writeCircular (preDelayLine.getWritePointer (c), lineLength, preDelayIndex, io[c], numSamples);
-        preDelayIndex = (int) (((juce::int64) preDelayIndex + numSamples) % lineLength);
+            next = writeRing (preDelayLine.getWritePointer (c), lineLength, preDelayIndex, io[c], numSamples);
+        preDelayIndex = next;
         for (int i : { (int) preDelay, (int) reverbOn, (int) reverbMix })
             Ramps::advance (ramps[i], numSamples);
         return;

@@ -1,4 +1,5 @@
 #include "dsp/Pedals.h"
+#include "dsp/RingWrite.h"
 
 #include <cmath>
 
@@ -176,16 +177,9 @@ void BrakmoorPedals::writeDoublerLine (float* const* io, int numChannels, int nu
     float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
     const float* right = io[numChannels > 1 ? 1 : 0];
 
-    for (int done = 0; done < numSamples;)
-    {
-        const int count = juce::jmin (numSamples - done, N - doublerIndex);
-        std::copy (io[0] + done, io[0] + done + count, line[0] + doublerIndex);
-        std::copy (right + done, right + done + count, line[1] + doublerIndex);
-        done += count;
-        doublerIndex += count;
-        if (doublerIndex == N)
-            doublerIndex = 0;
-    }
+    const int start = doublerIndex;
+    writeRing (line[0], N, start, io[0], numSamples);
+    doublerIndex = writeRing (line[1], N, start, right, numSamples);
 }
 
 void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples) noexcept
