@@ -95,21 +95,9 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         return;
     }
 
-    for (int m = 0; m < numSamples; ++m)
+    // Transcendentals only when drive, tone or output change.
+    auto design = [this] (double driveDb, double tone, double output) noexcept
     {
-        const float on = ramps[preampOn].getNextValue();
-        const double driveDb = ramps[drive].getNextValue();
-        const double tone = ramps[preampTone].getNextValue();
-        const double mix = ramps[preampMix].getNextValue();
-        const double output = ramps[preampOutput].getNextValue();
-
-        if (on == 0.0f)
-        {
-            for (int c = 0; c < n; ++c)
-                preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
-            continue;
-        }
-
         if (output != lastOutput)
         {
             lastOutput = output;
@@ -130,7 +118,10 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
             toneGains[0] = std::pow (10.0, -tone / 40.0);
             toneGains[1] = std::pow (10.0, tone / 40.0);
         }
+    };
 
+    auto frame = [this, io, n] (int m, float on, double mix) noexcept
+    {
         const double k = driveFactor;
         const double T = toneGains[1];
 
@@ -168,6 +159,40 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
             const double u = x + (t - x) * mix / 100.0;
             io[c][m] = (float) (x + (u * preampGain - x) * on);
         }
+    };
+
+    bool moving = false;
+    for (int i = preampOn; i <= preampOutput; ++i)
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving)
+    {
+        // Held controls: one design for the block.
+        design (ramps[drive].getTargetValue(), ramps[preampTone].getTargetValue(), ramps[preampOutput].getTargetValue());
+        const float on = ramps[preampOn].getTargetValue();
+        const double mix = ramps[preampMix].getTargetValue();
+        for (int m = 0; m < numSamples; ++m)
+            frame (m, on, mix);
+        return;
+    }
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const float on = ramps[preampOn].getNextValue();
+        const double driveDb = ramps[drive].getNextValue();
+        const double tone = ramps[preampTone].getNextValue();
+        const double mix = ramps[preampMix].getNextValue();
+        const double output = ramps[preampOutput].getNextValue();
+
+        if (on == 0.0f)
+        {
+            for (int c = 0; c < n; ++c)
+                preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
+            continue;
+        }
+
+        design (driveDb, tone, output);
+        frame (m, on, mix);
     }
 }
 
@@ -214,15 +239,20 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         return data[i] * (1.0f - frac) + data[j] * frac;
     };
 
-    for (int m = 0; m < numSamples; ++m)
+    auto retune = [this, D] (double detune) noexcept
     {
-        const double on = ramps[doublerOn].getNextValue();
-        const double amount = ramps[doubleAmount].getNextValue();
-        const double timing = ramps[doubleTiming].getNextValue();
-        const double detune = ramps[doubleDetune].getNextValue();
-        const double width = ramps[doubleWidth].getNextValue();
-        const double a = on * amount * 0.01;
+        if (detune != lastDetune)
+        {
+            // Voice 0's delay falls (pitch up by the detune), voice 1's rises.
+            lastDetune = detune;
+            phaseSteps[0] = (1.0 - std::pow (2.0, detune / centsPerOctave)) / D;
+            phaseSteps[1] = (1.0 - std::pow (2.0, -detune / centsPerOctave)) / D;
+        }
+    };
 
+    // One frame: written into the line, then mixed with the voices at amount a.
+    auto frame = [&] (int m, double a, double T, double W) noexcept
+    {
         float& left = io[0][m];
         float& right = io[stereo ? 1 : 0][m];
         line[0][doublerIndex] = left;
@@ -230,17 +260,6 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
         if (a != 0.0)
         {
-            const double T = timing * 0.001 * sampleRate;
-            const double W = width * 0.01;
-
-            if (detune != lastDetune)
-            {
-                // Voice 0's delay falls (pitch up by the detune), voice 1's rises.
-                lastDetune = detune;
-                phaseSteps[0] = (1.0 - std::pow (2.0, detune / centsPerOctave)) / D;
-                phaseSteps[1] = (1.0 - std::pow (2.0, -detune / centsPerOctave)) / D;
-            }
-
             // Each voice crossfades two taps half a sweep apart with a raised cosine,
             // hiding the jump back by D when its phase wraps.
             double o[2];
@@ -279,5 +298,35 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
         if (++doublerIndex == N)
             doublerIndex = 0;
+    };
+
+    bool moving = false;
+    for (int i = doublerOn; i <= doubleWidth; ++i)
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving)
+    {
+        // Held controls: the delays, width and pitch steps hold for the block.
+        const double a = (double) ramps[doublerOn].getTargetValue() * (double) ramps[doubleAmount].getTargetValue() * 0.01;
+        const double T = (double) ramps[doubleTiming].getTargetValue() * 0.001 * sampleRate;
+        const double W = (double) ramps[doubleWidth].getTargetValue() * 0.01;
+        retune (ramps[doubleDetune].getTargetValue());
+        for (int m = 0; m < numSamples; ++m)
+            frame (m, a, T, W);
+        return;
+    }
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const double on = ramps[doublerOn].getNextValue();
+        const double amount = ramps[doubleAmount].getNextValue();
+        const double timing = ramps[doubleTiming].getNextValue();
+        const double detune = ramps[doubleDetune].getNextValue();
+        const double width = ramps[doubleWidth].getNextValue();
+        const double a = on * amount * 0.01;
+
+        if (a != 0.0)
+            retune (detune);
+        frame (m, a, timing * 0.001 * sampleRate, width * 0.01);
     }
 }
