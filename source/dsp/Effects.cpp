@@ -17,6 +17,7 @@ namespace
     constexpr double levelFloorDb = -120.0;       // the detector's level below this reads as this
     constexpr double silentDb = -100.0;           // a compressor gain at or below this is silence
     constexpr double halfKneeDb = 3.0;            // the compressor's soft knee spans 6 dB around the threshold
+    constexpr double kneeMargin = 1e-9;           // keeps the linear bound under the knee well clear of rounding
     constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
     constexpr int numBands = 5;
     constexpr int peakRun = 64;                   // samples of detector input gathered at a time
@@ -407,28 +408,27 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
     }
 
     double largest = 0.0;
-    for (int m = 0; m < numSamples; ++m)
-    {
-        const float attackMs = ramps[attack].getNextValue();
-        const float releaseMs = ramps[release].getNextValue();
-        const float on = ramps[compOn].getNextValue();
-        const float thresholdDb = ramps[threshold].getNextValue();
-        const float ratioValue = ramps[ratio].getNextValue();
-        const float makeupDb = ramps[makeup].getNextValue();
 
+    // One sample: detector, gain computer and blend. Below `quiet` the envelope
+    // is certainly under the knee, so there is no reduction and no log to take.
+    auto sample = [&] (int m, float on, float thresholdDb, float ratioValue, float makeupDb, float mix, double quiet) noexcept
+    {
         float peak = 0.0f;
         for (int c = 0; c < nc; ++c)
             peak = juce::jmax (peak, std::abs (io[c][m]));
 
-        updateDetector (attackMs, releaseMs);
         const double k = peak > envelope ? attackCoeff : releaseCoeff;
         envelope = k * envelope + (1.0 - k) * peak;
 
         double gain = 1.0;
         if (on > 0.0f)
         {
-            const double level = envelope > 0.0 ? juce::jmax (levelFloorDb, 20.0 * std::log10 (envelope)) : levelFloorDb;
-            const double G = reductionDb (level, thresholdDb, ratioValue);
+            double G = 0.0;
+            if (! (envelope < quiet))
+            {
+                const double level = envelope > 0.0 ? juce::jmax (levelFloorDb, 20.0 * std::log10 (envelope)) : levelFloorDb;
+                G = reductionDb (level, thresholdDb, ratioValue);
+            }
             largest = juce::jmax (largest, (double) on * G);
             const double net = makeupDb - G;
             if (net != lastNet)
@@ -440,12 +440,38 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
             gain = netGain;
         }
 
-        const float mix = on * compMix.getNextValue() / 100.0f;
         for (int c = 0; c < nc; ++c)
         {
             const float x = io[c][m];
             io[c][m] = x + (float) (x * gain - x) * mix;
         }
+    };
+
+    bool moving = compMix.isSmoothing();
+    for (int i : { (int) attack, (int) release, (int) compOn, (int) threshold, (int) ratio, (int) makeup })
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving)
+    {
+        // Held controls: the coefficients, the blend and the knee's bound hold for the block.
+        updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
+        const float on = ramps[compOn].getTargetValue();
+        const float thresholdDb = ramps[threshold].getTargetValue();
+        const float mix = on * compMix.getTargetValue() / 100.0f;
+        const double quiet = std::pow (10.0, (thresholdDb - halfKneeDb) / 20.0) * (1.0 - kneeMargin);
+        for (int m = 0; m < numSamples; ++m)
+            sample (m, on, thresholdDb, ramps[ratio].getTargetValue(), ramps[makeup].getTargetValue(), mix, quiet);
+        return largest;
+    }
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        updateDetector (ramps[attack].getNextValue(), ramps[release].getNextValue());
+        const float on = ramps[compOn].getNextValue();
+        const float thresholdDb = ramps[threshold].getNextValue();
+        const float ratioValue = ramps[ratio].getNextValue();
+        const float makeupDb = ramps[makeup].getNextValue();
+        sample (m, on, thresholdDb, ratioValue, makeupDb, on * compMix.getNextValue() / 100.0f, 0.0);
     }
     return largest;
 }
