@@ -11,11 +11,28 @@ namespace
 {
     constexpr int effectsBlock = 512;
 
+    constexpr int sourceBlocks = 64;
+
+    // The input, computed once: filling a block costs a copy, not a sine per
+    // sample, so the figures are the block's own.
+    const juce::AudioBuffer<float>& source()
+    {
+        static const juce::AudioBuffer<float> signal = []
+        {
+            juce::AudioBuffer<float> b (2, effectsBlock * sourceBlocks);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (c, i, 0.3f * std::sin (0.03f * (float) i));
+            return b;
+        }();
+        return signal;
+    }
+
     void fillBlock (juce::AudioBuffer<float>& buffer, int offset)
     {
+        const int start = (offset / effectsBlock % sourceBlocks) * effectsBlock;
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.03f * (float) (offset + i)));
+            buffer.copyFrom (c, 0, source(), c, start, buffer.getNumSamples());
     }
 
     // A decaying noise tail of two seconds per output channel.
