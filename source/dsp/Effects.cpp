@@ -370,10 +370,8 @@ void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
     }
 
     updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
-    // Indexed by whether the peak rises above the envelope: a load, not a
-    // branch the signal makes unpredictable.
-    const double coeffs[2] = { releaseCoeff, attackCoeff };
-    const double rests[2] = { 1.0 - releaseCoeff, 1.0 - attackCoeff };
+    const double up = attackCoeff, down = releaseCoeff;
+    const double upRest = 1.0 - up, downRest = 1.0 - down;
     double e = envelope;
 
     // The peaks of a run first (they vectorise), then the follower through them.
@@ -386,8 +384,12 @@ void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
 
         for (int i = 0; i < n; ++i)
         {
-            const int rising = peaks[i] > e ? 1 : 0;
-            e = coeffs[rising] * e + rests[rising] * peaks[i];
+            // Both candidates from the same envelope, then the choice: the
+            // comparison runs beside the products instead of before them.
+            const double p = peaks[i];
+            const double rising = up * e + upRest * p;
+            const double falling = down * e + downRest * p;
+            e = p > e ? rising : falling;
         }
     }
     envelope = e;
