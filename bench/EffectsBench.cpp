@@ -2,22 +2,37 @@
 // reference of the same run: one biquad section over the same block.
 
 #include "dsp/Effects.h"
-#include "processor/Processor.h"
-#include "support/ParameterHost.h"
 
 #include <benchmark/benchmark.h>
 
-using corvantis::test::ParameterHost;
+#include <functional>
 
 namespace
 {
     constexpr int effectsBlock = 512;
 
+    constexpr int sourceBlocks = 64;
+
+    // The input, computed once: filling a block costs a copy, not a sine per
+    // sample, so the figures are the block's own.
+    const juce::AudioBuffer<float>& source()
+    {
+        static const juce::AudioBuffer<float> signal = []
+        {
+            juce::AudioBuffer<float> b (2, effectsBlock * sourceBlocks);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (c, i, 0.3f * std::sin (0.03f * (float) i));
+            return b;
+        }();
+        return signal;
+    }
+
     void fillBlock (juce::AudioBuffer<float>& buffer, int offset)
     {
+        const int start = (offset / effectsBlock % sourceBlocks) * effectsBlock;
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.3f * std::sin (0.03f * (float) (offset + i)));
+            buffer.copyFrom (c, 0, source(), c, start, buffer.getNumSamples());
     }
 
     // A decaying noise tail of two seconds per output channel.
@@ -31,15 +46,17 @@ namespace
         return ir;
     }
 
-    void runEffects (benchmark::State& state, const std::function<void (ParameterHost&)>& configure, bool withSpaces)
+    using Settings = BrakmoorEffects::Settings;
+
+    void runEffects (benchmark::State& state, const std::function<void (Settings&)>& configure, bool withSpaces)
     {
-        ParameterHost host;
-        configure (host);
-        BrakmoorEffects effects (host.tree);
-        effects.prepare (48000.0, effectsBlock, 2);
+        Settings settings;
+        configure (settings);
+        BrakmoorEffects effects;
+        effects.prepare (48000.0, effectsBlock, 2, settings);
         if (withSpaces)
             for (int space = 0; space < 2; ++space)
-                effects.reverb.installSpace (space, syntheticSpace (2 * space + 1), syntheticSpace (2 * space + 2));
+                effects.getReverb().install (space, syntheticSpace (2 * space + 1), syntheticSpace (2 * space + 2), 48000.0);
 
         juce::ScopedNoDenormals noDenormals;
         std::atomic<float> reduction { 0.0f };
@@ -48,18 +65,19 @@ namespace
         for (auto _ : state)
         {
             fillBlock (buffer, offset += effectsBlock);
+            effects.update (settings);
             effects.process (buffer, effectsBlock, reduction);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         state.SetItemsProcessed (state.iterations() * effectsBlock);
     }
 
-    void allStages (ParameterHost& host)
+    void allStages (Settings& s)
     {
-        for (const char* id : { "eqOn", "compOn", "notchOn", "preampOn", "doublerOn" })
-            host.set (id, 1.0f);
-        host.set ("midGain", 4.0f);
-        host.set ("threshold", -30.0f);
+        s.eqOn = s.compOn = s.notchOn = true;
+        s.pedals.preampOn = s.pedals.doublerOn = true;
+        s.midGain = 4.0f;
+        s.threshold = -30.0f;
     }
 }
 
@@ -86,7 +104,7 @@ BENCHMARK (EffectsReferenceBiquad);
 
 static void EffectsAllOff (benchmark::State& state)
 {
-    runEffects (state, [] (ParameterHost&) {}, false);
+    runEffects (state, [] (Settings&) {}, false);
 }
 BENCHMARK (EffectsAllOff);
 
@@ -98,11 +116,11 @@ BENCHMARK (EffectsEqCompressorPedals);
 
 static void EffectsEverythingWithReverb (benchmark::State& state)
 {
-    runEffects (state, [] (ParameterHost& host)
+    runEffects (state, [] (Settings& s)
     {
-        allStages (host);
-        host.set ("reverbOn", 1.0f);
-        host.set ("reverbMix", 30.0f);
+        allStages (s);
+        s.reverbOn = true;
+        s.reverbMix = 30.0f;
     }, true);
 }
 BENCHMARK (EffectsEverythingWithReverb);

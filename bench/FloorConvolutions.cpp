@@ -1,5 +1,6 @@
 #include "FloorConvolutions.h"
 #include "dsp/FFTScratch.h"
+#include "processor/ReverbSpaces.h"
 
 FloorConvolutions::FloorConvolutions (const Parts& parts, double sampleRate, int blockSize)
 {
@@ -14,7 +15,10 @@ FloorConvolutions::FloorConvolutions (const Parts& parts, double sampleRate, int
     reverbSpaces[0] = parts.reverbSpaces[0];
     reverbSpaces[1] = parts.reverbSpaces[1];
     if (reverbSpaces[0] || reverbSpaces[1])
+    {
         reverb.prepare (sampleRate, blockSize, 2);
+        ReverbSpaces::install (reverb);
+    }
 
     work.setSize (2, blockSize);
 }

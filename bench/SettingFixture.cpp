@@ -92,7 +92,7 @@ SettingFixture::SettingFixture (const BenchSetting& s) : setting (s)
         }
 
     for (int i = 0; i < 2; ++i)
-        floorParts.reverbSpaces[i] = plugin->getEffects().reverb.spaces[i].running;
+        floorParts.reverbSpaces[i] = plugin->getEffects().getReverb().isRunning (i);
 }
 
 FloorConvolutions::Parts SettingFixture::section (const juce::String& prefix) const

@@ -1,5 +1,5 @@
 #include "dsp/Effects.h"
-#include "dsp/AnalyserTap.h"
+#include "dsp/SpectrumTap.h"
 #include "support/AllocationGuard.h"
 #include "support/Measurements.h"
 #include "views/SpectrumView.h"
@@ -40,8 +40,8 @@ namespace
     class EffectsSpectrum : public ::testing::Test
     {
     protected:
-        corvantis::test::ParameterHost host;
-        BrakmoorEffects effects { host.tree };
+        BrakmoorEffects::Settings settings;
+        BrakmoorEffects effects;
         SpectrumView view;
         std::atomic<float> reduction { 0.0f };
     };
@@ -176,17 +176,17 @@ TEST (Spectrum, InactiveTapTakesNothingAndRestartStartsEmpty)
 TEST_F (EffectsSpectrum, TapCarriesTheEqualizedSignalOfTheFirstAndLastChannel)
 {
     // A cut at 1 kHz shows in the analysed signal, and the compressor after the tap does not.
-    host.set ("eqOn", 1.0f);
-    host.set ("midFreq", 1000.0f);
-    host.set ("midGain", -12.0f);
-    host.set ("lowCut", 20.0f);
-    host.set ("compOn", 1.0f);
-    host.set ("threshold", -40.0f);
-    host.set ("ratio", 10.0f);
+    settings.eqOn = true;
+    settings.midFreq = 1000.0f;
+    settings.midGain = -12.0f;
+    settings.lowCut = 20.0f;
+    settings.compOn = true;
+    settings.threshold = -40.0f;
+    settings.ratio = 10.0f;
 
     for (int channels : { 2, 1 })
     {
-        effects.prepare (fs, block, channels);
+        effects.prepare (fs, block, channels, settings);
         view.restart (effects.tap, true);
 
         const double f = SpectrumView::binFrequency (171, fs);   // 1001.95 Hz, on the flat top of the cut
@@ -196,6 +196,7 @@ TEST_F (EffectsSpectrum, TapCarriesTheEqualizedSignalOfTheFirstAndLastChannel)
             for (int c = 0; c < channels; ++c)
                 for (int n = 0; n < block; ++n)
                     buffer.setSample (c, n, c == 0 ? (float) std::sin (2.0 * pi * f * (start + n) / fs) : 0.0f);
+            effects.update (settings);
             EXPECT_NO_ALLOCATION (effects.process (buffer, block, reduction));
         }
 

@@ -8,8 +8,6 @@
 #include <functional>
 #include <vector>
 
-using corvantis::test::ParameterHost;
-
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -18,8 +16,8 @@ namespace
     class EffectsTest : public ::testing::Test
     {
     protected:
-        ParameterHost host;
-        BrakmoorEffects effects { host.tree };
+        BrakmoorEffects::Settings settings;
+        BrakmoorEffects effects;
         std::atomic<float> reduction { -1.0f };
         std::vector<float> reductions;   // reported per block
         double fs = 48000.0;
@@ -29,7 +27,7 @@ namespace
         {
             fs = sampleRate;
             channels = numChannels;
-            effects.prepare (fs, block, channels);
+            effects.prepare (fs, block, channels, settings);
         }
 
         // Runs a whole buffer through the block in chunks of the prepared size.
@@ -45,6 +43,7 @@ namespace
 
                 if (beforeBlock)
                     beforeBlock (index);
+                effects.update (settings);
                 EXPECT_NO_ALLOCATION (effects.process (chunk, n, reduction));
                 reductions.push_back (reduction.load());
 
@@ -76,12 +75,12 @@ namespace
         // Reverb set to a plain wet/dry mix with filters wide open.
         void openReverb (float mix)
         {
-            host.set ("reverbOn", 1.0f);
-            host.set ("reverbMix", mix);
-            host.set ("preDelay", 0.0f);
-            host.set ("reverbLowCut", 20.0f);
-            host.set ("reverbHighCut", 20000.0f);
-            host.set ("width", 100.0f);
+            settings.reverbOn = true;
+            settings.reverbMix = mix;
+            settings.preDelay = 0.0f;
+            settings.reverbLowCut = 20.0f;
+            settings.reverbHighCut = 20000.0f;
+            settings.width = 100.0f;
         }
 
         static juce::AudioBuffer<float> taps (int length, std::initializer_list<std::tuple<int, int, float>> list)
@@ -96,7 +95,7 @@ namespace
         // True-stereo identity (each input straight to its own output) with a delay and a sign.
         void installIdentity (int space, int delay = 0, float gain = 1.0f)
         {
-            effects.reverb.installSpace (space, taps (delay + 1, { { 0, delay, gain } }), taps (delay + 1, { { 1, delay, gain } }));
+            effects.getReverb().install (space, taps (delay + 1, { { 0, delay, gain } }), taps (delay + 1, { { 1, delay, gain } }), fs);
         }
     };
 }
@@ -118,11 +117,11 @@ TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
 
     for (const auto& c : cases)
     {
-        host.set ("compOn", 1.0f);
-        host.set ("threshold", -18.0f);
-        host.set ("ratio", 3.0f);
-        host.set ("compMix", c.compMix);
-        host.set ("makeup", c.makeup);
+        settings.compOn = true;
+        settings.threshold = -18.0f;
+        settings.ratio = 3.0f;
+        settings.pedals.compMix = c.compMix;
+        settings.makeup = c.makeup;
         prepare();
         reductions.clear();
 
@@ -142,8 +141,8 @@ TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
 
 TEST_F (EffectsTest, CompressorOffPassesAndReportsNothing)
 {
-    host.set ("compOn", 0.0f);
-    host.set ("makeup", 12.0f);
+    settings.compOn = false;
+    settings.makeup = 12.0f;
     prepare();
     auto buffer = signal (4800, [] (int, int) { return 0.9f; });
     process (buffer);
@@ -155,12 +154,12 @@ TEST_F (EffectsTest, EqualizerOffPassesAndSwitchingOnFadesOverFiftyMilliseconds)
 {
     auto configure = [this] (float eqOn)
     {
-        host.set ("eqOn", eqOn);
-        host.set ("midGain", 12.0f);
-        host.set ("midFreq", 1000.0f);
-        host.set ("lowGain", -9.0f);
-        host.set ("highGain", 7.0f);
-        host.set ("lowCut", 120.0f);
+        settings.eqOn = eqOn > 0.5f;
+        settings.midGain = 12.0f;
+        settings.midFreq = 1000.0f;
+        settings.lowGain = -9.0f;
+        settings.highGain = 7.0f;
+        settings.lowCut = 120.0f;
     };
 
     juce::Random random (11);
@@ -184,7 +183,7 @@ TEST_F (EffectsTest, EqualizerOffPassesAndSwitchingOnFadesOverFiftyMilliseconds)
     // Switched on at the first block: a linear blend from dry to equalized over 2400 samples.
     configure (0.0f);
     prepare();
-    host.set ("eqOn", 1.0f);
+    settings.eqOn = true;
     auto fading = input;
     process (fading);
 
@@ -209,30 +208,30 @@ TEST_F (EffectsTest, EqualizerOffPassesAndSwitchingOnFadesOverFiftyMilliseconds)
 
 TEST_F (EffectsTest, EachBandAndTheNotchActOnTheirOwnParameters)
 {
+    using Settings = BrakmoorEffects::Settings;
     struct Case
     {
-        std::vector<std::pair<const char*, float>> settings;
+        const char* what;
+        std::function<void (Settings&)> configure;
         double probe, expectedDb;
     };
+    const auto notchAt1k = [] (Settings& s) { s.notchOn = true; s.notchFreq = 1000.0f; s.notchDepth = 24.0f; s.notchQ = 10.0f; };
     const Case cases[] = {
-        { { { "midGain", 6.0f }, { "midFreq", 1000.0f }, { "midQ", 1.0f } }, 1000.0, 6.0 },
-        { { { "presenceGain", -8.0f }, { "presenceFreq", 3200.0f }, { "presenceQ", 2.0f } }, 3200.0, -8.0 },
-        { { { "lowGain", 12.0f }, { "bassFreq", 200.0f } }, 200.0, 6.0 },      // a shelf has half its gain at the corner
-        { { { "highGain", -12.0f }, { "airFreq", 4000.0f } }, 4000.0, -6.0 },
-        { { { "lowCut", 250.0f } }, 250.0, -3.0103 },
-        { { { "notchOn", 1.0f }, { "notchFreq", 1000.0f }, { "notchDepth", 24.0f }, { "notchQ", 10.0f } }, 1000.0, -24.0 },
-        { { { "notchOn", 1.0f }, { "notchFreq", 1000.0f }, { "notchDepth", 24.0f }, { "notchQ", 10.0f } }, 4000.0, 0.0 },   // two octaves away the notch is gone
+        { "midGain", [] (Settings& s) { s.midGain = 6.0f; s.midFreq = 1000.0f; s.midQ = 1.0f; }, 1000.0, 6.0 },
+        { "presenceGain", [] (Settings& s) { s.presenceGain = -8.0f; s.presenceFreq = 3200.0f; s.presenceQ = 2.0f; }, 3200.0, -8.0 },
+        { "lowGain", [] (Settings& s) { s.lowGain = 12.0f; s.bassFreq = 200.0f; }, 200.0, 6.0 },      // a shelf has half its gain at the corner
+        { "highGain", [] (Settings& s) { s.highGain = -12.0f; s.airFreq = 4000.0f; }, 4000.0, -6.0 },
+        { "lowCut", [] (Settings& s) { s.lowCut = 250.0f; }, 250.0, -3.0103 },
+        { "notchOn", notchAt1k, 1000.0, -24.0 },
+        { "notchOn", notchAt1k, 4000.0, 0.0 },   // two octaves away the notch is gone
     };
 
     for (const auto& c : cases)
     {
-        for (const char* id : { "lowGain", "midGain", "highGain", "presenceGain" })
-            host.set (id, 0.0f);
-        host.set ("lowCut", 20.0f);
-        host.set ("notchOn", 0.0f);
-        host.set ("eqOn", 1.0f);
-        for (auto [id, value] : c.settings)
-            host.set (id, value);
+        settings = {};
+        settings.lowCut = 20.0f;
+        settings.eqOn = true;
+        c.configure (settings);
         prepare();
 
         auto buffer = sine (48000, c.probe);
@@ -241,15 +240,15 @@ TEST_F (EffectsTest, EachBandAndTheNotchActOnTheirOwnParameters)
 
         const double gain = corvantis::test::toDb (corvantis::test::rms (buffer.getReadPointer (1, 24000), 24000)
                                                    / corvantis::test::rms (input.getReadPointer (1, 24000), 24000));
-        EXPECT_NEAR (gain, c.expectedDb, c.expectedDb == 0.0 ? 0.1 : 0.03) << c.settings.front().first << " at " << c.probe << " Hz";
+        EXPECT_NEAR (gain, c.expectedDb, c.expectedDb == 0.0 ? 0.1 : 0.03) << c.what << " at " << c.probe << " Hz";
     }
 }
 
 TEST_F (EffectsTest, HighShelfAboveNyquistLimitDesignsAtFortyFivePercent)
 {
-    host.set ("eqOn", 1.0f);
-    host.set ("airFreq", 16000.0f);
-    host.set ("highGain", 6.0f);
+    settings.eqOn = true;
+    settings.airFreq = 16000.0f;
+    settings.highGain = 6.0f;
     prepare (32000.0);
 
     auto buffer = sine (block, 1000.0);
@@ -257,7 +256,7 @@ TEST_F (EffectsTest, HighShelfAboveNyquistLimitDesignsAtFortyFivePercent)
 
     BrakmoorBiquad reference;
     reference.design (BrakmoorBiquad::highShelf, 32000.0, 14400.0, 0.70710678, 6.0);
-    const auto& band = effects.eqBands[3];
+    const auto& band = effects.band (3);
     EXPECT_EQ (band.sampleRate, 32000.0);
     EXPECT_DOUBLE_EQ (band.b0, reference.b0);
     EXPECT_DOUBLE_EQ (band.b1, reference.b1);
@@ -271,10 +270,10 @@ TEST_F (EffectsTest, ReverbMixCrossfadesDryAndWet)
     for (const auto& c : { Case { 100.0f, 100.0f }, Case { 50.0f, 100.0f }, Case { 100.0f, 0.0f } })
     {
         openReverb (c.mix);
-        host.set ("width", c.width);
+        settings.width = c.width;
         prepare();
         // Left input to the left output at 1000 samples, right input to the right at 1500.
-        effects.reverb.installSpace (0, taps (2000, { { 0, 1000, 1.0f } }), taps (2000, { { 1, 1500, 1.0f } }));
+        effects.getReverb().install (0, taps (2000, { { 0, 1000, 1.0f } }), taps (2000, { { 1, 1500, 1.0f } }), fs);
 
         auto buffer = signal (4096, [] (int channel, int n) { return n == 0 && channel == 0 ? 1.0f : 0.0f; });
         process (buffer);
@@ -309,9 +308,9 @@ TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
     for (const auto& c : { Case { 0.0f, 0 }, Case { 50.0f, 2400 }, Case { 100.0f, 4800 } })
     {
         openReverb (100.0f);
-        host.set ("preDelay", c.ms);
+        settings.preDelay = c.ms;
         prepare();
-        EXPECT_EQ (effects.preDelayLine.getNumSamples(), 5284);
+        EXPECT_EQ (effects.preDelayLength(), 5284);
         installIdentity (0);
 
         auto buffer = click (6144);
@@ -328,7 +327,7 @@ TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
     // At 44.1 kHz 15 ms is 661.5 samples: the delay settles on a whole sample, so
     // the click arrives whole instead of smeared over two samples (a low-pass).
     openReverb (100.0f);
-    host.set ("preDelay", 15.0f);
+    settings.preDelay = 15.0f;
     prepare (44100.0);
     installIdentity (0);
     auto buffer = click (2048);
@@ -342,17 +341,17 @@ TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
 TEST_F (EffectsTest, SpaceSwitchCrossfadesOverEightyMillisecondsWithBothRunning)
 {
     openReverb (100.0f);
-    host.set ("reverbType", 0.0f);
+    settings.reverbType = 0;
     prepare();
     installIdentity (0, 0, 1.0f);
     installIdentity (1, 0, -1.0f);   // the second space inverts: the crossfade passes through silence
 
     auto warm = sine (4 * block, 1000.0);
     process (warm);
-    EXPECT_TRUE (effects.reverb.spaces[0].running);
-    EXPECT_FALSE (effects.reverb.spaces[1].running);
+    EXPECT_TRUE (effects.getReverb().isRunning (0));
+    EXPECT_FALSE (effects.getReverb().isRunning (1));
 
-    host.set ("reverbType", 1.0f);
+    settings.reverbType = 1;
     auto buffer = sine (16 * block, 1000.0);
     const auto input = buffer;
     int bothRunning = 0;
@@ -360,16 +359,16 @@ TEST_F (EffectsTest, SpaceSwitchCrossfadesOverEightyMillisecondsWithBothRunning)
     process (buffer, [&] (int index)
     {
         if (index > 0)
-            both.push_back (effects.reverb.spaces[0].running && effects.reverb.spaces[1].running);
+            both.push_back (effects.getReverb().isRunning (0) && effects.getReverb().isRunning (1));
     });
-    both.push_back (effects.reverb.spaces[0].running && effects.reverb.spaces[1].running);
+    both.push_back (effects.getReverb().isRunning (0) && effects.getReverb().isRunning (1));
     for (bool b : both)
         bothRunning += b ? 1 : 0;
 
     // 3840 samples of crossfade: both spaces run for the 8 blocks that overlap it, then the old one stops.
     EXPECT_EQ (bothRunning, 8);
-    EXPECT_FALSE (effects.reverb.spaces[0].running);
-    EXPECT_TRUE (effects.reverb.spaces[1].running);
+    EXPECT_FALSE (effects.getReverb().isRunning (0));
+    EXPECT_TRUE (effects.getReverb().isRunning (1));
 
     // The return's polarity follows the weights: +1, then silence halfway, then -1.
     auto correlation = [&] (int at)
@@ -391,8 +390,8 @@ TEST_F (EffectsTest, MonoOutputFoldsBothSpaceResponses)
 {
     openReverb (100.0f);
     prepare (48000.0, 1);
-    effects.reverb.installSpace (0, taps (500, { { 0, 100, 1.0f }, { 1, 200, 1.0f } }),
-                                    taps (500, { { 0, 300, 1.0f }, { 1, 400, 1.0f } }));
+    effects.getReverb().install (0, taps (500, { { 0, 100, 1.0f }, { 1, 200, 1.0f } }),
+                                    taps (500, { { 0, 300, 1.0f }, { 1, 400, 1.0f } }), fs);
 
     auto buffer = click (1024);
     process (buffer);
@@ -406,11 +405,11 @@ TEST_F (EffectsTest, MonoOutputFoldsBothSpaceResponses)
 
 TEST_F (EffectsTest, EverythingOnStaysFiniteWithoutAllocating)
 {
-    for (const char* id : { "eqOn", "compOn", "reverbOn", "notchOn", "preampOn", "doublerOn" })
-        host.set (id, 1.0f);
-    host.set ("drive", 18.0f);
-    host.set ("reverbMix", 40.0f);
-    host.set ("threshold", -30.0f);
+    settings.eqOn = settings.compOn = settings.reverbOn = settings.notchOn = true;
+    settings.pedals.preampOn = settings.pedals.doublerOn = true;
+    settings.pedals.drive = 18.0f;
+    settings.reverbMix = 40.0f;
+    settings.threshold = -30.0f;
     prepare();
     installIdentity (0, 300, 0.7f);
     installIdentity (1, 900, 0.4f);
@@ -420,10 +419,9 @@ TEST_F (EffectsTest, EverythingOnStaysFiniteWithoutAllocating)
     process (buffer, [&] (int index)
     {
         if (index % 20 == 10)
-            host.set ("reverbType", (index / 20) % 2 == 0 ? 1.0f : 0.0f);
+            settings.reverbType = (index / 20) % 2 == 0 ? 1 : 0;
         if (index == 60)
-            for (const char* id : { "eqOn", "notchOn", "compOn", "reverbOn" })
-                host.set (id, 0.0f);
+            settings.eqOn = settings.notchOn = settings.compOn = settings.reverbOn = false;
     });
 
     for (int c = 0; c < 2; ++c)
@@ -431,4 +429,50 @@ TEST_F (EffectsTest, EverythingOnStaysFiniteWithoutAllocating)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, n))) << n;
     EXPECT_GT (*std::max_element (reductions.begin(), reductions.end()), 1.0f);
     EXPECT_GT (effects.tap.getNumReady(), 0);
+}
+
+// A stage that is switched off skips its samples but keeps what it needs to
+// come back as if it had run all along: the reverb's pre-delay line and the
+// doubler's line keep their history, and the compressor's detector keeps
+// following the level.
+TEST_F (EffectsTest, SwitchedOffStagesComeBackWithTheirHistory)
+{
+    // A click while the reverb is off, switched on in the next block: the
+    // 100 ms pre-delay still delivers it.
+    openReverb (100.0f);
+    settings.reverbOn = false;
+    settings.preDelay = 100.0f;
+    prepare();
+    installIdentity (0);
+    auto reverbRun = click (6144);
+    process (reverbRun, [&] (int index) { settings.reverbOn = index >= 1; });
+    EXPECT_GT (reverbRun.getSample (0, 4800), 0.5f);
+
+    // A click while the doubler is off, switched on in the next block: its
+    // voices (fixed delays without detune) still repeat it. Voice 0's main tap
+    // sits at 35 ms + 0.67 x 32 ms, 2709 samples, where the switch-on ramp is at 0.92.
+    settings = {};
+    settings.pedals.doubleAmount = 50.0f;
+    settings.pedals.doubleTiming = 35.0f;
+    settings.pedals.doubleDetune = 0.0f;
+    prepare();
+    auto doublerRun = click (4096);
+    process (doublerRun, [&] (int index) { settings.pedals.doublerOn = index >= 1; });
+    EXPECT_LT (doublerRun.getMagnitude (0, 1, 1900), 1e-6f);   // nothing before the voices' first taps
+    EXPECT_GT (doublerRun.getMagnitude (0, 2700, 20), 0.25f);
+
+    // A steady -12 dB with the compressor off for a second, then on: the
+    // detector has settled, so the first block already reports the full 4 dB
+    // reduction, scaled by how far the switch has faded in (512 of 2400 samples).
+    settings = {};
+    settings.threshold = -18.0f;
+    settings.ratio = 3.0f;
+    prepare();
+    reductions.clear();
+    const float level = (float) std::pow (10.0, -12.0 / 20.0);
+    auto steady = signal (48000 + block, [=] (int, int) { return level; });
+    const int switchBlock = 48000 / block;
+    process (steady, [&] (int index) { settings.compOn = index >= switchBlock; });
+    EXPECT_EQ (reductions[(size_t) switchBlock - 1], 0.0f);
+    EXPECT_NEAR (reductions[(size_t) switchBlock], 4.0 * block / 2400.0, 1e-3);
 }

@@ -1,4 +1,5 @@
 #include "dsp/M7Reverb.h"
+#include "processor/ReverbSpaces.h"
 #include "resources/Resources.h"
 #include "support/AllocationGuard.h"
 
@@ -44,7 +45,7 @@ namespace
                 EXPECT_NO_ALLOCATION (reverb.process (chunk, block, use0, use1));
 
                 for (int c = 0; c < 2; ++c)
-                    collected.copyFrom (c, start, reverb.spaces[index].spaceOutput, c, 0, block);
+                    collected.copyFrom (c, start, reverb.output (index), c, 0, block);
             }
         }
     };
@@ -63,8 +64,8 @@ TEST (M7, TrueStereoRoutingWithEnergyNormalisation)
     BrakmoorM7 reverb;
     reverb.prepare (fs, block, 2);
     // Left input reaches the left output at 100 and the right at 200; the right input at 300 and 400.
-    reverb.installSpace (1, impulse (600, { { 0, 100, 1.0f }, { 1, 200, 0.5f } }),
-                            impulse (600, { { 0, 300, 0.25f }, { 1, 400, 1.0f } }));
+    reverb.install (1, impulse (600, { { 0, 100, 1.0f }, { 1, 200, 0.5f } }),
+                    impulse (600, { { 0, 300, 0.25f }, { 1, 400, 1.0f } }), fs);
 
     // Output energies for a centred input: 1 + 0.0625 and 0.25 + 1; the louder sets the scale.
     const float norm = 1.0f / std::sqrt (1.25f);
@@ -88,16 +89,16 @@ TEST (M7, TrueStereoRoutingWithEnergyNormalisation)
     }
 
     // The other space was never used: silent.
-    EXPECT_EQ (reverb.spaces[0].spaceOutput.getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (reverb.output (0).getMagnitude (0, block), 0.0f);
 }
 
 TEST (M7, MonoOutputHearsBothResponsesThroughOneConvolution)
 {
     BrakmoorM7 reverb;
     reverb.prepare (fs, block, 1);
-    reverb.installSpace (0, impulse (600, { { 0, 100, 1.0f }, { 1, 200, 0.5f } }),
-                            impulse (600, { { 0, 300, 0.25f }, { 1, 400, 1.0f } }));
-    ASSERT_TRUE (reverb.monoOutput);
+    reverb.install (0, impulse (600, { { 0, 100, 1.0f }, { 1, 200, 0.5f } }),
+                    impulse (600, { { 0, 300, 0.25f }, { 1, 400, 1.0f } }), fs);
+    ASSERT_TRUE (reverb.isMono());
 
     SpaceRun run (reverb, 0, 2048);
     run.feed (clickOn (0, 1, 2048), 1, true, false);
@@ -119,7 +120,7 @@ TEST (M7, IdleSpaceRestartsWithoutItsOldTail)
 
     for (bool pauseInBetween : { false, true })
     {
-        reverb.installSpace (0, response, impulse (1, {}));
+        reverb.install (0, juce::AudioBuffer<float> (response), impulse (1, {}), fs);
 
         juce::AudioBuffer<float> click (2, block), silence (2, block);
         click.clear();
@@ -128,14 +129,14 @@ TEST (M7, IdleSpaceRestartsWithoutItsOldTail)
         silence.clear();   // marked clear: the convolution sees silence and only its tail remains
 
         EXPECT_NO_ALLOCATION (reverb.process (click, block, true, false));
-        EXPECT_GT (reverb.spaces[0].spaceOutput.getMagnitude (0, block), 0.1f);
+        EXPECT_GT (reverb.output (0).getMagnitude (0, block), 0.1f);
 
         if (pauseInBetween)
         {
             EXPECT_NO_ALLOCATION (reverb.process (silence, block, false, false));
-            EXPECT_FALSE (reverb.spaces[0].running);
-            EXPECT_EQ (reverb.spaces[0].spaceOutput.getMagnitude (0, block), 0.0f);
-            EXPECT_TRUE (reverb.spaces[0].spaceOutput.hasBeenCleared());
+            EXPECT_FALSE (reverb.isRunning (0));
+            EXPECT_EQ (reverb.output (0).getMagnitude (0, block), 0.0f);
+            EXPECT_TRUE (reverb.output (0).hasBeenCleared());
         }
 
         float tail = 0.0f;
@@ -143,7 +144,7 @@ TEST (M7, IdleSpaceRestartsWithoutItsOldTail)
         for (int b = 0; b < blocksToTail; ++b)
         {
             EXPECT_NO_ALLOCATION (reverb.process (silence, block, true, false));
-            tail = std::max (tail, reverb.spaces[0].spaceOutput.getMagnitude (0, block));
+            tail = std::max (tail, reverb.output (0).getMagnitude (0, block));
         }
 
         if (pauseInBetween)
@@ -157,7 +158,7 @@ TEST (M7, MissingOrEmptyImpulsesGiveASilentSpace)
 {
     BrakmoorM7 reverb;
     reverb.prepare (fs, block, 2);
-    reverb.installSpace (0, juce::AudioBuffer<float>(), juce::AudioBuffer<float> (1, 100));
+    reverb.install (0, juce::AudioBuffer<float>(), juce::AudioBuffer<float> (1, 100), fs);
 
     juce::AudioBuffer<float> noise (2, block);
     juce::Random random (3);
@@ -170,11 +171,11 @@ TEST (M7, MissingOrEmptyImpulsesGiveASilentSpace)
         reverb.process (noise, block, true, true);
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < block; ++n)
-                ASSERT_EQ (reverb.spaces[0].spaceOutput.getSample (c, n), 0.0f);   // not NaN, not noise
+                ASSERT_EQ (reverb.output (0).getSample (c, n), 0.0f);   // not NaN, not noise
     }
 
     // Only the right-input response present: it alone sets the level, so the gain stays bounded.
-    reverb.installSpace (1, juce::AudioBuffer<float>(), impulse (800, { { 0, 10, 0.5f }, { 1, 700, 0.5f } }));
+    reverb.install (1, juce::AudioBuffer<float>(), impulse (800, { { 0, 10, 0.5f }, { 1, 700, 0.5f } }), fs);
     SpaceRun run (reverb, 1, 1024);
     run.feed (clickOn (1, 2, 1024), 2, false, true);
     EXPECT_NEAR (run.collected.getSample (0, 10), 1.0f, 1e-4f);
@@ -190,6 +191,7 @@ TEST (M7, FactorySpacesPlayAtUnitEnergy)
 
     BrakmoorM7 reverb;
     reverb.prepare (fs, block, 2);
+    ReverbSpaces::install (reverb);
 
     // A centred click: the louder output channel of each space carries unit energy.
     for (int space = 0; space < 2; ++space)
@@ -207,7 +209,7 @@ TEST (M7, FactorySpacesPlayAtUnitEnergy)
             reverb.process (in, block, space == 0, space == 1);
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < block; ++n)
-                    energy[c] += std::pow (reverb.spaces[space].spaceOutput.getSample (c, n), 2.0);
+                    energy[c] += std::pow (reverb.output (space).getSample (c, n), 2.0);
         }
         EXPECT_NEAR (std::max (energy[0], energy[1]), 1.0, 0.02) << "space " << space;
         EXPECT_GT (std::min (energy[0], energy[1]), 0.1) << "space " << space;

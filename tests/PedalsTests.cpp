@@ -8,8 +8,6 @@
 #include <functional>
 #include <vector>
 
-using corvantis::test::ParameterHost;
-
 namespace
 {
     constexpr double fs = 48000.0;
@@ -18,30 +16,33 @@ namespace
     class PedalsTest : public ::testing::Test
     {
     protected:
-        ParameterHost host;
-        BrakmoorPedals pedals { host.tree };
+        BrakmoorPedals::Settings settings;
+        BrakmoorPedals pedals;
 
         // Runs numSamples frames through preamp (or doubler) with an input
-        // generator, returning channel outputs. Parameters are read once per
-        // 512 samples, as the effect block does.
+        // generator, returning channel outputs. The settings are handed over
+        // once per 512 samples, as the effect block does.
         std::vector<std::vector<float>> run (bool preampStage, int channels, int numSamples,
                                              const std::function<float (int, int)>& input)
         {
+            constexpr int block = 512;
             std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> ((size_t) numSamples));
-            EXPECT_NO_ALLOCATION (
+            for (int c = 0; c < channels; ++c)
                 for (int n = 0; n < numSamples; ++n)
+                    out[(size_t) c][(size_t) n] = input (c, n);
+
+            EXPECT_NO_ALLOCATION (
+                for (int start = 0; start < numSamples; start += block)
                 {
-                    if (n % 512 == 0)
-                        pedals.setTargets();
-                    float frame[2] {};
+                    pedals.update (settings);
+                    float* io[2] {};
                     for (int c = 0; c < channels; ++c)
-                        frame[c] = input (c, n);
+                        io[c] = out[(size_t) c].data() + start;
+                    const int n = std::min (block, numSamples - start);
                     if (preampStage)
-                        pedals.preamp (frame, channels);
+                        pedals.preamp (io, channels, n);
                     else
-                        pedals.doubler (frame, channels);
-                    for (int c = 0; c < channels; ++c)
-                        out[(size_t) c][(size_t) n] = frame[c];
+                        pedals.doubler (io, channels, n);
                 });
             return out;
         }
@@ -67,12 +68,12 @@ namespace
 
 TEST_F (PedalsTest, PreampWithoutDriveOrToneIsTransparent)
 {
-    host.set ("preampOn", 1.0f);
-    host.set ("drive", 0.0f);
-    host.set ("preampTone", 0.0f);
-    host.set ("preampMix", 100.0f);
-    host.set ("preampOutput", 0.0f);
-    pedals.prepare (fs);
+    settings.preampOn = true;
+    settings.drive = 0.0f;
+    settings.preampTone = 0.0f;
+    settings.preampMix = 100.0f;
+    settings.preampOutput = 0.0f;
+    pedals.prepare (fs, settings);
 
     juce::Random random (7);
     std::vector<float> noise[2] { std::vector<float> (4800), std::vector<float> (4800) };
@@ -93,12 +94,12 @@ TEST_F (PedalsTest, ToneTiltsAroundNineHundredHertz)
 
     for (const auto& c : cases)
     {
-        host.set ("preampOn", 1.0f);
-        host.set ("drive", 0.0f);
-        host.set ("preampTone", c.tone);
-        host.set ("preampMix", 100.0f);
-        host.set ("preampOutput", 0.0f);
-        pedals.prepare (fs);
+        settings.preampOn = true;
+        settings.drive = 0.0f;
+        settings.preampTone = c.tone;
+        settings.preampMix = 100.0f;
+        settings.preampOutput = 0.0f;
+        pedals.prepare (fs, settings);
 
         const auto out = run (true, 1, 48000, [&] (int, int n) { return sine (c.frequency, n); });
         std::vector<float> in (48000);
@@ -115,12 +116,12 @@ TEST_F (PedalsTest, DriveAddsHarmonicsOnlyWhenAboveZero)
 {
     for (float drive : { 0.0f, 18.0f })
     {
-        host.set ("preampOn", 1.0f);
-        host.set ("drive", drive);
-        host.set ("preampTone", 0.0f);
-        host.set ("preampMix", 100.0f);
-        host.set ("preampOutput", 0.0f);
-        pedals.prepare (fs);
+        settings.preampOn = true;
+        settings.drive = drive;
+        settings.preampTone = 0.0f;
+        settings.preampMix = 100.0f;
+        settings.preampOutput = 0.0f;
+        pedals.prepare (fs, settings);
 
         const auto out = run (true, 1, 48000, [&] (int, int n) { return sine (1000.0, n, 0.8f); });
         const double fundamental = component (out[0], 24000, 24000, 1000.0);
@@ -142,13 +143,13 @@ TEST_F (PedalsTest, DriveAddsHarmonicsOnlyWhenAboveZero)
 
 TEST_F (PedalsTest, SwitchingThePreampOffFadesToTheInputAndClearsIt)
 {
-    host.set ("preampOn", 1.0f);
-    host.set ("drive", 18.0f);
-    host.set ("preampOutput", -6.0f);
-    pedals.prepare (fs);
+    settings.preampOn = true;
+    settings.drive = 18.0f;
+    settings.preampOutput = -6.0f;
+    pedals.prepare (fs, settings);
     run (true, 2, 4800, [&] (int, int n) { return sine (440.0, n); });
 
-    host.set ("preampOn", 0.0f);
+    settings.preampOn = false;
     const int ramp = (int) (0.05 * fs);
     const auto out = run (true, 2, 2 * ramp, [&] (int, int n) { return sine (440.0, n + 4800); });
 
@@ -161,19 +162,17 @@ TEST_F (PedalsTest, SwitchingThePreampOffFadesToTheInputAndClearsIt)
     // ...and from the end of the 50 ms ramp on the input passes untouched.
     for (int n = ramp; n < 2 * ramp; ++n)
         ASSERT_EQ (out[1][(size_t) n], sine (440.0, n + 4800)) << n;
-    for (auto& channel : pedals.preampState)
-        for (double v : channel)
-            EXPECT_EQ (v, 0.0);
+    EXPECT_TRUE (pedals.preampIsClear());
 }
 
 TEST_F (PedalsTest, DoublerVoicesAreDetunedUpAndDown)
 {
-    host.set ("doublerOn", 1.0f);
-    host.set ("doubleAmount", 50.0f);
-    host.set ("doubleTiming", 16.0f);
-    host.set ("doubleDetune", 12.0f);
-    host.set ("doubleWidth", 100.0f);
-    pedals.prepare (fs);
+    settings.doublerOn = true;
+    settings.doubleAmount = 50.0f;
+    settings.doubleTiming = 16.0f;
+    settings.doubleDetune = 12.0f;
+    settings.doubleWidth = 100.0f;
+    pedals.prepare (fs, settings);
 
     // With full width, channel c carries half the dry signal and half of voice c.
     const int total = 3 * (int) fs;
@@ -194,19 +193,19 @@ TEST_F (PedalsTest, DoublerVoicesAreDetunedUpAndDown)
 
 TEST_F (PedalsTest, MonoDoublerMixesTheMidOfBothVoicesWhateverTheWidth)
 {
-    host.set ("doublerOn", 1.0f);
-    host.set ("doubleAmount", 50.0f);
-    host.set ("doubleDetune", 7.0f);
+    settings.doublerOn = true;
+    settings.doubleAmount = 50.0f;
+    settings.doubleDetune = 7.0f;
     const auto input = [] (int, int n) { return sine (523.0, n) + sine (1870.0, n, 0.2f); };
 
-    host.set ("doubleWidth", 100.0f);
-    pedals.prepare (fs);
+    settings.doubleWidth = 100.0f;
+    pedals.prepare (fs, settings);
     const auto monoWide = run (false, 1, 24000, input);
 
-    host.set ("doubleWidth", 0.0f);
-    pedals.prepare (fs);
+    settings.doubleWidth = 0.0f;
+    pedals.prepare (fs, settings);
     const auto monoNarrow = run (false, 1, 24000, input);
-    pedals.prepare (fs);
+    pedals.prepare (fs, settings);
     const auto stereoNarrow = run (false, 2, 24000, input);   // width 0: both sides are dry/2 + mid/2
 
     double wet = 0.0;
@@ -222,12 +221,12 @@ TEST_F (PedalsTest, MonoDoublerMixesTheMidOfBothVoicesWhateverTheWidth)
 TEST_F (PedalsTest, DoublerWithoutDetuneIsTwoFixedCrossfadedDelays)
 {
     // Longest timing: the taps reach 35 ms + 0.67 x 32 ms, inside the line.
-    host.set ("doublerOn", 1.0f);
-    host.set ("doubleAmount", 50.0f);
-    host.set ("doubleTiming", 35.0f);
-    host.set ("doubleDetune", 0.0f);
-    host.set ("doubleWidth", 100.0f);
-    pedals.prepare (fs);
+    settings.doublerOn = true;
+    settings.doubleAmount = 50.0f;
+    settings.doubleTiming = 35.0f;
+    settings.doubleDetune = 0.0f;
+    settings.doubleWidth = 100.0f;
+    pedals.prepare (fs, settings);
 
     const int total = 4000;
     const auto out = run (false, 2, total, [] (int, int n) { return n == 0 ? 1.0f : 0.0f; });

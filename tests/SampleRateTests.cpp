@@ -2,6 +2,7 @@
 #include "dsp/M7Reverb.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/Processor.h"
+#include "processor/ReverbSpaces.h"
 #include "resources/Resources.h"
 #include "support/HostedPlugin.h"
 #include "support/ParameterHost.h"
@@ -496,11 +497,12 @@ TEST (ReverbRates, BothSpacesKeepTheirResponseAtEveryRate)
         {
             BrakmoorM7 reverb;
             reverb.prepare (rate, block, 2);
+            ReverbSpaces::install (reverb);
             return settledGains (rate, 3.1, block, [&] (juce::AudioBuffer<float>& buffer)
                                  {
                                      reverb.process (buffer, block, space == 0, space == 1);
                                      for (int c = 0; c < 2; ++c)
-                                         buffer.copyFrom (c, 0, reverb.spaces[space].spaceOutput, c, 0, block);
+                                         buffer.copyFrom (c, 0, reverb.output (space), c, 0, block);
                                  });
         };
 

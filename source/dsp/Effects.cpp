@@ -1,73 +1,56 @@
 #include "dsp/Effects.h"
+#include "dsp/RingWrite.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
 
-    bool running (const BrakmoorEffects::Ramp& ramp) noexcept
+    constexpr double rampSeconds = 0.05;          // every control glides over 50 ms, switches included
+    constexpr double spaceFadeSeconds = 0.08;     // a reverb space change crossfades a little slower
+    constexpr int designInterval = 16;            // filters follow moving controls every 16 samples
+    constexpr double fixedQ = 0.70710678;         // the low cut and the shelves keep a Butterworth slope
+    constexpr double preDelaySeconds = 0.11;      // the longest pre-delay, 100 ms, with room for interpolation
+    constexpr int preDelaySpare = 4;              // samples past the longest pre-delay
+    constexpr double levelFloorDb = -120.0;       // the detector's level below this reads as this
+    constexpr double silentDb = -100.0;           // a compressor gain at or below this is silence
+    constexpr double halfKneeDb = 3.0;            // the compressor's soft knee spans 6 dB around the threshold
+    constexpr double kneeMargin = 1e-9;           // keeps the linear bound under the knee well clear of rounding
+    constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
+    constexpr int numBands = 5;
+    constexpr int peakRun = 64;                   // samples of detector input gathered at a time
+
+    // One section over a run of one channel, its output rounded to float as it
+    // enters the next section: the same arithmetic as BrakmoorBiquad::process,
+    // with the memory held in registers for the run.
+    void runSection (BrakmoorBiquad& section, float* x, int numSamples, int channel) noexcept
     {
-        return ramp.getCurrentValue() > 0.0f || ramp.getTargetValue() > 0.0f;
-    }
-}
+        const double b0 = section.b0, b1 = section.b1, b2 = section.b2, a1 = section.a1, a2 = section.a2;
+        double s1 = section.s1[channel], s2 = section.s2[channel];
 
-const char* const BrakmoorEffects::ids[BrakmoorEffects::numParams] = {
-    "eqOn", "lowCut", "lowGain", "midGain", "midFreq", "midQ", "highGain", "compOn", "threshold", "ratio",
-    "attack", "release", "makeup", "reverbOn", "reverbMix", "preDelay", "width", "bassFreq", "airFreq",
-    "presenceFreq", "presenceGain", "presenceQ", "notchOn", "notchFreq", "notchDepth", "notchQ"
-};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double in = x[i];
+            const double y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            x[i] = (float) y;
+        }
 
-BrakmoorEffects::BrakmoorEffects()
-{
-    for (int i = 0; i < numParams; ++i)
-        handles[i] = &held[i];
-    reverbTypeParam = &heldReverbType;
-    reverbLowCutParam = &heldReverbLowCut;
-    reverbHighCutParam = &heldReverbHighCut;
-    widthParam = &heldWidth;
-}
-
-void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels, const Settings& initial)
-{
-    update (initial);
-    pedals.prepare (newSampleRate, initial.pedals);
-    prepare (newSampleRate, maxBlock, channels);
-}
-
-void BrakmoorEffects::update (const Settings& s) noexcept
-{
-    auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
-    const float values[numParams] = {
-        flag (s.eqOn), s.lowCut, s.lowGain, s.midGain, s.midFreq, s.midQ, s.highGain, flag (s.compOn),
-        s.threshold, s.ratio, s.attack, s.release, s.makeup, flag (s.reverbOn), s.reverbMix, s.preDelay, s.width,
-        s.bassFreq, s.airFreq, s.presenceFreq, s.presenceGain, s.presenceQ, flag (s.notchOn), s.notchFreq,
-        s.notchDepth, s.notchQ
-    };
-    for (int i = 0; i < numParams; ++i)
-        held[i].store (values[i], std::memory_order_relaxed);
-    heldReverbType.store ((float) s.reverbType, std::memory_order_relaxed);
-    heldReverbLowCut.store (s.reverbLowCut, std::memory_order_relaxed);
-    heldReverbHighCut.store (s.reverbHighCut, std::memory_order_relaxed);
-    heldWidth.store (s.width, std::memory_order_relaxed);
-    pedals.update (s.pedals);
-}
-
-BrakmoorEffects::BrakmoorEffects (juce::AudioProcessorValueTreeState& tree)
-    : pedals (tree)
-{
-    for (int i = 0; i < numParams; ++i)
-    {
-        handles[i] = tree.getRawParameterValue (ids[i]);
-        jassert (handles[i] != nullptr);
+        section.s1[channel] = s1;
+        section.s2[channel] = s2;
     }
 
-    reverbTypeParam = tree.getRawParameterValue ("reverbType");
-    reverbLowCutParam = tree.getRawParameterValue ("reverbLowCut");
-    reverbHighCutParam = tree.getRawParameterValue ("reverbHighCut");
-    widthParam = tree.getRawParameterValue ("width");
-    jassert (reverbTypeParam != nullptr && reverbLowCutParam != nullptr && reverbHighCutParam != nullptr
-             && widthParam != nullptr);
+    // The value a ramp takes at the first sample of a run, stepping it through the rest of the run.
+    float firstOfRun (Ramp& ramp, int numSamples) noexcept
+    {
+        const float value = ramp.getNextValue();
+        Ramps::advance (ramp, numSamples - 1);
+        return value;
+    }
+
 }
 
 double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double ratio) noexcept
@@ -75,26 +58,54 @@ double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double 
     const double over = levelDb - thresholdDb;
     const double r = 1.0 - 1.0 / ratio;
 
-    if (over <= -3.0)
+    if (over <= -halfKneeDb)
         return 0.0;
-    if (over < 3.0)
-        return (over + 3.0) * (over + 3.0) * r / 12.0;
+    if (over < halfKneeDb)
+        return (over + halfKneeDb) * (over + halfKneeDb) * r / (4.0 * halfKneeDb);
     return over * r;
 }
 
-float BrakmoorEffects::spaceOneWeight() const noexcept
+void BrakmoorEffects::targets (const Settings& s, float* v) const noexcept
 {
-    const float type = reverbTypeParam != nullptr ? reverbTypeParam->load() : 0.0f;
-    return (int) type <= 0 ? 0.0f : 1.0f;
+    v[eqOn] = s.eqOn ? 1.0f : 0.0f;
+    v[lowCut] = s.lowCut;
+    v[lowGain] = s.lowGain;
+    v[midGain] = s.midGain;
+    v[midFreq] = s.midFreq;
+    v[midQ] = s.midQ;
+    v[highGain] = s.highGain;
+    v[bassFreq] = s.bassFreq;
+    v[airFreq] = s.airFreq;
+    v[presenceFreq] = s.presenceFreq;
+    v[presenceGain] = s.presenceGain;
+    v[presenceQ] = s.presenceQ;
+    v[notchOn] = s.notchOn ? 1.0f : 0.0f;
+    v[notchFreq] = s.notchFreq;
+    v[notchDepth] = s.notchDepth;
+    v[notchQ] = s.notchQ;
+    v[compOn] = s.compOn ? 1.0f : 0.0f;
+    v[threshold] = s.threshold;
+    v[ratio] = s.ratio;
+    v[attack] = s.attack;
+    v[release] = s.release;
+    v[makeup] = s.makeup;
+    v[reverbOn] = s.reverbOn ? 1.0f : 0.0f;
+    v[reverbMix] = s.reverbMix;
+
+    // The pre-delay settles on a whole number of samples: a fractional delay read
+    // by linear interpolation is a low-pass (-7.6 dB at 16 kHz for half a sample
+    // at 44.1 kHz), which would make the reverb duller at some rates than at others.
+    const double samplesPerMs = 0.001 * sampleRate;
+    v[preDelay] = (float) (std::round (s.preDelay * samplesPerMs) / samplesPerMs);
 }
 
-void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
+void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels, const Settings& initial)
 {
     sampleRate = newSampleRate;
     numChannels = juce::jlimit (1, 2, channels);
     blockCapacity = juce::jmax (1, maxBlock);
 
-    pedals.prepare (sampleRate);
+    pedals.prepare (sampleRate, initial.pedals);
     envelope = 0.0;
     preDelayIndex = 0;
     reverb.prepare (sampleRate, blockCapacity, numChannels);
@@ -102,56 +113,62 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels)
     for (auto& channel : returnState)
         channel[0] = channel[1] = channel[2] = 0.0;
 
-    const float w1 = spaceOneWeight();
-    const int spaceRamp = (int) std::floor (0.08 * sampleRate);
+    const float w1 = initial.reverbType <= 0 ? 0.0f : 1.0f;
+    const int spaceRamp = (int) std::floor (spaceFadeSeconds * sampleRate);
     spaceWeights[0].reset (spaceRamp);
     spaceWeights[1].reset (spaceRamp);
     spaceWeights[0].setCurrentAndTargetValue (1.0f - w1);
     spaceWeights[1].setCurrentAndTargetValue (w1);
 
-    const int rampSamples = (int) std::floor (0.05 * sampleRate);
+    const int rampSamples = (int) std::floor (rampSeconds * sampleRate);
     returnLowCut.reset (rampSamples);
     returnHighCut.reset (rampSamples);
     returnWidth.reset (rampSamples);
-    returnLowCut.setCurrentAndTargetValue (reverbLowCutParam != nullptr ? reverbLowCutParam->load() : 150.0f);
-    returnHighCut.setCurrentAndTargetValue (reverbHighCutParam != nullptr ? reverbHighCutParam->load() : 9000.0f);
-    returnWidth.setCurrentAndTargetValue ((widthParam != nullptr ? widthParam->load() : 100.0f) * 0.01f);
+    returnLowCut.setCurrentAndTargetValue (initial.reverbLowCut);
+    returnHighCut.setCurrentAndTargetValue (initial.reverbHighCut);
+    returnWidth.setCurrentAndTargetValue (initial.width * 0.01f);
     lastLowCut = lastHighCut = -1.0f;
     lastAttack = lastRelease = -1.0f;
+    lastNet = 0.0;
+    netGain = 1.0;
 
     notch.clear();
     for (auto& band : eqBands)
         band.clear();
 
+    float values[numParams];
+    targets (initial, values);
     for (int i = 0; i < numParams; ++i)
     {
         ramps[i].reset (rampSamples);
-        ramps[i].setCurrentAndTargetValue (handles[i] != nullptr ? targetOf (i) : 0.0f);
+        ramps[i].setCurrentAndTargetValue (values[i]);
     }
 
-    eqWasActive = running (ramps[eqOn]);
-    notchWasActive = running (ramps[notchOn]);
+    eqWasActive = Ramps::running (ramps[eqOn]);
+    notchWasActive = Ramps::running (ramps[notchOn]);
 
     reverbInput.setSize (numChannels, blockCapacity);
     reverbInput.clear();
-    preDelayLine.setSize (numChannels, (int) std::floor (0.11 * sampleRate) + 4);
+    preDelayLine.setSize (numChannels, (int) std::floor (preDelaySeconds * sampleRate) + preDelaySpare);
     preDelayLine.clear();
-
-    if ((int) wetLevels.size() < blockCapacity)
-        wetLevels.assign ((size_t) blockCapacity, 0.0f);
+    wetLevels.assign ((size_t) blockCapacity, 0.0f);
 }
 
-float BrakmoorEffects::targetOf (int index) const noexcept
+void BrakmoorEffects::update (const Settings& settings) noexcept
 {
-    const float value = handles[index]->load();
-    if (index != preDelay)
-        return value;
+    float values[numParams];
+    targets (settings, values);
+    for (int i = 0; i < numParams; ++i)
+        ramps[i].setTargetValue (values[i]);
 
-    // The pre-delay settles on a whole number of samples: a fractional delay read
-    // by linear interpolation is a low-pass (-7.6 dB at 16 kHz for half a sample
-    // at 44.1 kHz), which would make the reverb duller at some rates than at others.
-    const double samplesPerMs = 0.001 * sampleRate;
-    return (float) (std::round (value * samplesPerMs) / samplesPerMs);
+    const float w1 = settings.reverbType <= 0 ? 0.0f : 1.0f;
+    spaceWeights[0].setTargetValue (1.0f - w1);
+    spaceWeights[1].setTargetValue (w1);
+    returnLowCut.setTargetValue (settings.reverbLowCut);
+    returnHighCut.setTargetValue (settings.reverbHighCut);
+    returnWidth.setTargetValue (settings.width * 0.01f);
+
+    pedals.update (settings.pedals);
 }
 
 void BrakmoorEffects::process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept
@@ -169,179 +186,43 @@ void BrakmoorEffects::process (juce::AudioBuffer<float>& buffer, int numSamples,
 
 float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    for (int i = 0; i < numParams; ++i)
-        if (handles[i] != nullptr)
-            ramps[i].setTargetValue (targetOf (i));
+    const int nc = juce::jmin (numChannels, buffer.getNumChannels(), 2);
+    if (nc <= 0)
+        return 0.0f;
 
-    const float w1 = spaceOneWeight();
-    spaceWeights[0].setTargetValue (1.0f - w1);
-    spaceWeights[1].setTargetValue (w1);
-    if (reverbLowCutParam != nullptr)
-        returnLowCut.setTargetValue (reverbLowCutParam->load());
-    if (reverbHighCutParam != nullptr)
-        returnHighCut.setTargetValue (reverbHighCutParam->load());
-    if (widthParam != nullptr)
-        returnWidth.setTargetValue (widthParam->load() * 0.01f);
+    float* io[2] {};
+    for (int c = 0; c < nc; ++c)
+        io[c] = buffer.getWritePointer (c, start);
 
-    pedals.setTargets();
+    const bool reverbActive = Ramps::running (ramps[reverbOn]) && Ramps::running (ramps[reverbMix]);
+    const bool use0 = reverbActive && Ramps::running (spaceWeights[0]);
+    const bool use1 = reverbActive && Ramps::running (spaceWeights[1]);
 
-    const bool reverbActive = running (ramps[reverbOn]) && running (ramps[reverbMix]);
-    const bool use0 = reverbActive && running (spaceWeights[0]);
-    const bool use1 = reverbActive && running (spaceWeights[1]);
-
-    const bool eqActive = running (ramps[eqOn]);
+    // A section that has faded out starts from silence when it comes back.
+    const bool eqActive = Ramps::running (ramps[eqOn]);
     if (! eqActive && eqWasActive)
         for (auto& band : eqBands)
             band.clear();
     eqWasActive = eqActive;
 
-    const bool notchActive = running (ramps[notchOn]);
+    const bool notchActive = Ramps::running (ramps[notchOn]);
     if (! notchActive && notchWasActive)
         notch.clear();
     notchWasActive = notchActive;
 
-    tap.prepareToWrite (numSamples);
-    const int granted = tap.granted();
-
-    const int nc = juce::jmin (numChannels, buffer.getNumChannels(), 2);
-    float* io[2] {};
-    float* send[2] {};
-    float* line[2] {};
-    for (int c = 0; c < nc; ++c)
-    {
-        io[c] = buffer.getWritePointer (c, start);
-        send[c] = reverbInput.getWritePointer (c);
-        line[c] = preDelayLine.getWritePointer (c);
-    }
-    const int lineLength = preDelayLine.getNumSamples();
-
-    double largest = 0.0;
-
-    // Only the ramps that are moving need a step per sample; the others hold their target.
-    float P[numParams];
-    int moving[numParams];
-    int numMoving = 0;
-    for (int i = 0; i < numParams; ++i)
-    {
-        if (ramps[i].isSmoothing())
-            moving[numMoving++] = i;
-        else
-            P[i] = ramps[i].getTargetValue();
-    }
-
-    for (int m = 0; m < numSamples; ++m)
-    {
-        for (int k = 0; k < numMoving; ++k)
-            P[moving[k]] = ramps[moving[k]].getNextValue();
-
-        const bool redesign = (m & 15) == 0;
-
-        if (eqActive && redesign)
-        {
-            eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, P[lowCut], 0.70710678, 0.0);
-            eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, P[bassFreq], 0.70710678, P[lowGain]);
-            eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, P[midFreq], P[midQ], P[midGain]);
-            eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, P[airFreq], 0.70710678, P[highGain]);
-            eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, P[presenceFreq], P[presenceQ], P[presenceGain]);
-        }
-
-        float s[2] {};
-        for (int c = 0; c < nc; ++c)
-            s[c] = io[c][m];
-
-        if (notchActive && redesign)
-            notch.design (BrakmoorBiquad::peaking, sampleRate, P[notchFreq], P[notchQ], -P[notchDepth]);
-
-        pedals.preamp (s, nc);
-
-        float peak = 0.0f;
-        for (int c = 0; c < nc; ++c)
-        {
-            const float x = s[c];
-            float y = x;
-
-            if (eqActive)
-            {
-                float v = x;
-                for (auto& band : eqBands)
-                    v = (float) band.process (v, c);
-                y = x + (v - x) * P[eqOn];
-            }
-
-            if (notchActive)
-            {
-                const float n = (float) notch.process (y, c);
-                y = y + (n - y) * P[notchOn];
-            }
-
-            io[c][m] = y;
-            s[c] = y;
-            peak = juce::jmax (peak, std::abs (y));
-        }
-
-        if (m < granted)
-            tap.store (m, s[0], s[nc > 1 ? 1 : 0]);
-
-        if (P[attack] != lastAttack)
-        {
-            lastAttack = P[attack];
-            attackCoeff = std::exp (-1.0 / (P[attack] * 0.001 * sampleRate));
-        }
-        if (P[release] != lastRelease)
-        {
-            lastRelease = P[release];
-            releaseCoeff = std::exp (-1.0 / (P[release] * 0.001 * sampleRate));
-        }
-
-        const double k = peak > envelope ? attackCoeff : releaseCoeff;
-        envelope = k * envelope + (1.0 - k) * peak;
-
-        double gain = 1.0;
-        if (P[compOn] > 0.0f)
-        {
-            const double level = envelope > 0.0 ? juce::jmax (-120.0, 20.0 * std::log10 (envelope)) : -120.0;
-            const double G = reductionDb (level, P[threshold], P[ratio]);
-            largest = juce::jmax (largest, (double) P[compOn] * G);
-            const double net = P[makeup] - G;
-            gain = net <= -100.0 ? 0.0 : std::pow (10.0, net / 20.0);
-        }
-
-        const float mix = P[compOn] * pedals.nextCompMix() / 100.0f;
-        for (int c = 0; c < nc; ++c)
-        {
-            const float x = s[c];
-            s[c] = x + (float) (x * gain - x) * mix;
-        }
-
-        pedals.doubler (s, nc);
-
-        // The line is longer than the largest delay, so one wrap is enough.
-        const float d = P[preDelay] * 0.001f * (float) sampleRate;
-        const float whole = std::floor (d);
-        int i = preDelayIndex - juce::jlimit (0, lineLength - 1, (int) whole);
-        if (i < 0)
-            i += lineLength;
-        const int j = i == 0 ? lineLength - 1 : i - 1;
-        const float frac = d - whole;
-
-        for (int c = 0; c < nc; ++c)
-        {
-            io[c][m] = s[c];
-            line[c][preDelayIndex] = s[c];
-            send[c][m] = line[c][i] * (1.0f - frac) + line[c][j] * frac;
-        }
-
-        if (++preDelayIndex == lineLength)
-            preDelayIndex = 0;
-        wetLevels[(size_t) m] = P[reverbOn] * P[reverbMix] * 0.01f;
-    }
-
-    tap.finishedWrite();
+    pedals.preamp (io, nc, numSamples);
+    equalize (io, nc, numSamples, eqActive, notchActive);
+    feedTap (io, nc, numSamples);
+    const double largest = compress (io, nc, numSamples);
+    pedals.doubler (io, nc, numSamples);
+    sendToReverb (io, nc, numSamples, reverbActive);
 
     reverb.process (reverbInput, numSamples, use0, use1);
 
     if (reverbActive)
-        mixReturn (buffer, start, numSamples, nc);
+    {
+        mixReturn (io, nc, numSamples);
+    }
     else
     {
         spaceWeights[0].skip (numSamples);
@@ -356,16 +237,327 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     return (float) largest;
 }
 
-void BrakmoorEffects::mixReturn (juce::AudioBuffer<float>& buffer, int start, int numSamples, int nc) noexcept
+void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool eqActive, bool notchActive) noexcept
+{
+    if (! eqActive)
+        for (int i = eqOn; i <= presenceQ; ++i)
+            Ramps::advance (ramps[i], numSamples);
+    if (! notchActive)
+        for (int i = notchOn; i <= notchQ; ++i)
+            Ramps::advance (ramps[i], numSamples);
+    if (! eqActive && ! notchActive)
+        return;
+
+    // Designs follow the controls only while one of them moves; otherwise the
+    // block's first design holds for all of it.
+    bool eqMoving = false, notchMoving = false;
+    for (int i = lowCut; i <= presenceQ; ++i)
+        eqMoving = eqMoving || ramps[i].isSmoothing();
+    for (int i = notchFreq; i <= notchQ; ++i)
+        notchMoving = notchMoving || ramps[i].isSmoothing();
+
+    float mixes[designInterval], work[designInterval];
+
+    // Runs of the design interval: the sections are designed from the controls'
+    // values at a run's first sample and then run band by band over it.
+    for (int from = 0; from < numSamples; from += designInterval)
+    {
+        const int n = std::min (designInterval, numSamples - from);
+
+        if (eqActive)
+        {
+            if (from == 0 || eqMoving)
+            {
+                const float cut = firstOfRun (ramps[lowCut], n);
+                const float low = firstOfRun (ramps[lowGain], n);
+                const float mid = firstOfRun (ramps[midGain], n);
+                const float midF = firstOfRun (ramps[midFreq], n);
+                const float midQValue = firstOfRun (ramps[midQ], n);
+                const float high = firstOfRun (ramps[highGain], n);
+                const float bass = firstOfRun (ramps[bassFreq], n);
+                const float air = firstOfRun (ramps[airFreq], n);
+                const float presenceF = firstOfRun (ramps[presenceFreq], n);
+                const float presence = firstOfRun (ramps[presenceGain], n);
+                const float presenceQValue = firstOfRun (ramps[presenceQ], n);
+
+                eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, cut, fixedQ, 0.0);
+                eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, bass, fixedQ, low);
+                eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, midF, midQValue, mid);
+                eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, air, fixedQ, high);
+                eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, presenceF, presenceQValue, presence);
+            }
+
+            for (int i = 0; i < n; ++i)
+                mixes[i] = ramps[eqOn].getNextValue();
+
+            for (int c = 0; c < nc; ++c)
+            {
+                float* x = io[c] + from;
+                std::copy (x, x + n, work);
+                for (int b = 0; b < numBands; ++b)
+                    runSection (eqBands[b], work, n, c);
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] + (work[i] - x[i]) * mixes[i];
+            }
+        }
+
+        if (notchActive)
+        {
+            if (from == 0 || notchMoving)
+            {
+                const float f = firstOfRun (ramps[notchFreq], n);
+                const float q = firstOfRun (ramps[notchQ], n);
+                const float depth = firstOfRun (ramps[notchDepth], n);
+                notch.design (BrakmoorBiquad::peaking, sampleRate, f, q, -depth);
+            }
+
+            for (int i = 0; i < n; ++i)
+                mixes[i] = ramps[notchOn].getNextValue();
+
+            for (int c = 0; c < nc; ++c)
+            {
+                float* y = io[c] + from;
+                std::copy (y, y + n, work);
+                runSection (notch, work, n, c);
+                for (int i = 0; i < n; ++i)
+                    y[i] = y[i] + (work[i] - y[i]) * mixes[i];
+            }
+        }
+    }
+}
+
+void BrakmoorEffects::feedTap (float* const* io, int nc, int numSamples) noexcept
+{
+    tap.prepareToWrite (numSamples);
+    const int granted = std::min (tap.granted(), numSamples);
+    const float* last = io[nc > 1 ? 1 : 0];
+    for (int m = 0; m < granted; ++m)
+        tap.store (m, io[0][m], last[m]);
+    tap.finishedWrite();
+}
+
+void BrakmoorEffects::updateDetector (float attackMs, float releaseMs) noexcept
+{
+    if (attackMs != lastAttack)
+    {
+        lastAttack = attackMs;
+        attackCoeff = std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
+    }
+    if (releaseMs != lastRelease)
+    {
+        lastRelease = releaseMs;
+        releaseCoeff = std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
+    }
+}
+
+// The peak detector alone, for blocks with the compressor off: it keeps
+// following the level, so that switching on fades in at the right gain.
+void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
+{
+    const float* left = io[0];
+    const float* right = io[nc > 1 ? 1 : 0];
+
+    if (ramps[attack].isSmoothing() || ramps[release].isSmoothing())
+    {
+        for (int m = 0; m < numSamples; ++m)
+        {
+            updateDetector (ramps[attack].getNextValue(), ramps[release].getNextValue());
+            const float peak = std::max (std::abs (left[m]), std::abs (right[m]));
+            const double k = peak > envelope ? attackCoeff : releaseCoeff;
+            envelope = k * envelope + (1.0 - k) * peak;
+        }
+        return;
+    }
+
+    updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
+    const double up = attackCoeff, down = releaseCoeff;
+    const double upRest = 1.0 - up, downRest = 1.0 - down;
+    double e = envelope;
+
+    // The peaks of a run first (they vectorise), then the follower through them.
+    float peaks[peakRun];
+    for (int from = 0; from < numSamples; from += peakRun)
+    {
+        const int n = std::min (peakRun, numSamples - from);
+        for (int i = 0; i < n; ++i)
+            peaks[i] = std::max (std::abs (left[from + i]), std::abs (right[from + i]));
+
+        for (int i = 0; i < n; ++i)
+        {
+            // Both candidates from the same envelope, then the choice: the
+            // comparison runs beside the products instead of before them.
+            const double p = peaks[i];
+            const double rising = up * e + upRest * p;
+            const double falling = down * e + downRest * p;
+            e = p > e ? rising : falling;
+        }
+    }
+    envelope = e;
+}
+
+double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noexcept
+{
+    auto& compMix = pedals.compMixRamp();
+
+    if (Ramps::heldAtZero (ramps[compOn]))
+    {
+        // Off: gain 1 and no blend, so the signal passes as it is.
+        track (io, nc, numSamples);
+        for (int i : { (int) threshold, (int) ratio, (int) makeup })
+            Ramps::advance (ramps[i], numSamples);
+        Ramps::advance (compMix, numSamples);
+        return 0.0;
+    }
+
+    double largest = 0.0;
+
+    // One sample: detector, gain computer and blend. Below `quiet` the envelope
+    // is certainly under the knee, so there is no reduction and no log to take.
+    auto sample = [&] (int m, float on, float thresholdDb, float ratioValue, float makeupDb, float mix, double quiet) noexcept
+    {
+        float peak = 0.0f;
+        for (int c = 0; c < nc; ++c)
+            peak = juce::jmax (peak, std::abs (io[c][m]));
+
+        const double k = peak > envelope ? attackCoeff : releaseCoeff;
+        envelope = k * envelope + (1.0 - k) * peak;
+
+        double gain = 1.0;
+        if (on > 0.0f)
+        {
+            double G = 0.0;
+            if (! (envelope < quiet))
+            {
+                const double level = envelope > 0.0 ? juce::jmax (levelFloorDb, 20.0 * std::log10 (envelope)) : levelFloorDb;
+                G = reductionDb (level, thresholdDb, ratioValue);
+            }
+            largest = juce::jmax (largest, (double) on * G);
+            const double net = makeupDb - G;
+            if (net != lastNet)
+            {
+                // Below the knee the gain is the makeup alone and stays put.
+                lastNet = net;
+                netGain = net <= silentDb ? 0.0 : std::pow (10.0, net / 20.0);
+            }
+            gain = netGain;
+        }
+
+        for (int c = 0; c < nc; ++c)
+        {
+            const float x = io[c][m];
+            io[c][m] = x + (float) (x * gain - x) * mix;
+        }
+    };
+
+    bool moving = compMix.isSmoothing();
+    for (int i : { (int) attack, (int) release, (int) compOn, (int) threshold, (int) ratio, (int) makeup })
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving)
+    {
+        // Held controls: the coefficients, the blend and the knee's bound hold for the block.
+        updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
+        const float on = ramps[compOn].getTargetValue();
+        const float thresholdDb = ramps[threshold].getTargetValue();
+        const float mix = on * compMix.getTargetValue() / 100.0f;
+        const double quiet = std::pow (10.0, (thresholdDb - halfKneeDb) / 20.0) * (1.0 - kneeMargin);
+        for (int m = 0; m < numSamples; ++m)
+            sample (m, on, thresholdDb, ramps[ratio].getTargetValue(), ramps[makeup].getTargetValue(), mix, quiet);
+        return largest;
+    }
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        updateDetector (ramps[attack].getNextValue(), ramps[release].getNextValue());
+        const float on = ramps[compOn].getNextValue();
+        const float thresholdDb = ramps[threshold].getNextValue();
+        const float ratioValue = ramps[ratio].getNextValue();
+        const float makeupDb = ramps[makeup].getNextValue();
+        sample (m, on, thresholdDb, ratioValue, makeupDb, on * compMix.getNextValue() / 100.0f, 0.0);
+    }
+    return largest;
+}
+
+void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bool reverbActive) noexcept
+{
+    const int lineLength = preDelayLine.getNumSamples();
+
+    if (! reverbActive)
+    {
+        // No send and no return: the line only keeps its history.
+        int next = preDelayIndex;
+        for (int c = 0; c < nc; ++c)
+            next = writeRing (preDelayLine.getWritePointer (c), lineLength, preDelayIndex, io[c], numSamples);
+        preDelayIndex = next;
+        for (int i : { (int) preDelay, (int) reverbOn, (int) reverbMix })
+            Ramps::advance (ramps[i], numSamples);
+        return;
+    }
+
+    float* send[2] {};
+    float* line[2] {};
+    for (int c = 0; c < nc; ++c)
+    {
+        send[c] = reverbInput.getWritePointer (c);
+        line[c] = preDelayLine.getWritePointer (c);
+    }
+
+    // The line is longer than the largest delay, so one wrap is enough.
+    auto delayTaps = [lineLength] (float delayMs, double rate, int& offset, float& frac) noexcept
+    {
+        const float d = delayMs * 0.001f * (float) rate;
+        const float whole = std::floor (d);
+        offset = juce::jlimit (0, lineLength - 1, (int) whole);
+        frac = d - whole;
+    };
+
+    const bool delayMoving = ramps[preDelay].isSmoothing();
+    int offset = 0;
+    float frac = 0.0f;
+    if (! delayMoving)
+        delayTaps (ramps[preDelay].getTargetValue(), sampleRate, offset, frac);
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        if (delayMoving)
+            delayTaps (ramps[preDelay].getNextValue(), sampleRate, offset, frac);
+
+        int i = preDelayIndex - offset;
+        if (i < 0)
+            i += lineLength;
+        const int j = i == 0 ? lineLength - 1 : i - 1;
+
+        for (int c = 0; c < nc; ++c)
+        {
+            line[c][preDelayIndex] = io[c][m];
+            send[c][m] = line[c][i] * (1.0f - frac) + line[c][j] * frac;
+        }
+
+        if (++preDelayIndex == lineLength)
+            preDelayIndex = 0;
+    }
+
+    if (ramps[reverbOn].isSmoothing() || ramps[reverbMix].isSmoothing())
+    {
+        for (int m = 0; m < numSamples; ++m)
+        {
+            const float on = ramps[reverbOn].getNextValue();
+            wetLevels[(size_t) m] = on * ramps[reverbMix].getNextValue() * 0.01f;
+        }
+    }
+    else
+    {
+        std::fill (wetLevels.begin(), wetLevels.begin() + numSamples,
+                   ramps[reverbOn].getTargetValue() * ramps[reverbMix].getTargetValue() * 0.01f);
+    }
+}
+
+void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noexcept
 {
     const float* outputs[2][2];
     for (int space = 0; space < 2; ++space)
         for (int c = 0; c < 2; ++c)
-            outputs[space][c] = reverb.spaces[space].spaceOutput.getReadPointer (c);
-
-    float* out[2] {};
-    for (int c = 0; c < nc; ++c)
-        out[c] = buffer.getWritePointer (c, start);
+            outputs[space][c] = reverb.output (space).getReadPointer (c);
 
     for (int m = 0; m < numSamples; ++m)
     {
@@ -382,7 +574,7 @@ void BrakmoorEffects::mixReturn (juce::AudioBuffer<float>& buffer, int start, in
         if (hc != lastHighCut)
         {
             lastHighCut = hc;
-            lpCoeff = std::exp (-twoPi * juce::jmin (0.45 * sampleRate, (double) hc) / sampleRate);
+            lpCoeff = std::exp (-twoPi * juce::jmin (returnTopFraction * sampleRate, (double) hc) / sampleRate);
         }
 
         const float wd = returnWidth.getNextValue();
@@ -393,6 +585,7 @@ void BrakmoorEffects::mixReturn (juce::AudioBuffer<float>& buffer, int start, in
             float a, b;
             if (nc == 1)
             {
+                // One output channel hears the mean of each space's two.
                 a = (outputs[0][0][m] + outputs[0][1][m]) * 0.5f;
                 b = (outputs[1][0][m] + outputs[1][1][m]) * 0.5f;
             }

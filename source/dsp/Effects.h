@@ -3,57 +3,101 @@
 #include "dsp/Biquad.h"
 #include "dsp/M7Reverb.h"
 #include "dsp/Pedals.h"
-#include "dsp/AnalyserTap.h"
+#include "dsp/Ramp.h"
+#include "dsp/SpectrumTap.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 #include <vector>
 
 // The effect block at the end of the chain: preamp, five-band equalizer,
 // notch, spectrum tap, compressor with blend, doubler, pre-delayed reverb send
-// and the M7 reverb return.
+// and the M7 reverb return. It sees plain values only: the processor hands it
+// the controls once per block.
 class BrakmoorEffects
 {
 public:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = ::Ramp;
 
-    // The parameters the effect block runs with, as plain values in their own units.
+    // The controls in their parameters' own units (Hz, dB, ms, %); the defaults
+    // are the parameters' defaults.
     struct Settings
     {
         bool eqOn = false;
-        float lowCut = 70.0f, lowGain = 0.0f, bassFreq = 120.0f, midGain = 0.0f, midFreq = 900.0f, midQ = 1.0f;
-        float presenceGain = 0.0f, presenceFreq = 3200.0f, presenceQ = 1.0f, highGain = 0.0f, airFreq = 6000.0f;
+        float lowCut = 70.0f;
+        float lowGain = 0.0f;
+        float midGain = 0.0f;
+        float midFreq = 900.0f;
+        float midQ = 1.0f;
+        float highGain = 0.0f;
+        float bassFreq = 120.0f;
+        float airFreq = 6000.0f;
+        float presenceFreq = 3200.0f;
+        float presenceGain = 0.0f;
+        float presenceQ = 1.0f;
+
         bool notchOn = false;
-        float notchFreq = 180.0f, notchDepth = 12.0f, notchQ = 10.0f;
+        float notchFreq = 180.0f;
+        float notchDepth = 12.0f;
+        float notchQ = 10.0f;
+
         bool compOn = false;
-        float threshold = -18.0f, ratio = 3.0f, attack = 15.0f, release = 150.0f, makeup = 0.0f;
+        float threshold = -18.0f;
+        float ratio = 3.0f;
+        float attack = 15.0f;
+        float release = 150.0f;
+        float makeup = 0.0f;
+
         bool reverbOn = false;
-        int reverbType = 0;
-        float reverbMix = 15.0f, preDelay = 15.0f, width = 100.0f, reverbLowCut = 150.0f, reverbHighCut = 9000.0f;
+        float reverbMix = 15.0f;
+        float preDelay = 15.0f;
+        float width = 100.0f;
+        int reverbType = 0;   // 0 the small wooden room, 1 the plate
+        float reverbLowCut = 150.0f;
+        float reverbHighCut = 9000.0f;
+
         BrakmoorPedals::Settings pedals;
     };
 
-    enum Index { eqOn, lowCut, lowGain, midGain, midFreq, midQ, highGain, compOn, threshold, ratio, attack,
-                 release, makeup, reverbOn, reverbMix, preDelay, width, bassFreq, airFreq, presenceFreq,
-                 presenceGain, presenceQ, notchOn, notchFreq, notchDepth, notchQ, numParams };
-    static const char* const ids[numParams];
-
-    explicit BrakmoorEffects (juce::AudioProcessorValueTreeState& tree);
-    BrakmoorEffects();
-
-    void prepare (double sampleRate, int maxBlock, int numChannels);
-
-    // The same from plain values, handed over before each process.
+    // Audio stopped. The ramps start at the initial settings; the reverb's
+    // spaces are silent until their impulses are installed (getReverb().install).
     void prepare (double sampleRate, int maxBlock, int numChannels, const Settings& initial);
+    // Before each process: the targets the ramps glide to.
     void update (const Settings& settings) noexcept;
+    // In place; afterwards gainReduction holds the block's largest compressor reduction in dB.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept;
 
     // Static gain computer of the compressor, in dB of reduction (exposed for tests and displays).
     static double reductionDb (double levelDb, double thresholdDb, double ratio) noexcept;
 
+    BrakmoorM7& getReverb() noexcept { return reverb; }
+    const BrakmoorM7& getReverb() const noexcept { return reverb; }
+
+    // Read-backs for tests: an equalizer band (low cut, low shelf, mid, high shelf, mid 2) and the pre-delay line.
+    const BrakmoorBiquad& band (int index) const noexcept { return eqBands[index]; }
+    int preDelayLength() const noexcept { return preDelayLine.getNumSamples(); }
+
+    // Post-equalizer stereo frames for the equalizer display; written only while it listens.
     SpectrumTap tap { 32768 };
-    std::atomic<float>* handles[numParams] {};
+
+private:
+    enum Index { eqOn, lowCut, lowGain, midGain, midFreq, midQ, highGain, bassFreq, airFreq, presenceFreq,
+                 presenceGain, presenceQ, notchOn, notchFreq, notchDepth, notchQ, compOn, threshold, ratio,
+                 attack, release, makeup, reverbOn, reverbMix, preDelay, numParams };
+
+    void targets (const Settings& settings, float* values) const noexcept;
+    float processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+
+    // The stages of one chunk, in signal order.
+    void equalize (float* const* io, int nc, int numSamples, bool eqActive, bool notchActive) noexcept;
+    void feedTap (float* const* io, int nc, int numSamples) noexcept;
+    double compress (float* const* io, int nc, int numSamples) noexcept;
+    void track (float* const* io, int nc, int numSamples) noexcept;
+    void sendToReverb (float* const* io, int nc, int numSamples, bool reverbActive) noexcept;
+    void mixReturn (float* const* io, int nc, int numSamples) noexcept;
+    void updateDetector (float attackMs, float releaseMs) noexcept;
+
     Ramp ramps[numParams];
     bool eqWasActive = false;
     BrakmoorBiquad eqBands[5];
@@ -63,7 +107,7 @@ public:
     BrakmoorPedals pedals;
     Ramp spaceWeights[2];
     Ramp returnLowCut, returnHighCut, returnWidth;
-    double returnState[2][3] {};
+    double returnState[2][3] {};   // per channel: high-pass output, low-pass output, previous high-pass input
     juce::AudioBuffer<float> preDelayLine;
     juce::AudioBuffer<float> reverbInput;
     std::vector<float> wetLevels;
@@ -71,21 +115,8 @@ public:
     double envelope = 0.0;
     float lastAttack = -1.0f, lastRelease = -1.0f, lastLowCut = -1.0f, lastHighCut = -1.0f;
     double attackCoeff = 0.0, releaseCoeff = 0.0, hpCoeff = 0.0, lpCoeff = 0.0;
+    double lastNet = 0.0, netGain = 1.0;   // the compressor's last gain in dB and as a factor
     int preDelayIndex = 0;
-
-private:
-    float targetOf (int index) const noexcept;
-    float processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
-    void mixReturn (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
-    float spaceOneWeight() const noexcept;
-
-    std::atomic<float>* reverbTypeParam = nullptr;
-    std::atomic<float>* reverbLowCutParam = nullptr;
-    std::atomic<float>* reverbHighCutParam = nullptr;
-    std::atomic<float>* widthParam = nullptr;
     int numChannels = 2;
     int blockCapacity = 0;
-    // What the handles point at when the block runs from Settings.
-    std::atomic<float> held[numParams] {}, heldReverbType { 0.0f }, heldReverbLowCut { 150.0f },
-        heldReverbHighCut { 9000.0f }, heldWidth { 100.0f };
 };

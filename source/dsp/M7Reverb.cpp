@@ -1,16 +1,14 @@
 #include "dsp/M7Reverb.h"
 #include "dsp/FFTScratch.h"
 #include "dsp/ImpulseResampler.h"
-#include "resources/Resources.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
 namespace
 {
-    // The rate the reverb's impulses are taken at, whatever their files say.
-    constexpr double impulseRate = 48000.0;
+    // Coarse partitions: the reverb's responses are seconds long and its send is
+    // pre-delayed anyway.
+    constexpr size_t headSize = 2048;
 
     juce::AudioBuffer<float> silentImpulse()
     {
@@ -18,11 +16,27 @@ namespace
         buffer.clear();
         return buffer;
     }
+
+    // Runs one input channel, copied to both channels of work, through a stereo convolution.
+    void feed (juce::AudioBuffer<float>& work, juce::dsp::Convolution& convolution,
+               const juce::AudioBuffer<float>& input, int channel, int n) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            if (input.hasBeenCleared() || channel >= input.getNumChannels())
+                work.clear (c, 0, n);
+            else
+                work.copyFrom (c, 0, input, channel, 0, n);
+        }
+
+        juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) n);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
 }
 
 BrakmoorM7::Space::Space (juce::dsp::ConvolutionMessageQueue& queue)
-    : leftInput (juce::dsp::Convolution::NonUniform { 2048 }, queue),
-      rightInput (juce::dsp::Convolution::NonUniform { 2048 }, queue)
+    : leftInput (juce::dsp::Convolution::NonUniform { headSize }, queue),
+      rightInput (juce::dsp::Convolution::NonUniform { headSize }, queue)
 {
 }
 
@@ -31,49 +45,30 @@ BrakmoorM7::BrakmoorM7()
 {
 }
 
-juce::AudioBuffer<float> BrakmoorM7::readImpulse (const juce::String& name)
-{
-    int size = 0;
-    juce::MemoryBlock block;
-    const char* data = Assets::read (name.toRawUTF8(), size, block);
-
-    if (data == nullptr || size <= 0)
-        return silentImpulse();
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
-
-    if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples <= 0
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return silentImpulse();
-
-    const int length = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer (2, length);
-    if (! reader->read (&buffer, 0, length, 0, true, true))
-        return silentImpulse();
-
-    return buffer;
-}
-
 void BrakmoorM7::prepare (double newSampleRate, int newMaxBlock, int numChannels)
 {
     sampleRate = newSampleRate;
     maxBlock = juce::jmax (1, newMaxBlock);
     monoOutput = numChannels == 1;
 
-    for (int i = 0; i < 2; ++i)
+    for (auto& space : spaces)
     {
-        const juce::String stem = "reverb_" + juce::String (i + 1);
-        installSpace (i, readImpulse (stem + "_L_wav"), readImpulse (stem + "_R_wav"));
+        space.installed = false;
+        space.running = true;   // the first idle block drops whatever an earlier prepare left
+        space.leftWork.setSize (2, maxBlock);
+        space.rightWork.setSize (2, maxBlock);
+        space.spaceOutput.setSize (2, maxBlock);
+        space.spaceOutput.clear();
     }
 }
 
-void BrakmoorM7::installSpace (int index, juce::AudioBuffer<float> L, juce::AudioBuffer<float> R)
+void BrakmoorM7::install (int index, juce::AudioBuffer<float>&& leftInput, juce::AudioBuffer<float>&& rightInput,
+                          double impulseRate)
 {
     jassert (index == 0 || index == 1);
     auto& space = spaces[index & 1];
 
+    juce::AudioBuffer<float> L (std::move (leftInput)), R (std::move (rightInput));
     if (L.getNumChannels() != 2 || L.getNumSamples() < 1)
         L = silentImpulse();
     if (R.getNumChannels() != 2 || R.getNumSamples() < 1)
@@ -85,10 +80,11 @@ void BrakmoorM7::installSpace (int index, juce::AudioBuffer<float> L, juce::Audi
     double energy[2] {};
     for (int c = 0; c < 2; ++c)
     {
+        const float* l = L.getReadPointer (c);
+        const float* r = R.getReadPointer (c);
         for (int n = 0; n < length; ++n)
         {
-            const double v = (n < L.getNumSamples() ? (double) L.getSample (c, n) : 0.0)
-                             + (n < R.getNumSamples() ? (double) R.getSample (c, n) : 0.0);
+            const double v = (n < L.getNumSamples() ? (double) l[n] : 0.0) + (n < R.getNumSamples() ? (double) r[n] : 0.0);
             energy[c] += v * v;
         }
     }
@@ -110,8 +106,7 @@ void BrakmoorM7::installSpace (int index, juce::AudioBuffer<float> L, juce::Audi
     if (! monoOutput)
         R.applyGain (norm);
 
-    // The responses are 48 kHz material; they reach the convolutions at the processing
-    // rate, resampled after the normalisation so that the level is the 48 kHz one.
+    // Resampled after the normalisation, so that the level is the impulses' own.
     L = ImpulseResampler::resample (L, impulseRate, sampleRate);
     R = ImpulseResampler::resample (R, impulseRate, sampleRate);
 
@@ -130,6 +125,7 @@ void BrakmoorM7::installSpace (int index, juce::AudioBuffer<float> L, juce::Audi
     space.spaceOutput.setSize (2, maxBlock);
     space.spaceOutput.clear();
     space.running = true;
+    space.installed = true;
 }
 
 void BrakmoorM7::process (const juce::AudioBuffer<float>& input, int numSamples, bool use0, bool use1) noexcept
@@ -145,27 +141,13 @@ void BrakmoorM7::process (const juce::AudioBuffer<float>& input, int numSamples,
         if (n <= 0)
             continue;
 
-        if (use[i])
+        if (use[i] && space.installed)
         {
             space.running = true;
 
-            auto feed = [&] (juce::AudioBuffer<float>& work, juce::dsp::Convolution& convolution, int channel)
-            {
-                for (int c = 0; c < 2; ++c)
-                {
-                    if (input.hasBeenCleared() || channel >= inputChannels)
-                        work.clear (c, 0, n);
-                    else
-                        work.copyFrom (c, 0, input, channel, 0, n);
-                }
-
-                juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) n);
-                convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
-            };
-
-            feed (space.leftWork, space.leftInput, 0);
+            feed (space.leftWork, space.leftInput, input, 0, n);
             if (! monoOutput)
-                feed (space.rightWork, space.rightInput, juce::jmin (1, inputChannels - 1));
+                feed (space.rightWork, space.rightInput, input, juce::jmin (1, inputChannels - 1), n);
 
             for (int c = 0; c < 2; ++c)
             {

@@ -4,40 +4,48 @@
 
 // The M7 convolution reverb: two true-stereo spaces, each with one stereo
 // response for the left input and one for the right input. The effect block
-// crossfades, filters and mixes the spaces' outputs.
+// crossfades, filters and mixes the spaces' outputs. The impulses come from
+// outside through install; the reverb reads no files or resources itself.
 class BrakmoorM7
 {
 public:
     BrakmoorM7();
 
-    // Loads both factory spaces and prepares them (audio stopped).
+    // Sizes the work for the rate, block size and output channels (audio
+    // stopped). Both spaces are silent until their impulses are installed again.
     void prepare (double sampleRate, int maxBlock, int numChannels);
 
-    // Runs the spaces in use into their spaceOutput; idle spaces drop their tails.
+    // Normalises one space's impulses (two channels each: left output, right
+    // output), folds them for a mono output, brings them from impulseRate to
+    // the processing rate and installs them into the space's convolutions,
+    // synchronously, for the rate and block size of the last prepare. Audio
+    // stopped; it allocates. A missing or malformed impulse leaves that side silent.
+    void install (int space, juce::AudioBuffer<float>&& leftInput, juce::AudioBuffer<float>&& rightInput,
+                  double impulseRate);
+
+    // Runs the spaces in use into their outputs; idle spaces drop their tails.
     void process (const juce::AudioBuffer<float>& input, int numSamples, bool use0, bool use1) noexcept;
 
-    // Normalises, folds for a mono output and installs one space's impulses
-    // (48 kHz, two channels each: left output, right output) into its convolutions,
-    // synchronously, for the rate and block size of the last prepare. prepare uses it
-    // for the factory impulses; it can also install others while audio is stopped.
-    void installSpace (int index, juce::AudioBuffer<float> leftImpulse, juce::AudioBuffer<float> rightImpulse);
+    // What a space produced in the last process call (two channels).
+    const juce::AudioBuffer<float>& output (int space) const noexcept { return spaces[space & 1].spaceOutput; }
+    // Whether the space processed audio in the last block.
+    bool isRunning (int space) const noexcept { return spaces[space & 1].running; }
+    bool isMono() const noexcept { return monoOutput; }
 
+private:
     struct Space
     {
         explicit Space (juce::dsp::ConvolutionMessageQueue& queue);
 
         juce::dsp::Convolution leftInput, rightInput;
         bool running = true;
+        bool installed = false;   // for the rate and block size of the last prepare
         juce::AudioBuffer<float> leftWork, rightWork, spaceOutput;
     };
 
     juce::dsp::ConvolutionMessageQueue spaceQueue { 64 };
     bool monoOutput = false;
     Space spaces[2];
-
-private:
-    static juce::AudioBuffer<float> readImpulse (const juce::String& name);
-
     double sampleRate = 48000.0;
     int maxBlock = 512;
 };

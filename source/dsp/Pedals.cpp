@@ -1,4 +1,5 @@
 #include "dsp/Pedals.h"
+#include "dsp/RingWrite.h"
 
 #include <cmath>
 
@@ -6,179 +7,225 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
 
-    const char* const pedalIds[BrakmoorPedals::numParams] = {
-        "preampOn", "drive", "preampTone", "preampMix", "preampOutput", "compMix",
-        "doublerOn", "doubleAmount", "doubleTiming", "doubleDetune", "doubleWidth"
-    };
+    constexpr double rampSeconds = 0.05;            // every pedal control glides over 50 ms
+    constexpr double toneCorner = 900.0;            // Hz: the tilt control's pivot
+    constexpr double evenTrackerCorner = 16.0;      // Hz: the even term's slowly varying mean is removed
+    constexpr double driveScale = 4.5;              // the drive's dB above 0 map to the curve's knee k
+    constexpr double driveAmountBase = 0.32;        // share of the distortion terms at 0 dB drive...
+    constexpr double driveAmountRange = 18.0;       // ...doubling at the top of the drive range, 18 dB
+    constexpr double evenWeight = 0.16;             // the even term stays a colour beneath the odd one
+    constexpr double silentDb = -100.0;             // output and drive at or below this are silence / off
+    constexpr double lineSeconds = 0.12;            // longest doubler delay (35 ms + 32 ms sweep) with room
+    constexpr int lineSpare = 8;                    // samples past the longest delay
+    constexpr double sweepSeconds = 0.032;          // depth of each voice's delay sweep
+    constexpr double phase0 = 0.17, phase1 = 0.61;  // the voices start apart, so they never coincide
+    constexpr double centsPerOctave = 1200.0;
 }
 
-BrakmoorPedals::BrakmoorPedals (juce::AudioProcessorValueTreeState& tree)
+void BrakmoorPedals::targets (const Settings& s, float* v) noexcept
 {
-    for (int i = 0; i < numParams; ++i)
-    {
-        handles[i] = tree.getRawParameterValue (pedalIds[i]);
-        jassert (handles[i] != nullptr);
-    }
+    v[preampOn] = s.preampOn ? 1.0f : 0.0f;
+    v[drive] = s.drive;
+    v[preampTone] = s.preampTone;
+    v[preampMix] = s.preampMix;
+    v[preampOutput] = s.preampOutput;
+    v[compMix] = s.compMix;
+    v[doublerOn] = s.doublerOn ? 1.0f : 0.0f;
+    v[doubleAmount] = s.doubleAmount;
+    v[doubleTiming] = s.doubleTiming;
+    v[doubleDetune] = s.doubleDetune;
+    v[doubleWidth] = s.doubleWidth;
 }
 
 void BrakmoorPedals::prepare (double newSampleRate, const Settings& initial)
 {
-    for (int i = 0; i < numParams; ++i)
-        handles[i] = &held[i];
-    update (initial);
-    prepare (newSampleRate);
-}
-
-void BrakmoorPedals::update (const Settings& s) noexcept
-{
-    auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
-    const float values[numParams] = { flag (s.preampOn), s.drive, s.preampTone, s.preampMix, s.preampOutput,
-                                      s.compMix, flag (s.doublerOn), s.doubleAmount, s.doubleTiming,
-                                      s.doubleDetune, s.doubleWidth };
-    for (int i = 0; i < numParams; ++i)
-        held[i].store (values[i], std::memory_order_relaxed);
-}
-
-void BrakmoorPedals::prepare (double newSampleRate)
-{
     sampleRate = newSampleRate;
     lastDrive = lastTone = lastOutput = lastDetune = -999.0;
-    toneCoeff = std::exp (-twoPi * 900.0 / sampleRate);
-    dcCoeff = 1.0 - std::exp (-twoPi * 16.0 / sampleRate);
+    toneCoeff = std::exp (-twoPi * toneCorner / sampleRate);
+    dcCoeff = 1.0 - std::exp (-twoPi * evenTrackerCorner / sampleRate);
     doublerIndex = 0;
-    phases[0] = 0.17;
-    phases[1] = 0.61;
+    phases[0] = phase0;
+    phases[1] = phase1;
 
     for (auto& channel : preampState)
         for (auto& v : channel)
             v = 0.0;
 
-    doublerLine.setSize (2, (int) std::ceil (0.12 * sampleRate) + 8);
+    doublerLine.setSize (2, (int) std::ceil (lineSeconds * sampleRate) + lineSpare);
     doublerLine.clear();
 
-    const int rampSamples = (int) std::floor (0.05 * sampleRate);
+    float values[numParams];
+    targets (initial, values);
+    const int rampSamples = (int) std::floor (rampSeconds * sampleRate);
     for (int i = 0; i < numParams; ++i)
     {
         ramps[i].reset (rampSamples);
-        ramps[i].setCurrentAndTargetValue (handles[i] != nullptr ? handles[i]->load() : 0.0f);
+        ramps[i].setCurrentAndTargetValue (values[i]);
     }
 }
 
-void BrakmoorPedals::setTargets() noexcept
+void BrakmoorPedals::update (const Settings& settings) noexcept
 {
+    float values[numParams];
+    targets (settings, values);
     for (int i = 0; i < numParams; ++i)
-        if (handles[i] != nullptr)
-            ramps[i].setTargetValue (handles[i]->load());
+        ramps[i].setTargetValue (values[i]);
 }
 
-void BrakmoorPedals::preamp (float* frame, int numChannels) noexcept
+bool BrakmoorPedals::preampIsClear() const noexcept
 {
-    const float on = ramps[preampOn].getNextValue();
-    const double driveDb = ramps[drive].getNextValue();
-    const double tone = ramps[preampTone].getNextValue();
-    const double mix = ramps[preampMix].getNextValue();
-    const double output = ramps[preampOutput].getNextValue();
+    for (auto& channel : preampState)
+        for (double v : channel)
+            if (v != 0.0)
+                return false;
+    return true;
+}
 
+void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) noexcept
+{
     const int n = juce::jmin (numChannels, 2);
 
-    if (on == 0.0f)
+    if (Ramps::heldAtZero (ramps[preampOn]))
     {
+        // Off: the frames pass unchanged and the memories stay clear.
         for (int c = 0; c < n; ++c)
             preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
+        for (int i = drive; i <= preampOutput; ++i)
+            Ramps::advance (ramps[i], numSamples);
         return;
     }
 
-    if (output != lastOutput)
+    // Transcendentals only when drive, tone or output change.
+    auto design = [this] (double driveDb, double tone, double output) noexcept
     {
-        lastOutput = output;
-        preampGain = output > -100.0 ? (float) std::pow (10.0, output / 20.0) : 0.0f;
-    }
-
-    if (driveDb != lastDrive)
-    {
-        lastDrive = driveDb;
-        driveFactor = driveDb > -100.0 ? (std::pow (10.0, 0.05 * driveDb) - 1.0) * 4.5 : -4.5;
-        driveAmount = 0.32 + 0.32 * driveDb / 18.0;
-    }
-
-    if (tone != lastTone)
-    {
-        lastTone = tone;
-        toneGains[0] = std::pow (10.0, -tone / 40.0);
-        toneGains[1] = std::pow (10.0, tone / 40.0);
-    }
-
-    const double k = driveFactor;
-    const double T = toneGains[1];
-
-    for (int c = 0; c < n; ++c)
-    {
-        double& xp = preampState[c][0];
-        double& e = preampState[c][1];
-        double& l = preampState[c][2];
-
-        const double x = frame[c];
-        double z = x;
-
-        if (k != 0.0)
+        if (output != lastOutput)
         {
-            const double kx = k * x, kxp = k * xp;
-            const double S = std::sqrt (1.0 + kx * kx);
-            const double Sp = std::sqrt (1.0 + kxp * kxp);
-            const double odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
-            const double even = k * (x * x + x * xp + xp * xp + k * k * x * x * xp * xp)
-                                / ((1.0 + kx * kx) * (1.0 + kxp * kxp));
-            e += dcCoeff * (even - e);
-            z = x + driveAmount * (odd + 0.16 * juce::jmin (k, 1.0) * (even - e));
-        }
-        else
-        {
-            e = 0.0;
+            lastOutput = output;
+            preampGain = output > silentDb ? (float) std::pow (10.0, output / 20.0) : 0.0f;
         }
 
-        xp = x;
-        l += (1.0 - toneCoeff) * (z - l);
-        const double t = l * (toneGains[0] - T) + z * T;
-        const double u = x + (t - x) * mix / 100.0;
-        frame[c] = (float) (x + (u * preampGain - x) * on);
+        if (driveDb != lastDrive)
+        {
+            lastDrive = driveDb;
+            driveFactor = driveDb > silentDb ? (std::pow (10.0, 0.05 * driveDb) - 1.0) * driveScale : -driveScale;
+            driveAmount = driveAmountBase + driveAmountBase * driveDb / driveAmountRange;
+        }
+
+        if (tone != lastTone)
+        {
+            // The tilt splits the tone's dB between the two sides: half a gain each way.
+            lastTone = tone;
+            toneGains[0] = std::pow (10.0, -tone / 40.0);
+            toneGains[1] = std::pow (10.0, tone / 40.0);
+        }
+    };
+
+    auto frame = [this, io, n] (int m, float on, double mix) noexcept
+    {
+        const double k = driveFactor;
+        const double T = toneGains[1];
+
+        for (int c = 0; c < n; ++c)
+        {
+            double& xp = preampState[c][0];
+            double& e = preampState[c][1];
+            double& l = preampState[c][2];
+
+            const double x = io[c][m];
+            double z = x;
+
+            if (k != 0.0)
+            {
+                // Odd: the soft clip x / sqrt(1 + k²x²) averaged over the last sample
+                // interval, less the clean signal. Even: the divided difference of
+                // k x³ / (1 + k²x²), entering without its slowly varying mean.
+                const double kx = k * x, kxp = k * xp;
+                const double S = std::sqrt (1.0 + kx * kx);
+                const double Sp = std::sqrt (1.0 + kxp * kxp);
+                const double odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
+                const double even = k * (x * x + x * xp + xp * xp + k * k * x * x * xp * xp)
+                                    / ((1.0 + kx * kx) * (1.0 + kxp * kxp));
+                e += dcCoeff * (even - e);
+                z = x + driveAmount * (odd + evenWeight * juce::jmin (k, 1.0) * (even - e));
+            }
+            else
+            {
+                e = 0.0;
+            }
+
+            xp = x;
+            l += (1.0 - toneCoeff) * (z - l);
+            const double t = l * (toneGains[0] - T) + z * T;   // highs gain T, lows 1 / T
+            const double u = x + (t - x) * mix / 100.0;
+            io[c][m] = (float) (x + (u * preampGain - x) * on);
+        }
+    };
+
+    bool moving = false;
+    for (int i = preampOn; i <= preampOutput; ++i)
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving)
+    {
+        // Held controls: one design for the block.
+        design (ramps[drive].getTargetValue(), ramps[preampTone].getTargetValue(), ramps[preampOutput].getTargetValue());
+        const float on = ramps[preampOn].getTargetValue();
+        const double mix = ramps[preampMix].getTargetValue();
+        for (int m = 0; m < numSamples; ++m)
+            frame (m, on, mix);
+        return;
+    }
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const float on = ramps[preampOn].getNextValue();
+        const double driveDb = ramps[drive].getNextValue();
+        const double tone = ramps[preampTone].getNextValue();
+        const double mix = ramps[preampMix].getNextValue();
+        const double output = ramps[preampOutput].getNextValue();
+
+        if (on == 0.0f)
+        {
+            for (int c = 0; c < n; ++c)
+                preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
+            continue;
+        }
+
+        design (driveDb, tone, output);
+        frame (m, on, mix);
     }
 }
 
-void BrakmoorPedals::doubler (float* frame, int numChannels) noexcept
+void BrakmoorPedals::writeDoublerLine (float* const* io, int numChannels, int numSamples) noexcept
 {
-    const double on = ramps[doublerOn].getNextValue();
-    const double amount = ramps[doubleAmount].getNextValue();
-    const double timing = ramps[doubleTiming].getNextValue();
-    const double detune = ramps[doubleDetune].getNextValue();
-    const double width = ramps[doubleWidth].getNextValue();
-    const double a = on * amount * 0.01;
+    const int N = doublerLine.getNumSamples();
+    float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
+    const float* right = io[numChannels > 1 ? 1 : 0];
 
+    const int start = doublerIndex;
+    writeRing (line[0], N, start, io[0], numSamples);
+    doublerIndex = writeRing (line[1], N, start, right, numSamples);
+}
+
+void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples) noexcept
+{
     const int N = doublerLine.getNumSamples();
     if (N <= 0)
         return;
 
-    const bool stereo = numChannels > 1;
-    float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
-    line[0][doublerIndex] = frame[0];
-    line[1][doublerIndex] = stereo ? frame[1] : frame[0];
-
-    if (a == 0.0)
+    if (Ramps::heldAtZero (ramps[doublerOn]) || Ramps::heldAtZero (ramps[doubleAmount]))
     {
-        if (++doublerIndex == N)
-            doublerIndex = 0;
+        // Silent voices: the frames pass unchanged, but the line keeps its history
+        // so that switching on starts with the voices already there.
+        writeDoublerLine (io, numChannels, numSamples);
+        for (int i = doublerOn; i <= doubleWidth; ++i)
+            Ramps::advance (ramps[i], numSamples);
         return;
     }
 
-    const double T = timing * 0.001 * sampleRate;
-    const double D = 0.032 * sampleRate;
-    const double W = width * 0.01;
-
-    if (detune != lastDetune)
-    {
-        lastDetune = detune;
-        phaseSteps[0] = (1.0 - std::pow (2.0, detune / 1200.0)) / D;
-        phaseSteps[1] = (1.0 - std::pow (2.0, -detune / 1200.0)) / D;
-    }
+    const bool stereo = numChannels > 1;
+    float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
+    const double D = sweepSeconds * sampleRate;
 
     // Every delay is shorter than the line, so one wrap is enough.
     auto readTap = [this, N] (const float* data, double d)
@@ -192,39 +239,94 @@ void BrakmoorPedals::doubler (float* frame, int numChannels) noexcept
         return data[i] * (1.0f - frac) + data[j] * frac;
     };
 
-    double o[2];
-    for (int v = 0; v < 2; ++v)
+    auto retune = [this, D] (double detune) noexcept
     {
-        const double p = phases[v];
-        double q = p + 0.5;
-        if (q >= 1.0)
-            q -= 1.0;
+        if (detune != lastDetune)
+        {
+            // Voice 0's delay falls (pitch up by the detune), voice 1's rises.
+            lastDetune = detune;
+            phaseSteps[0] = (1.0 - std::pow (2.0, detune / centsPerOctave)) / D;
+            phaseSteps[1] = (1.0 - std::pow (2.0, -detune / centsPerOctave)) / D;
+        }
+    };
 
-        const double A = readTap (line[v], p * D + T);
-        const double B = readTap (line[v], q * D + T);
-        const double g = (1.0 - std::cos (twoPi * p)) * 0.5;
-        o[v] = g * A + (1.0 - g) * B;
+    // One frame: written into the line, then mixed with the voices at amount a.
+    auto frame = [&] (int m, double a, double T, double W) noexcept
+    {
+        float& left = io[0][m];
+        float& right = io[stereo ? 1 : 0][m];
+        line[0][doublerIndex] = left;
+        line[1][doublerIndex] = right;
+
+        if (a != 0.0)
+        {
+            // Each voice crossfades two taps half a sweep apart with a raised cosine,
+            // hiding the jump back by D when its phase wraps.
+            double o[2];
+            for (int v = 0; v < 2; ++v)
+            {
+                const double p = phases[v];
+                double q = p + 0.5;
+                if (q >= 1.0)
+                    q -= 1.0;
+
+                const double A = readTap (line[v], p * D + T);
+                const double B = readTap (line[v], q * D + T);
+                const double g = (1.0 - std::cos (twoPi * p)) * 0.5;
+                o[v] = g * A + (1.0 - g) * B;
+            }
+
+            for (int v = 0; v < 2; ++v)
+            {
+                phases[v] += phaseSteps[v];
+                phases[v] -= std::floor (phases[v]);
+            }
+
+            const double mid = (o[0] + o[1]) * 0.5;
+            const double side = (o[0] - o[1]) * 0.5 * W;
+
+            if (stereo)
+            {
+                left = (float) (left * (1.0 - a) + a * (mid + side));
+                right = (float) (right * (1.0 - a) + a * (mid - side));
+            }
+            else
+            {
+                left = (float) (left * (1.0 - a) + a * mid);
+            }
+        }
+
+        if (++doublerIndex == N)
+            doublerIndex = 0;
+    };
+
+    bool moving = false;
+    for (int i = doublerOn; i <= doubleWidth; ++i)
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving)
+    {
+        // Held controls: the delays, width and pitch steps hold for the block.
+        const double a = (double) ramps[doublerOn].getTargetValue() * (double) ramps[doubleAmount].getTargetValue() * 0.01;
+        const double T = (double) ramps[doubleTiming].getTargetValue() * 0.001 * sampleRate;
+        const double W = (double) ramps[doubleWidth].getTargetValue() * 0.01;
+        retune (ramps[doubleDetune].getTargetValue());
+        for (int m = 0; m < numSamples; ++m)
+            frame (m, a, T, W);
+        return;
     }
 
-    for (int v = 0; v < 2; ++v)
+    for (int m = 0; m < numSamples; ++m)
     {
-        phases[v] += phaseSteps[v];
-        phases[v] -= std::floor (phases[v]);
-    }
+        const double on = ramps[doublerOn].getNextValue();
+        const double amount = ramps[doubleAmount].getNextValue();
+        const double timing = ramps[doubleTiming].getNextValue();
+        const double detune = ramps[doubleDetune].getNextValue();
+        const double width = ramps[doubleWidth].getNextValue();
+        const double a = on * amount * 0.01;
 
-    const double m = (o[0] + o[1]) * 0.5;
-    const double s = (o[0] - o[1]) * 0.5 * W;
-
-    if (stereo)
-    {
-        frame[0] = (float) (frame[0] * (1.0 - a) + a * (m + s));
-        frame[1] = (float) (frame[1] * (1.0 - a) + a * (m - s));
+        if (a != 0.0)
+            retune (detune);
+        frame (m, a, timing * 0.001 * sampleRate, width * 0.01);
     }
-    else
-    {
-        frame[0] = (float) (frame[0] * (1.0 - a) + a * m);
-    }
-
-    if (++doublerIndex == N)
-        doublerIndex = 0;
 }

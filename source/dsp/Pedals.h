@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/Ramp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 // The PEDALS page: a preamp (odd and even drive terms, 900 Hz tilt tone,
 // blend, output) and a doubler (two detuned, delayed voices). Also holds the
@@ -8,38 +10,48 @@
 class BrakmoorPedals
 {
 public:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
-    // The parameters the pedals run with, as plain values in their own units.
+    // The controls in their parameters' own units (dB, %, ms, cents); the
+    // defaults are the parameters' defaults.
     struct Settings
     {
         bool preampOn = false;
-        float drive = 6.0f, preampTone = 0.0f, preampMix = 100.0f, preampOutput = 0.0f;
+        float drive = 6.0f;
+        float preampTone = 0.0f;
+        float preampMix = 100.0f;
+        float preampOutput = 0.0f;
         float compMix = 100.0f;
         bool doublerOn = false;
-        float doubleAmount = 25.0f, doubleTiming = 16.0f, doubleDetune = 6.0f, doubleWidth = 100.0f;
+        float doubleAmount = 25.0f;
+        float doubleTiming = 16.0f;
+        float doubleDetune = 6.0f;
+        float doubleWidth = 100.0f;
     };
 
+    // Resets every memory and cache; the ramps start at the initial settings.
+    void prepare (double sampleRate, const Settings& initial);
+    // Once per block: the ramps' targets.
+    void update (const Settings& settings) noexcept;
+
+    // In place over numSamples frames of one or two channels; each advances its own ramps.
+    void preamp (float* const* channels, int numChannels, int numSamples) noexcept;
+    void doubler (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    Ramp& compMixRamp() noexcept { return ramps[compMix]; }
+
+    // Read-backs for tests.
+    bool preampIsClear() const noexcept;
+    int doublerLineLength() const noexcept { return doublerLine.getNumSamples(); }
+
+private:
     enum Index { preampOn, drive, preampTone, preampMix, preampOutput, compMix,
                  doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
 
-    explicit BrakmoorPedals (juce::AudioProcessorValueTreeState& tree);
-    BrakmoorPedals() = default;
+    static void targets (const Settings& settings, float* values) noexcept;
+    void writeDoublerLine (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    void prepare (double sampleRate);
-    void setTargets() noexcept;              // once per block, from the parameters
-
-    // The same from plain values: update holds them for the next setTargets.
-    void prepare (double sampleRate, const Settings& initial);
-    void update (const Settings& settings) noexcept;
-    void preamp (float* frame, int numChannels) noexcept;
-    void doubler (float* frame, int numChannels) noexcept;
-    float nextCompMix() noexcept { return ramps[compMix].getNextValue(); }
-
-    double preampState[2][3] {};
+    double preampState[2][3] {};   // per channel: previous input, even-term tracker, tone low-pass
     double dcCoeff = 0.0;
     double driveAmount = 0.32;
-    std::atomic<float>* handles[numParams] {};
     Ramp ramps[numParams];
     juce::AudioBuffer<float> doublerLine;
     double sampleRate = 48000.0;
@@ -51,8 +63,4 @@ public:
     double phaseSteps[2] {};
     float preampGain = 1.0f;
     int doublerIndex = 0;
-
-private:
-    // What the handles point at when the pedals run from Settings.
-    std::atomic<float> held[numParams] {};
 };

@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 #include "editor/Editor.h"
+#include "processor/ReverbSpaces.h"
 
 BrakmoorProcessor::Slot::Slot (SwitchingConvolution::EngineQueue& queue)
     : convolution (queue)
@@ -127,8 +128,8 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     for (auto* smoother : { &inputGain, &outputGain, &wetMix, &bypassMix, &mixB, &signB })
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
 
-    effects.wetLevels.assign ((size_t) maxBlock, 0.0f);
     effects.prepare (newSampleRate, maxBlock, channels, params.effectSettings());
+    ReverbSpaces::install (effects.getReverb());
 
     startThread();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/AnalyserTap.h"
+#include "dsp/SpectrumTap.h"
 
 #include <juce_dsp/juce_dsp.h>
 

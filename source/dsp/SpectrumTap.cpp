@@ -1,4 +1,4 @@
-#include "dsp/AnalyserTap.h"
+#include "dsp/SpectrumTap.h"
 
 SpectrumTap::SpectrumTap (int capacityFrames)
     : fifo (capacityFrames), frames ((size_t) capacityFrames)
