@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+// Zero-latency convolution of each channel with its own impulse, on one
+// thread and without allocating once loaded. The first taps are a direct FIR;
+// the rest is cut into partitions that grow with their distance from the
+// onset, each size computed as a uniformly partitioned FFT convolution the
+// moment its input block is complete. A level of block size B starts no
+// earlier than tap B, so its output is due exactly when it is computed: no
+// latency, whatever the host's block size (one sample included).
+class PartitionedConvolver
+{
+public:
+    // How the impulse is cut: direct taps, then levels of (block size, partitions).
+    struct Layout
+    {
+        struct Level
+        {
+            int blockSize = 0, partitions = 0;
+        };
+
+        int directTaps = 0;
+        std::vector<Level> levels;
+
+        // Modelled cost per sample and channel (relative units) of this layout.
+        double cost() const noexcept;
+        // The cheapest layout the model knows for an impulse of this length.
+        static Layout forLength (int length);
+    };
+
+    PartitionedConvolver();
+    ~PartitionedConvolver();
+
+    // Off the audio thread: takes the impulse (processing channel c convolves
+    // with impulse channel min (c, impulse channels - 1)) for numChannels
+    // channels, cut as the layout says (by default the cheapest for its length).
+    void load (const juce::AudioBuffer<float>& impulse, int numChannels);
+    void load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout);
+
+    // Forgets all input heard, as if freshly loaded.
+    void reset() noexcept;
+
+    // Convolves channels × numSamples in place; channels beyond the loaded ones are left as they are.
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    int getImpulseLength() const noexcept { return impulseLength; }
+    int getNumChannels() const noexcept { return (int) states.size(); }
+    const Layout& getLayout() const noexcept { return layout; }
+
+    // The names the slots ask their engines by.
+    int getCurrentIRSize() const noexcept { return impulseLength; }
+    int getLatency() const noexcept { return 0; }
+
+private:
+    // One level's spectra in split form (all real parts, then all imaginary
+    // parts, per partition), which the multiply-accumulate runs through in straight lines.
+    struct Spectra
+    {
+        std::vector<float> re, im;
+    };
+
+    struct LevelKernel
+    {
+        int blockSize = 0, partitions = 0, start = 0;
+        std::unique_ptr<juce::dsp::FFT> fft;
+        std::vector<Spectra> impulse;   // per impulse channel, partitions × (blockSize + 1) bins
+    };
+
+    struct ChannelState
+    {
+        int impulseChannel = 0;
+        std::vector<float> input;            // ring of ringSize samples, stored twice so any window is contiguous
+        std::vector<float> pending;          // ring of ringSize samples of output the levels have computed ahead
+        std::vector<Spectra> history;        // per level: the last partitions' input spectra
+        std::vector<int> newest;             // per level: which partition of history is the newest
+    };
+
+    void runLevel (LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+
+    Layout layout;
+    int impulseLength = 0;
+    int granule = 1;                         // smallest block: levels fire on multiples of it
+    int ringSize = 1;
+    juce::int64 position = 0;                // samples processed since the last reset
+
+    std::vector<std::vector<float>> direct;  // per impulse channel, the direct taps reversed
+    std::vector<LevelKernel> levels;
+    std::vector<ChannelState> states;
+    std::vector<float> fftBuffer, accumulateRe, accumulateIm;
+
+    JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
+};
