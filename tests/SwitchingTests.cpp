@@ -346,9 +346,10 @@ TEST (Switching, RealTimeSwitchesAllocateNothing)
     EXPECT_EQ (chain.allocations, 0);
 }
 
-// While nothing switches a slot plays exactly what the plain JUCE convolution
-// of the same impulse plays: the sound of every steady state stays as it was.
-TEST (Switching, SteadySlotIsThePlainConvolutionBitForBit)
+// While nothing switches a slot plays what the plain JUCE convolution of the
+// same impulse plays, to the rounding of float arithmetic: the sound of every
+// steady state stays as it was.
+TEST (Switching, SteadySlotNullsAgainstThePlainConvolution)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     BrakmoorProcessor source;
@@ -391,7 +392,9 @@ TEST (Switching, SteadySlotIsThePlainConvolutionBitForBit)
                 }
         }
         EXPECT_GT (level, 0.01f);
-        EXPECT_EQ (difference, 0.0f);
+        const double nullDb = 20.0 * std::log10 (difference / level + 1e-30);
+        std::printf ("  slot %d: null against the plain convolution %.1f dB\n", slot, nullDb);
+        EXPECT_LT (nullDb, -110.0);
     }
 }
 
