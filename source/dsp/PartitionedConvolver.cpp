@@ -6,15 +6,21 @@
 namespace
 {
     // Cost model, in nanoseconds per sample and channel, fitted to this
-    // engine's own timings (bench/ConvolutionEngineBench.cpp): a direct tap;
-    // a level's two transforms of 2B points per B samples (per log2 of the
-    // size) and its copies; one partition's multiply-accumulate.
-    constexpr double directTapCost = 0.08;
-    constexpr double transformCostPerOrder = 0.55;
-    constexpr double levelOverhead = 3.0;
-    constexpr double partitionCost = 0.45;
+    // engine's own timings on an AVX machine: a direct tap is cheap (vector
+    // multiply-adds over a contiguous window); a level costs a fixed part (two
+    // transforms of 2B points and the copies around them, once per B samples:
+    // dear for small B) and a part per partition (its multiply-accumulate),
+    // dearer once a level's spectra outgrow the core's cache.
+    constexpr double directBase = 1.2, directTapCost = 0.065;
+    constexpr double levelBase = 3.0, levelPerOrder = 0.3, levelSmallBlock = 128.0;
+    constexpr double partitionBase = 0.22, partitionSmallBlock = 6.0, partitionOutOfCache = 0.3;
+    constexpr double cacheBytes = 512.0 * 1024.0;
 
-    constexpr int directChoices[] = { 16, 32, 64, 128 };
+    // Vectors of this many floats: direct taps are padded to it, rows of bins
+    // to it, and every array handed to the FFT starts on it.
+    constexpr int vector = 16;
+
+    constexpr int directChoices[] = { 16, 32, 64, 128, 256, 512 };
     constexpr int largestBlock = 16384;
 
     int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
@@ -27,26 +33,135 @@ namespace
         return order;
     }
 
-    // y[i] += sum over taps j of reversedTaps[j] * window[i + j], for i < count.
-    // Tap by tap, so the inner loop is a plain scaled add the compiler vectorises.
-    void directConvolve (const float* reversedTaps, int taps, const float* window, float* y, int count) noexcept
+
+    int roundUp (int n, int multiple) noexcept { return ceilDiv (n, multiple) * multiple; }
+
+    // Eight floats; on processors without AVX the compiler makes two SSE
+    // registers of one. The helpers below are always inlined, so no such
+    // value ever crosses a call (which GCC warns would differ between the two).
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic ignored "-Wpsabi"
+   #endif
+    typedef float Vec __attribute__ ((vector_size (32)));
+
+    __attribute__ ((always_inline)) inline Vec load (const float* p) noexcept
     {
-        for (int j = 0; j < taps; ++j)
+        Vec v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    __attribute__ ((always_inline)) inline void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // y[i] += sum over j < taps of reversed[j] * x[i + j], for i < count; taps
+    // is a multiple of vector. Sixteen outputs at a time stay in registers.
+    __attribute__ ((always_inline)) inline void directKernel (const float* __restrict reversed, int taps,
+                                                              const float* __restrict x, float* __restrict y,
+                                                              int count) noexcept
+    {
+        int i = 0;
+        for (; i + 16 <= count; i += 16)
         {
-            const float h = reversedTaps[j];
-            const float* x = window + j;
-            for (int i = 0; i < count; ++i)
-                y[i] += h * x[i];
+            Vec a = {}, b = {};
+            for (int j = 0; j < taps; ++j)
+            {
+                const float h = reversed[j];
+                a += h * load (x + i + j);
+                b += h * load (x + i + j + 8);
+            }
+            store (y + i, load (y + i) + a);
+            store (y + i + 8, load (y + i + 8) + b);
         }
+        for (; i < count; ++i)
+        {
+            Vec a = {}, b = {};
+            for (int j = 0; j < taps; j += 16)
+            {
+                a += load (reversed + j) * load (x + i + j);
+                b += load (reversed + j + 8) * load (x + i + j + 8);
+            }
+            a += b;
+            float total = 0.0f;
+            for (int k = 0; k < 8; ++k)
+                total += a[k];
+            y[i] += total;
+        }
+    }
+
+    // (yr, yi) += (ar, ai) * (hr, hi), bin by bin; bins is a multiple of vector.
+    __attribute__ ((always_inline)) inline void multiplyKernel (float* __restrict yr, float* __restrict yi,
+                                                                const float* __restrict ar, const float* __restrict ai,
+                                                                const float* __restrict hr, const float* __restrict hi,
+                                                                int bins) noexcept
+    {
+        for (int k = 0; k < bins; k += 8)
+        {
+            const Vec xr = load (ar + k), xi = load (ai + k), kr = load (hr + k), ki = load (hi + k);
+            Vec re = load (yr + k), im = load (yi + k);
+            re += xr * kr;
+            re -= xi * ki;
+            im += xr * ki;
+            im += xi * kr;
+            store (yr + k, re);
+            store (yi + k, im);
+        }
+    }
+
+    // The same loops built for processors with AVX and FMA (eight lanes and a
+    // fused multiply-add), chosen once at start-up: each machine always runs
+    // the same code, so its renders stay repeatable.
+   #if defined (__x86_64__) || defined (__i386__)
+    __attribute__ ((target ("avx,fma"))) void directWide (const float* r, int taps, const float* x, float* y, int count) noexcept
+    {
+        directKernel (r, taps, x, y, count);
+    }
+    __attribute__ ((target ("avx,fma"))) void multiplyWide (float* yr, float* yi, const float* ar, const float* ai,
+                                                            const float* hr, const float* hi, int bins) noexcept
+    {
+        multiplyKernel (yr, yi, ar, ai, hr, hi, bins);
+    }
+    const bool wide = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+    }();
+   #else
+    constexpr bool wide = false;
+    void directWide (const float*, int, const float*, float*, int) noexcept {}
+    void multiplyWide (float*, float*, const float*, const float*, const float*, const float*, int) noexcept {}
+   #endif
+
+    void directPlain (const float* r, int taps, const float* x, float* y, int count) noexcept
+    {
+        directKernel (r, taps, x, y, count);
+    }
+    void multiplyPlain (float* yr, float* yi, const float* ar, const float* ai, const float* hr, const float* hi,
+                        int bins) noexcept
+    {
+        multiplyKernel (yr, yi, ar, ai, hr, hi, bins);
+    }
+
+    void directConvolve (const float* r, int taps, const float* x, float* y, int count) noexcept
+    {
+        (wide ? directWide : directPlain) (r, taps, x, y, count);
+    }
+    void multiplyAccumulate (float* yr, float* yi, const float* ar, const float* ai, const float* hr, const float* hi,
+                             int bins) noexcept
+    {
+        (wide ? multiplyWide : multiplyPlain) (yr, yi, ar, ai, hr, hi, bins);
     }
 }
 
 double PartitionedConvolver::Layout::cost() const noexcept
 {
-    double c = directTaps * directTapCost;
+    double c = directBase + directTapCost * directTaps;
     for (const auto& level : levels)
-        c += levelOverhead + transformCostPerOrder * (log2Of (level.blockSize) + 1)
-             + partitionCost * level.partitions * (level.blockSize + 1) / (double) level.blockSize;
+    {
+        const double B = level.blockSize;
+        const bool inCache = 16.0 * level.partitions * (B + vector) <= cacheBytes;
+        c += levelBase + levelPerOrder * log2Of (level.blockSize) + levelSmallBlock / B
+             + level.partitions * (partitionBase + partitionSmallBlock / B + (inCache ? 0.0 : partitionOutOfCache));
+    }
     return c;
 }
 
@@ -117,6 +232,7 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
     impulseLength = juce::jmax (1, impulse.getNumSamples());
     layout = newLayout;
     layout.directTaps = juce::jlimit (1, impulseLength, layout.directTaps);
+    directLength = roundUp (layout.directTaps, vector);
 
     auto tap = [&impulse] (int channel, int index)
     {
@@ -125,14 +241,18 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
         return index < impulse.getNumSamples() ? impulse.getSample (channel, index) : 0.0f;
     };
 
-    direct.assign ((size_t) impulseChannels, std::vector<float> ((size_t) layout.directTaps));
+    // Reversed, with the padding (zeros) in front: the window then ends at the newest sample.
+    direct.clear();
     for (int c = 0; c < impulseChannels; ++c)
+    {
+        direct.push_back (SplitRealFFT::allocate ((size_t) directLength));
         for (int j = 0; j < layout.directTaps; ++j)
-            direct[(size_t) c][(size_t) (layout.directTaps - 1 - j)] = tap (c, j);
+            direct.back()[(size_t) (directLength - 1 - j)] = tap (c, j);
+    }
 
     levels.clear();
     granule = layout.directTaps;
-    int start = layout.directTaps, largest = 1, latestStart = 0;
+    int start = layout.directTaps, largest = vector, latestStart = 0;
     for (const auto& spec : layout.levels)
     {
         if (start >= impulseLength)
@@ -140,32 +260,26 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
 
         // A level computes its block when the block's input is complete, so it
         // may not start before tap B.
-        jassert (spec.blockSize <= start && juce::isPowerOfTwo (spec.blockSize));
+        jassert (spec.blockSize <= start && spec.blockSize >= vector && juce::isPowerOfTwo (spec.blockSize));
         LevelKernel level;
         level.blockSize = spec.blockSize;
         level.partitions = juce::jmin (spec.partitions, ceilDiv (impulseLength - start, spec.blockSize));
         level.start = start;
-        level.fft = std::make_unique<juce::dsp::FFT> (log2Of (2 * spec.blockSize));
+        level.stride = roundUp (level.blockSize + 1, vector);
+        level.fft = std::make_unique<SplitRealFFT> (2 * level.blockSize);
 
-        const int bins = level.blockSize + 1;
-        std::vector<float> frame ((size_t) (4 * level.blockSize));
-        level.impulse.resize ((size_t) impulseChannels);
+        const float scale = 1.0f / (float) (2 * level.blockSize);
+        auto signal = SplitRealFFT::allocate ((size_t) (2 * level.blockSize));
         for (int c = 0; c < impulseChannels; ++c)
         {
-            auto& spectra = level.impulse[(size_t) c];
-            spectra.re.assign ((size_t) (level.partitions * bins), 0.0f);
-            spectra.im.assign ((size_t) (level.partitions * bins), 0.0f);
+            level.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            level.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
             for (int p = 0; p < level.partitions; ++p)
             {
-                std::fill (frame.begin(), frame.end(), 0.0f);
                 for (int j = 0; j < level.blockSize; ++j)
-                    frame[(size_t) j] = tap (c, start + p * level.blockSize + j);
-                level.fft->performRealOnlyForwardTransform (frame.data(), true);
-                for (int k = 0; k < bins; ++k)
-                {
-                    spectra.re[(size_t) (p * bins + k)] = frame[(size_t) (2 * k)];
-                    spectra.im[(size_t) (p * bins + k)] = frame[(size_t) (2 * k + 1)];
-                }
+                    signal[(size_t) j] = scale * tap (c, start + p * level.blockSize + j);
+                level.fft->forward (signal.get(), level.re.back().get() + p * level.stride,
+                                    level.im.back().get() + p * level.stride);
             }
         }
 
@@ -183,10 +297,11 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
     // The input ring holds the direct taps' window and a level's 2B-sample
     // frame; the output ring what the levels compute ahead (up to the last
     // level's start).
-    ringSize = juce::nextPowerOfTwo (juce::jmax (2 * largest, layout.directTaps, latestStart) + granule);
-    fftBuffer.assign ((size_t) (4 * largest), 0.0f);
-    accumulateRe.assign ((size_t) (largest + 1), 0.0f);
-    accumulateIm.assign ((size_t) (largest + 1), 0.0f);
+    ringSize = juce::nextPowerOfTwo (juce::jmax (2 * largest, directLength, latestStart) + granule);
+    const int largestStride = roundUp (largest + 1, vector);
+    frame = SplitRealFFT::allocate ((size_t) (2 * largest));
+    sumRe = SplitRealFFT::allocate ((size_t) largestStride);
+    sumIm = SplitRealFFT::allocate ((size_t) largestStride);
 
     states.clear();
     states.resize ((size_t) juce::jmax (1, numChannels));
@@ -194,15 +309,13 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
     {
         auto& state = states[c];
         state.impulseChannel = juce::jmin ((int) c, impulseChannels - 1);
-        state.input.assign ((size_t) (2 * ringSize), 0.0f);
-        state.pending.assign ((size_t) ringSize, 0.0f);
-        state.history.resize (levels.size());
+        state.input = SplitRealFFT::allocate ((size_t) (2 * ringSize));
+        state.pending = SplitRealFFT::allocate ((size_t) ringSize);
         state.newest.assign (levels.size(), 0);
-        for (size_t l = 0; l < levels.size(); ++l)
+        for (const auto& level : levels)
         {
-            const auto size = (size_t) (levels[l].partitions * (levels[l].blockSize + 1));
-            state.history[l].re.assign (size, 0.0f);
-            state.history[l].im.assign (size, 0.0f);
+            state.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            state.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
         }
     }
     position = 0;
@@ -212,12 +325,13 @@ void PartitionedConvolver::reset() noexcept
 {
     for (auto& state : states)
     {
-        std::fill (state.input.begin(), state.input.end(), 0.0f);
-        std::fill (state.pending.begin(), state.pending.end(), 0.0f);
-        for (auto& h : state.history)
+        std::fill (state.input.get(), state.input.get() + 2 * ringSize, 0.0f);
+        std::fill (state.pending.get(), state.pending.get() + ringSize, 0.0f);
+        for (size_t l = 0; l < levels.size(); ++l)
         {
-            std::fill (h.re.begin(), h.re.end(), 0.0f);
-            std::fill (h.im.begin(), h.im.end(), 0.0f);
+            const int size = levels[l].partitions * levels[l].stride;
+            std::fill (state.re[l].get(), state.re[l].get() + size, 0.0f);
+            std::fill (state.im[l].get(), state.im[l].get() + size, 0.0f);
         }
         std::fill (state.newest.begin(), state.newest.end(), 0);
     }
@@ -231,7 +345,6 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
         return;
 
     const int mask = ringSize - 1;
-    const int taps = layout.directTaps;
     int done = 0;
     while (done < numSamples)
     {
@@ -244,7 +357,8 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
         {
             auto& state = states[(size_t) c];
             float* io = channels[c] + done;
-            float* ring = state.input.data();
+            float* ring = state.input.get();
+            float* ahead = state.pending.get();
 
             for (int i = 0; i < count; ++i)
             {
@@ -253,7 +367,6 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
             }
 
             // Output starts from what the levels computed for these samples.
-            float* ahead = state.pending.data();
             for (int i = 0; i < count; ++i)
             {
                 float& p = ahead[(at + i) & mask];
@@ -261,8 +374,8 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                 p = 0.0f;
             }
 
-            const int windowStart = (at - (taps - 1)) & mask;
-            directConvolve (direct[(size_t) state.impulseChannel].data(), taps, ring + windowStart, io, count);
+            const int windowStart = (at - (directLength - 1)) & mask;
+            directConvolve (direct[(size_t) state.impulseChannel].get(), directLength, ring + windowStart, io, count);
         }
 
         position += count;
@@ -276,59 +389,44 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
     }
 }
 
-void PartitionedConvolver::runLevel (LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
+void PartitionedConvolver::runLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
 {
-    const int B = level.blockSize, bins = B + 1, mask = ringSize - 1;
-    float* frame = fftBuffer.data();
+    const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
 
-    // Overlap-save: the last 2B input samples; the second half of the result is valid.
-    const int from = (int) ((position - 2 * B) & mask);
-    std::memcpy (frame, state.input.data() + from, sizeof (float) * (size_t) (2 * B));
-    level.fft->performRealOnlyForwardTransform (frame, true);
-
-    auto& history = state.history[levelIndex];
+    // Overlap-save: the spectrum of the last 2B input samples becomes the
+    // newest row; the second half of the result is valid.
     int& newest = state.newest[levelIndex];
     newest = (newest + 1) % level.partitions;
-    float* xr = history.re.data() + newest * bins;
-    float* xi = history.im.data() + newest * bins;
-    for (int k = 0; k < bins; ++k)
-    {
-        xr[k] = frame[2 * k];
-        xi[k] = frame[2 * k + 1];
-    }
+    float* historyRe = state.re[levelIndex].get();
+    float* historyIm = state.im[levelIndex].get();
+    const float* window = state.input.get() + ((position - 2 * B) & mask);
+    level.fft->forward (window, historyRe + newest * stride, historyIm + newest * stride);
 
-    float* yr = accumulateRe.data();
-    float* yi = accumulateIm.data();
-    std::fill (yr, yr + bins, 0.0f);
-    std::fill (yi, yi + bins, 0.0f);
+    float* yr = sumRe.get();
+    float* yi = sumIm.get();
+    std::fill (yr, yr + stride, 0.0f);
+    std::fill (yi, yi + stride, 0.0f);
 
-    const auto& kernel = level.impulse[(size_t) state.impulseChannel];
+    const float* kernelRe = level.re[(size_t) state.impulseChannel].get();
+    const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
     for (int p = 0; p < level.partitions; ++p)
     {
         // Partition p of the impulse meets the input of p blocks ago.
-        const int slot = (newest - p + level.partitions) % level.partitions;
-        const float* ar = history.re.data() + slot * bins;
-        const float* ai = history.im.data() + slot * bins;
-        const float* hr = kernel.re.data() + p * bins;
-        const float* hi = kernel.im.data() + p * bins;
-        for (int k = 0; k < bins; ++k)
-        {
-            yr[k] += ar[k] * hr[k] - ai[k] * hi[k];
-            yi[k] += ar[k] * hi[k] + ai[k] * hr[k];
-        }
+        const int row = (newest - p + level.partitions) % level.partitions;
+        multiplyAccumulate (yr, yi, historyRe + row * stride, historyIm + row * stride,
+                            kernelRe + p * stride, kernelIm + p * stride, stride);
     }
 
-    for (int k = 0; k < bins; ++k)
-    {
-        frame[2 * k] = yr[k];
-        frame[2 * k + 1] = yi[k];
-    }
-    level.fft->performRealOnlyInverseTransform (frame);
+    const float* out = frame.get() + B;
+    level.fft->inverse (yr, yi, frame.get());
 
     // These B samples answer the block that just ended; the level's taps start
     // at `start`, so they sound from start - B samples after now.
-    float* ahead = state.pending.data();
-    const juce::int64 due = position + (level.start - B);
-    for (int i = 0; i < B; ++i)
-        ahead[(due + i) & mask] += frame[B + i];
+    float* ahead = state.pending.get();
+    const int due = (int) ((position + (level.start - B)) & mask);
+    const int first = juce::jmin (B, ringSize - due);
+    for (int i = 0; i < first; ++i)
+        ahead[due + i] += out[i];
+    for (int i = first; i < B; ++i)
+        ahead[i - first] += out[i];
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "dsp/SplitRealFFT.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <memory>
 #include <vector>
@@ -57,41 +58,40 @@ public:
     int getLatency() const noexcept { return 0; }
 
 private:
-    // One level's spectra in split form (all real parts, then all imaginary
-    // parts, per partition), which the multiply-accumulate runs through in straight lines.
-    struct Spectra
-    {
-        std::vector<float> re, im;
-    };
+    using Buffer = SplitRealFFT::Buffer;
 
+    // Spectra are kept in split form (real parts, imaginary parts), one row of
+    // `stride` bins per partition, which the multiply-accumulate runs through
+    // in straight vector loops.
     struct LevelKernel
     {
-        int blockSize = 0, partitions = 0, start = 0;
-        std::unique_ptr<juce::dsp::FFT> fft;
-        std::vector<Spectra> impulse;   // per impulse channel, partitions × (blockSize + 1) bins
+        int blockSize = 0, partitions = 0, start = 0, stride = 0;
+        std::unique_ptr<SplitRealFFT> fft;
+        std::vector<Buffer> re, im;          // per impulse channel, scaled by 1 / FFT size
     };
 
     struct ChannelState
     {
         int impulseChannel = 0;
-        std::vector<float> input;            // ring of ringSize samples, stored twice so any window is contiguous
-        std::vector<float> pending;          // ring of ringSize samples of output the levels have computed ahead
-        std::vector<Spectra> history;        // per level: the last partitions' input spectra
-        std::vector<int> newest;             // per level: which partition of history is the newest
+        Buffer input;                        // ring of ringSize samples, stored twice so any window is contiguous
+        Buffer pending;                      // ring of ringSize samples of output the levels computed ahead
+        std::vector<Buffer> re, im;          // per level: the last partitions' input spectra
+        std::vector<int> newest;             // per level: the row of the newest spectrum
     };
 
-    void runLevel (LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+    void runLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
 
     Layout layout;
     int impulseLength = 0;
+    int directLength = 0;                    // direct taps, padded with zeros to whole vectors
     int granule = 1;                         // smallest block: levels fire on multiples of it
     int ringSize = 1;
     juce::int64 position = 0;                // samples processed since the last reset
 
-    std::vector<std::vector<float>> direct;  // per impulse channel, the direct taps reversed
+    std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
     std::vector<LevelKernel> levels;
     std::vector<ChannelState> states;
-    std::vector<float> fftBuffer, accumulateRe, accumulateIm;
+    Buffer frame, sumRe, sumIm;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
 };
