@@ -3,7 +3,10 @@
 // blocks from 32 to 2048 samples: this project's engine against JUCE's
 // non-uniform convolution with the 256-sample head the slots used before it
 // (the reference) and with a 2048-sample head. Each is prepared for the block
-// it runs, and timed on noise through a decaying noise impulse.
+// it runs, and timed on noise through a decaying noise impulse. Besides the
+// mean per frame, worst_block is the longest single call seen (the block in
+// which the largest partitions come due), against the block's own duration
+// at 48 kHz.
 
 #include "dsp/FFTScratch.h"
 #include "dsp/PartitionedConvolver.h"
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -53,11 +57,25 @@ namespace
         int at = 0;
     };
 
-    void finish (benchmark::State& state, int block)
+    // Times one call and keeps the longest.
+    struct WorstBlock
+    {
+        template <typename Fn>
+        void time (Fn&& fn)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            fn();
+            worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
+        double worst = 0.0;
+    };
+
+    void finish (benchmark::State& state, int block, const WorstBlock& worst)
     {
         const auto frames = (double) state.iterations() * block;
         state.SetItemsProcessed ((int64_t) frames);
         state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["worst_block_share"] = worst.worst / (block / rate);
     }
 
     void juceConvolution (benchmark::State& state, int taps, int block, int head)
@@ -73,14 +91,15 @@ namespace
         juce::AudioBuffer<float> buffer (2, block);
         Input input;
         const FFTScratchScope scratch;
+        WorstBlock worst;
         for (auto _ : state)
         {
             input.next (buffer);
             juce::dsp::AudioBlock<float> view (buffer);
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (view));
+            worst.time ([&] { convolution.process (juce::dsp::ProcessContextReplacing<float> (view)); });
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        finish (state, block);
+        finish (state, block, worst);
     }
 
     void engine (benchmark::State& state, int taps, int block)
@@ -91,13 +110,14 @@ namespace
         juce::AudioBuffer<float> buffer (2, block);
         Input input;
         const FFTScratchScope scratch;
+        WorstBlock worst;
         for (auto _ : state)
         {
             input.next (buffer);
-            convolver.process (buffer.getArrayOfWritePointers(), 2, block);
+            worst.time ([&] { convolver.process (buffer.getArrayOfWritePointers(), 2, block); });
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        finish (state, block);
+        finish (state, block, worst);
     }
 
     const bool registered = []

@@ -21,7 +21,7 @@ namespace
     constexpr int vector = 16;
 
     constexpr int directChoices[] = { 16, 32, 64, 128, 256, 512 };
-    constexpr int largestBlock = 16384;
+    constexpr int largestBlock = 8192;
 
     int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
 
@@ -298,10 +298,7 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
     // frame; the output ring what the levels compute ahead (up to the last
     // level's start).
     ringSize = juce::nextPowerOfTwo (juce::jmax (2 * largest, directLength, latestStart) + granule);
-    const int largestStride = roundUp (largest + 1, vector);
     frame = SplitRealFFT::allocate ((size_t) (2 * largest));
-    sumRe = SplitRealFFT::allocate ((size_t) largestStride);
-    sumIm = SplitRealFFT::allocate ((size_t) largestStride);
 
     states.clear();
     states.resize ((size_t) juce::jmax (1, numChannels));
@@ -316,6 +313,8 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
         {
             state.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
             state.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            state.sumRe.push_back (SplitRealFFT::allocate ((size_t) level.stride));
+            state.sumIm.push_back (SplitRealFFT::allocate ((size_t) level.stride));
         }
     }
     position = 0;
@@ -332,6 +331,8 @@ void PartitionedConvolver::reset() noexcept
             const int size = levels[l].partitions * levels[l].stride;
             std::fill (state.re[l].get(), state.re[l].get() + size, 0.0f);
             std::fill (state.im[l].get(), state.im[l].get() + size, 0.0f);
+            std::fill (state.sumRe[l].get(), state.sumRe[l].get() + levels[l].stride, 0.0f);
+            std::fill (state.sumIm[l].get(), state.sumIm[l].get() + levels[l].stride, 0.0f);
         }
         std::fill (state.newest.begin(), state.newest.end(), 0);
     }
@@ -383,15 +384,58 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
 
         if (position % granule == 0)
             for (size_t l = 0; l < levels.size(); ++l)
-                if (position % levels[l].blockSize == 0)
-                    for (int c = 0; c < numChannels; ++c)
-                        runLevel (levels[l], states[(size_t) c], l);
+            {
+                const auto& level = levels[l];
+                const int step = (int) (position % level.blockSize) / granule;
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    if (step == 0)
+                        completeLevel (level, states[(size_t) c], l);
+                    else
+                        accumulateAhead (level, states[(size_t) c], l, step);
+                }
+            }
     }
 }
 
-void PartitionedConvolver::runLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
+void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex,
+                                            int step) noexcept
+{
+    // Steps 1 … steps - 1 of the level's block share partitions 1 … n - 1.
+    const int steps = level.blockSize / granule, older = level.partitions - 1;
+    const int from = 1 + older * (step - 1) / (steps - 1), to = 1 + older * step / (steps - 1);
+    const int stride = level.stride, newest = state.newest[levelIndex];
+    const float* historyRe = state.re[levelIndex].get();
+    const float* historyIm = state.im[levelIndex].get();
+    const float* kernelRe = level.re[(size_t) state.impulseChannel].get();
+    const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
+
+    // For the coming block, partition p meets the input of p - 1 blocks before the newest.
+    for (int p = from; p < to; ++p)
+    {
+        const int row = (newest - (p - 1) + level.partitions) % level.partitions;
+        multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), historyRe + row * stride,
+                            historyIm + row * stride, kernelRe + p * stride, kernelIm + p * stride, stride);
+    }
+}
+
+void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
 {
     const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
+
+    // A level as small as the granule has no steps in between: all of it is done here.
+    if (B == granule)
+    {
+        const int older = level.partitions - 1;
+        for (int p = 1; p <= older; ++p)
+        {
+            const int row = (state.newest[levelIndex] - (p - 1) + level.partitions) % level.partitions;
+            multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(),
+                                state.re[levelIndex].get() + row * stride, state.im[levelIndex].get() + row * stride,
+                                level.re[(size_t) state.impulseChannel].get() + p * stride,
+                                level.im[(size_t) state.impulseChannel].get() + p * stride, stride);
+        }
+    }
 
     // Overlap-save: the spectrum of the last 2B input samples becomes the
     // newest row; the second half of the result is valid.
@@ -402,26 +446,19 @@ void PartitionedConvolver::runLevel (const LevelKernel& level, ChannelState& sta
     const float* window = state.input.get() + ((position - 2 * B) & mask);
     level.fft->forward (window, historyRe + newest * stride, historyIm + newest * stride);
 
-    float* yr = sumRe.get();
-    float* yi = sumIm.get();
+    float* yr = state.sumRe[levelIndex].get();
+    float* yi = state.sumIm[levelIndex].get();
+    multiplyAccumulate (yr, yi, historyRe + newest * stride, historyIm + newest * stride,
+                        level.re[(size_t) state.impulseChannel].get(), level.im[(size_t) state.impulseChannel].get(),
+                        stride);
+
+    level.fft->inverse (yr, yi, frame.get());
     std::fill (yr, yr + stride, 0.0f);
     std::fill (yi, yi + stride, 0.0f);
 
-    const float* kernelRe = level.re[(size_t) state.impulseChannel].get();
-    const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
-    for (int p = 0; p < level.partitions; ++p)
-    {
-        // Partition p of the impulse meets the input of p blocks ago.
-        const int row = (newest - p + level.partitions) % level.partitions;
-        multiplyAccumulate (yr, yi, historyRe + row * stride, historyIm + row * stride,
-                            kernelRe + p * stride, kernelIm + p * stride, stride);
-    }
-
-    const float* out = frame.get() + B;
-    level.fft->inverse (yr, yi, frame.get());
-
     // These B samples answer the block that just ended; the level's taps start
     // at `start`, so they sound from start - B samples after now.
+    const float* out = frame.get() + B;
     float* ahead = state.pending.get();
     const int due = (int) ((position + (level.start - B)) & mask);
     const int first = juce::jmin (B, ringSize - due);

@@ -76,10 +76,17 @@ private:
         Buffer input;                        // ring of ringSize samples, stored twice so any window is contiguous
         Buffer pending;                      // ring of ringSize samples of output the levels computed ahead
         std::vector<Buffer> re, im;          // per level: the last partitions' input spectra
+        std::vector<Buffer> sumRe, sumIm;    // per level: the next block's sum over the older partitions
         std::vector<int> newest;             // per level: the row of the newest spectrum
     };
 
-    void runLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+    // A level's block is due the moment its input is complete, but only its
+    // first partition needs that newest input: the products of the older
+    // partitions are summed ahead, a share at each of the smaller boundaries
+    // in between, so the block that completes a large level's input carries
+    // its transforms and little else.
+    void accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex, int step) noexcept;
+    void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
 
     Layout layout;
     int impulseLength = 0;
@@ -91,7 +98,7 @@ private:
     std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
     std::vector<LevelKernel> levels;
     std::vector<ChannelState> states;
-    Buffer frame, sumRe, sumIm;
+    Buffer frame;
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
 };
