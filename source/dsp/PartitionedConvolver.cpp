@@ -33,13 +33,12 @@ namespace
         return order;
     }
 
-
     int roundUp (int n, int multiple) noexcept { return ceilDiv (n, multiple) * multiple; }
 
     // Eight floats; on processors without AVX the compiler makes two SSE
     // registers of one. The helpers below are always inlined, so no such
     // value ever crosses a call (which GCC warns would differ between the two).
-   #if defined (__GNUC__) && ! defined (__clang__)
+   #if defined (__GNUC__)
     #pragma GCC diagnostic ignored "-Wpsabi"
    #endif
     typedef float Vec __attribute__ ((vector_size (32)));
@@ -181,17 +180,17 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
         Layout& best;
         double& bestCost;
 
-        void extend (Layout& layout, int start, int blockSize)
+        void extend (Layout& candidate, int start, int blockSize)
         {
             // Finish here: this block size takes the rest.
-            layout.levels.push_back ({ blockSize, ceilDiv (length - start, blockSize) });
-            const double c = layout.cost();
+            candidate.levels.push_back ({ blockSize, ceilDiv (length - start, blockSize) });
+            const double c = candidate.cost();
             if (c < bestCost)
             {
                 bestCost = c;
-                best = layout;
+                best = candidate;
             }
-            layout.levels.pop_back();
+            candidate.levels.pop_back();
 
             for (int ratio : { 2, 4, 8 })
             {
@@ -199,9 +198,9 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
                 const int nextStart = start + (ratio - 1) * blockSize;
                 if (next > largestBlock || nextStart >= length)
                     continue;
-                layout.levels.push_back ({ blockSize, ratio - 1 });
-                extend (layout, nextStart, next);
-                layout.levels.pop_back();
+                candidate.levels.push_back ({ blockSize, ratio - 1 });
+                extend (candidate, nextStart, next);
+                candidate.levels.pop_back();
             }
         }
     };
@@ -211,9 +210,9 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
     {
         if (direct >= length)
             break;
-        Layout layout;
-        layout.directTaps = direct;
-        search.extend (layout, direct, direct);
+        Layout candidate;
+        candidate.directTaps = direct;
+        search.extend (candidate, direct, direct);
     }
     return best;
 }

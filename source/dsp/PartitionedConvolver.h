@@ -7,13 +7,16 @@
 #include <memory>
 #include <vector>
 
-// Zero-latency convolution of each channel with its own impulse, on one
-// thread and without allocating once loaded. The first taps are a direct FIR;
-// the rest is cut into partitions that grow with their distance from the
-// onset, each size computed as a uniformly partitioned FFT convolution the
-// moment its input block is complete. A level of block size B starts no
-// earlier than tap B, so its output is due exactly when it is computed: no
-// latency, whatever the host's block size (one sample included).
+// Zero-latency convolution of each channel with its own impulse, on the
+// calling thread and without allocating once loaded. The first taps are a
+// direct FIR; the rest is cut into partitions that grow with their distance
+// from the onset, each size (a level) a uniformly partitioned FFT convolution
+// whose block is finished the moment its input is complete. A level of block
+// size B starts no earlier than tap B, so its output is due no sooner than it
+// is computed: no latency, whatever the host's block size (one sample
+// included). No threads: the same input in the same blocks gives the same
+// output, bit for bit. Meant for any long impulse: the slots' and, later, the
+// reverb's.
 class PartitionedConvolver
 {
 public:
