@@ -87,22 +87,50 @@ namespace
         }
     }
 
-    // (yr, yi) += (ar, ai) * (hr, hi), bin by bin; bins is a multiple of vector.
-    __attribute__ ((always_inline)) inline void multiplyKernel (float* __restrict yr, float* __restrict yi,
-                                                                const float* __restrict ar, const float* __restrict ai,
-                                                                const float* __restrict hr, const float* __restrict hi,
-                                                                int bins) noexcept
+    // Up to four spectrum products summed in one pass, so the running sum is
+    // read and written once for all of them.
+    struct Products
     {
-        for (int k = 0; k < bins; k += 8)
+        static constexpr int most = 4;
+        const float* xr[most];
+        const float* xi[most];
+        const float* hr[most];
+        const float* hi[most];
+        int count = 0;
+    };
+
+    // (yr, yi) += sum over q of (xr, xi)[q] * (hr, hi)[q], for bins from … to (multiples of 8).
+    template <int N>
+    __attribute__ ((always_inline)) inline void multiplyKernel (float* __restrict yr, float* __restrict yi,
+                                                                const Products& products, int from, int to) noexcept
+    {
+        for (int k = from; k < to; k += 8)
         {
-            const Vec xr = load (ar + k), xi = load (ai + k), kr = load (hr + k), ki = load (hi + k);
             Vec re = load (yr + k), im = load (yi + k);
-            re += xr * kr;
-            re -= xi * ki;
-            im += xr * ki;
-            im += xi * kr;
+            for (int q = 0; q < N; ++q)
+            {
+                const Vec ar = load (products.xr[q] + k), ai = load (products.xi[q] + k);
+                const Vec br = load (products.hr[q] + k), bi = load (products.hi[q] + k);
+                re += ar * br;
+                re -= ai * bi;
+                im += ar * bi;
+                im += ai * br;
+            }
             store (yr + k, re);
             store (yi + k, im);
+        }
+    }
+
+    __attribute__ ((always_inline)) inline void multiplyAny (float* yr, float* yi, const Products& products, int from,
+                                                             int to) noexcept
+    {
+        switch (products.count)
+        {
+            case 1: multiplyKernel<1> (yr, yi, products, from, to); break;
+            case 2: multiplyKernel<2> (yr, yi, products, from, to); break;
+            case 3: multiplyKernel<3> (yr, yi, products, from, to); break;
+            case 4: multiplyKernel<4> (yr, yi, products, from, to); break;
+            default: break;
         }
     }
 
@@ -114,10 +142,10 @@ namespace
     {
         directKernel (r, taps, x, y, count);
     }
-    __attribute__ ((target ("avx,fma"))) void multiplyWide (float* yr, float* yi, const float* ar, const float* ai,
-                                                            const float* hr, const float* hi, int bins) noexcept
+    __attribute__ ((target ("avx,fma"))) void multiplyWide (float* yr, float* yi, const Products& products, int from,
+                                                            int to) noexcept
     {
-        multiplyKernel (yr, yi, ar, ai, hr, hi, bins);
+        multiplyAny (yr, yi, products, from, to);
     }
     const bool wide = []
     {
@@ -127,27 +155,25 @@ namespace
    #else
     constexpr bool wide = false;
     void directWide (const float*, int, const float*, float*, int) noexcept {}
-    void multiplyWide (float*, float*, const float*, const float*, const float*, const float*, int) noexcept {}
+    void multiplyWide (float*, float*, const Products&, int, int) noexcept {}
    #endif
 
     void directPlain (const float* r, int taps, const float* x, float* y, int count) noexcept
     {
         directKernel (r, taps, x, y, count);
     }
-    void multiplyPlain (float* yr, float* yi, const float* ar, const float* ai, const float* hr, const float* hi,
-                        int bins) noexcept
+    void multiplyPlain (float* yr, float* yi, const Products& products, int from, int to) noexcept
     {
-        multiplyKernel (yr, yi, ar, ai, hr, hi, bins);
+        multiplyAny (yr, yi, products, from, to);
     }
 
     void directConvolve (const float* r, int taps, const float* x, float* y, int count) noexcept
     {
         (wide ? directWide : directPlain) (r, taps, x, y, count);
     }
-    void multiplyAccumulate (float* yr, float* yi, const float* ar, const float* ai, const float* hr, const float* hi,
-                             int bins) noexcept
+    void multiplyAccumulate (float* yr, float* yi, const Products& products, int from, int to) noexcept
     {
-        (wide ? multiplyWide : multiplyPlain) (yr, yi, ar, ai, hr, hi, bins);
+        (wide ? multiplyWide : multiplyPlain) (yr, yi, products, from, to);
     }
 }
 
@@ -397,12 +423,9 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
     }
 }
 
-void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex,
-                                            int step) noexcept
+void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int from,
+                                     int to) noexcept
 {
-    // Steps 1 … steps - 1 of the level's block share partitions 1 … n - 1.
-    const int steps = level.blockSize / granule, older = level.partitions - 1;
-    const int from = 1 + older * (step - 1) / (steps - 1), to = 1 + older * step / (steps - 1);
     const int stride = level.stride, newest = state.newest[levelIndex];
     const float* historyRe = state.re[levelIndex].get();
     const float* historyIm = state.im[levelIndex].get();
@@ -410,12 +433,28 @@ void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelSta
     const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
 
     // For the coming block, partition p meets the input of p - 1 blocks before the newest.
-    for (int p = from; p < to; ++p)
+    Products products;
+    for (int p = 1; p < level.partitions; ++p)
     {
         const int row = (newest - (p - 1) + level.partitions) % level.partitions;
-        multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), historyRe + row * stride,
-                            historyIm + row * stride, kernelRe + p * stride, kernelIm + p * stride, stride);
+        products.xr[products.count] = historyRe + row * stride;
+        products.xi[products.count] = historyIm + row * stride;
+        products.hr[products.count] = kernelRe + p * stride;
+        products.hi[products.count] = kernelIm + p * stride;
+        if (++products.count == Products::most || p == level.partitions - 1)
+        {
+            multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), products, from, to);
+            products.count = 0;
+        }
     }
+}
+
+void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex,
+                                            int step) noexcept
+{
+    // Steps 1 … steps - 1 of the level's block share the bins, in whole vectors.
+    const int steps = level.blockSize / granule, vectors = level.stride / 8;
+    sumOlder (level, state, levelIndex, 8 * (vectors * (step - 1) / (steps - 1)), 8 * (vectors * step / (steps - 1)));
 }
 
 void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
@@ -424,17 +463,7 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
 
     // A level as small as the granule has no steps in between: all of it is done here.
     if (B == granule)
-    {
-        const int older = level.partitions - 1;
-        for (int p = 1; p <= older; ++p)
-        {
-            const int row = (state.newest[levelIndex] - (p - 1) + level.partitions) % level.partitions;
-            multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(),
-                                state.re[levelIndex].get() + row * stride, state.im[levelIndex].get() + row * stride,
-                                level.re[(size_t) state.impulseChannel].get() + p * stride,
-                                level.im[(size_t) state.impulseChannel].get() + p * stride, stride);
-        }
-    }
+        sumOlder (level, state, levelIndex, 0, stride);
 
     // Overlap-save: the spectrum of the last 2B input samples becomes the
     // newest row; the second half of the result is valid.
@@ -447,9 +476,13 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
 
     float* yr = state.sumRe[levelIndex].get();
     float* yi = state.sumIm[levelIndex].get();
-    multiplyAccumulate (yr, yi, historyRe + newest * stride, historyIm + newest * stride,
-                        level.re[(size_t) state.impulseChannel].get(), level.im[(size_t) state.impulseChannel].get(),
-                        stride);
+    Products newestProduct;
+    newestProduct.xr[0] = historyRe + newest * stride;
+    newestProduct.xi[0] = historyIm + newest * stride;
+    newestProduct.hr[0] = level.re[(size_t) state.impulseChannel].get();
+    newestProduct.hi[0] = level.im[(size_t) state.impulseChannel].get();
+    newestProduct.count = 1;
+    multiplyAccumulate (yr, yi, newestProduct, 0, stride);
 
     level.fft->inverse (yr, yi, frame.get());
     std::fill (yr, yr + stride, 0.0f);

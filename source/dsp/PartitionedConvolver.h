@@ -85,10 +85,11 @@ private:
 
     // A level's block is due the moment its input is complete, but only its
     // first partition needs that newest input: the products of the older
-    // partitions are summed ahead, a share at each of the smaller boundaries
-    // in between, so the block that completes a large level's input carries
-    // its transforms and little else.
+    // partitions are summed ahead, a share of the bins at each of the smaller
+    // boundaries in between, so the block that completes a large level's
+    // input carries its transforms and little else.
     void accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex, int step) noexcept;
+    void sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int fromBin, int toBin) noexcept;
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
 
     Layout layout;
