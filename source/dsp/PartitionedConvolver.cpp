@@ -35,54 +35,62 @@ namespace
 
     int roundUp (int n, int multiple) noexcept { return ceilDiv (n, multiple) * multiple; }
 
-    // Eight floats; on processors without AVX the compiler makes two SSE
-    // registers of one. The helpers below are always inlined, so no such
-    // value ever crosses a call (which GCC warns would differ between the two).
+    // Vectors of eight floats for AVX, of four for SSE. The helpers below are
+    // always inlined, so no eight-float value ever crosses a call (which GCC
+    // warns would differ between code built with AVX and without).
    #if defined (__GNUC__)
     #pragma GCC diagnostic ignored "-Wpsabi"
    #endif
-    typedef float Vec __attribute__ ((vector_size (32)));
+    typedef float Vec8 __attribute__ ((vector_size (32)));
+    typedef float Vec4 __attribute__ ((vector_size (16)));
 
-    __attribute__ ((always_inline)) inline Vec load (const float* p) noexcept
+    template <typename V>
+    __attribute__ ((always_inline)) inline V load (const float* p) noexcept
     {
-        Vec v;
+        V v;
         std::memcpy (&v, p, sizeof (v));
         return v;
     }
 
-    __attribute__ ((always_inline)) inline void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    template <typename V>
+    __attribute__ ((always_inline)) inline void store (float* p, V v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
 
     // y[i] += sum over j < taps of reversed[j] * x[i + j], for i < count; taps
-    // is a multiple of vector. Sixteen outputs at a time stay in registers.
+    // is a multiple of 16. Sixteen outputs at a time stay in registers.
+    template <typename V>
     __attribute__ ((always_inline)) inline void directKernel (const float* __restrict reversed, int taps,
                                                               const float* __restrict x, float* __restrict y,
                                                               int count) noexcept
     {
+        constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+        constexpr int parts = 16 / lanes;
         int i = 0;
         for (; i + 16 <= count; i += 16)
         {
-            Vec a = {}, b = {};
+            V sum[(std::size_t) parts] = {};
             for (int j = 0; j < taps; ++j)
             {
                 const float h = reversed[j];
-                a += h * load (x + i + j);
-                b += h * load (x + i + j + 8);
+                for (int u = 0; u < parts; ++u)
+                    sum[u] += h * load<V> (x + i + j + u * lanes);
             }
-            store (y + i, load (y + i) + a);
-            store (y + i + 8, load (y + i + 8) + b);
+            for (int u = 0; u < parts; ++u)
+                store<V> (y + i + u * lanes, load<V> (y + i + u * lanes) + sum[u]);
         }
         for (; i < count; ++i)
         {
-            Vec a = {}, b = {};
+            V sum[(std::size_t) parts] = {};
             for (int j = 0; j < taps; j += 16)
-            {
-                a += load (reversed + j) * load (x + i + j);
-                b += load (reversed + j + 8) * load (x + i + j + 8);
-            }
-            a += b;
+                for (int u = 0; u < parts; ++u)
+                    sum[u] += load<V> (reversed + j + u * lanes) * load<V> (x + i + j + u * lanes);
+            for (int u = 1; u < parts; ++u)
+                sum[0] += sum[u];
             float total = 0.0f;
-            for (int k = 0; k < 8; ++k)
-                total += a[k];
+            for (int k = 0; k < lanes; ++k)
+                total += sum[0][k];
             y[i] += total;
         }
     }
@@ -100,36 +108,38 @@ namespace
     };
 
     // (yr, yi) += sum over q of (xr, xi)[q] * (hr, hi)[q], for bins from … to (multiples of 8).
-    template <int N>
+    template <int N, typename V>
     __attribute__ ((always_inline)) inline void multiplyKernel (float* __restrict yr, float* __restrict yi,
                                                                 const Products& products, int from, int to) noexcept
     {
-        for (int k = from; k < to; k += 8)
+        constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+        for (int k = from; k < to; k += lanes)
         {
-            Vec re = load (yr + k), im = load (yi + k);
+            V re = load<V> (yr + k), im = load<V> (yi + k);
             for (int q = 0; q < N; ++q)
             {
-                const Vec ar = load (products.xr[q] + k), ai = load (products.xi[q] + k);
-                const Vec br = load (products.hr[q] + k), bi = load (products.hi[q] + k);
+                const V ar = load<V> (products.xr[q] + k), ai = load<V> (products.xi[q] + k);
+                const V br = load<V> (products.hr[q] + k), bi = load<V> (products.hi[q] + k);
                 re += ar * br;
                 re -= ai * bi;
                 im += ar * bi;
                 im += ai * br;
             }
-            store (yr + k, re);
-            store (yi + k, im);
+            store<V> (yr + k, re);
+            store<V> (yi + k, im);
         }
     }
 
+    template <typename V>
     __attribute__ ((always_inline)) inline void multiplyAny (float* yr, float* yi, const Products& products, int from,
                                                              int to) noexcept
     {
         switch (products.count)
         {
-            case 1: multiplyKernel<1> (yr, yi, products, from, to); break;
-            case 2: multiplyKernel<2> (yr, yi, products, from, to); break;
-            case 3: multiplyKernel<3> (yr, yi, products, from, to); break;
-            case 4: multiplyKernel<4> (yr, yi, products, from, to); break;
+            case 1: multiplyKernel<1, V> (yr, yi, products, from, to); break;
+            case 2: multiplyKernel<2, V> (yr, yi, products, from, to); break;
+            case 3: multiplyKernel<3, V> (yr, yi, products, from, to); break;
+            case 4: multiplyKernel<4, V> (yr, yi, products, from, to); break;
             default: break;
         }
     }
@@ -140,12 +150,12 @@ namespace
    #if defined (__x86_64__) || defined (__i386__)
     __attribute__ ((target ("avx,fma"))) void directWide (const float* r, int taps, const float* x, float* y, int count) noexcept
     {
-        directKernel (r, taps, x, y, count);
+        directKernel<Vec8> (r, taps, x, y, count);
     }
     __attribute__ ((target ("avx,fma"))) void multiplyWide (float* yr, float* yi, const Products& products, int from,
                                                             int to) noexcept
     {
-        multiplyAny (yr, yi, products, from, to);
+        multiplyAny<Vec8> (yr, yi, products, from, to);
     }
     const bool wide = []
     {
@@ -160,11 +170,11 @@ namespace
 
     void directPlain (const float* r, int taps, const float* x, float* y, int count) noexcept
     {
-        directKernel (r, taps, x, y, count);
+        directKernel<Vec4> (r, taps, x, y, count);
     }
     void multiplyPlain (float* yr, float* yi, const Products& products, int from, int to) noexcept
     {
-        multiplyAny (yr, yi, products, from, to);
+        multiplyAny<Vec4> (yr, yi, products, from, to);
     }
 
     void directConvolve (const float* r, int taps, const float* x, float* y, int count) noexcept
