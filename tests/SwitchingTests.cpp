@@ -346,9 +346,10 @@ TEST (Switching, RealTimeSwitchesAllocateNothing)
     EXPECT_EQ (chain.allocations, 0);
 }
 
-// While nothing switches a slot plays exactly what the plain JUCE convolution
-// of the same impulse plays: the sound of every steady state stays as it was.
-TEST (Switching, SteadySlotIsThePlainConvolutionBitForBit)
+// While nothing switches a slot plays what the plain JUCE convolution of the
+// same impulse plays, to the rounding of float arithmetic: the sound of every
+// steady state stays as it was.
+TEST (Switching, SteadySlotNullsAgainstThePlainConvolution)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     BrakmoorProcessor source;
@@ -391,7 +392,60 @@ TEST (Switching, SteadySlotIsThePlainConvolutionBitForBit)
                 }
         }
         EXPECT_GT (level, 0.01f);
-        EXPECT_EQ (difference, 0.0f);
+        const double nullDb = 20.0 * std::log10 (difference / level + 1e-30);
+        std::printf ("  slot %d: null against the plain convolution %.1f dB\n", slot, nullDb);
+        EXPECT_LT (nullDb, -110.0);
     }
 }
 
+
+// Engines take impulses of any shape the slots may hand over: one at another
+// rate is brought to the processing rate keeping its gain (a 10 ms box stays
+// a 10 ms box of unit DC gain), a mono one plays on both channels, an empty
+// one is a unit impulse.
+TEST (Switching, EnginesTakeImpulsesOfAnyRateAndShape)
+{
+    juce::dsp::ConvolutionMessageQueue queue (64);
+    SwitchingConvolution::EngineQueue engines (queue);
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
+    SwitchingConvolution slot (engines);
+    juce::AudioBuffer<float> unit (1, 1);
+    unit.setSample (0, 0, 1.0f);
+    slot.prepare (spec, 0.1, std::move (unit), rate);
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> impulse;
+        double impulseRate;
+        int length;
+    };
+    juce::AudioBuffer<float> box (1, 441);
+    for (int i = 0; i < 441; ++i)
+        box.setSample (0, i, 1.0f / 441.0f);
+    Case cases[] = {
+        { "box at 44.1 kHz", box, 44100.0, 480 },
+        { "empty", juce::AudioBuffer<float> (2, 0), rate, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto engine = slot.build (std::move (c.impulse), c.impulseRate);
+        EXPECT_EQ (engine->getCurrentIRSize(), c.length);
+
+        // A steady level of 0.5 on the left and -0.25 on the right.
+        juce::AudioBuffer<float> x (2, block);
+        for (int k = 0; k < 4; ++k)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                x.setSample (0, i, 0.5f);
+                x.setSample (1, i, -0.25f);
+            }
+            engine->process (x.getArrayOfWritePointers(), 2, block);
+        }
+        EXPECT_NEAR (x.getSample (0, block - 1), 0.5f, 0.01f);
+        EXPECT_NEAR (x.getSample (1, block - 1), -0.25f, 0.005f);
+    }
+}

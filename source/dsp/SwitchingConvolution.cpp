@@ -11,9 +11,45 @@ namespace
     // take) starts with a short fade-in, so the cut leaves no step for a long
     // impulse's tail to ring with.
     constexpr double primeFadeInSeconds = 0.01;
+
+    // Up to two channels of the impulse (one for each side), and a unit
+    // impulse for an empty one.
+    juce::AudioBuffer<float> stereoImpulse (juce::AudioBuffer<float>&& impulse)
+    {
+        if (impulse.getNumSamples() == 0 || impulse.getNumChannels() == 0)
+        {
+            juce::AudioBuffer<float> unit (1, 1);
+            unit.setSample (0, 0, 1.0f);
+            return unit;
+        }
+        if (impulse.getNumChannels() > 2)
+            impulse.setSize (2, impulse.getNumSamples(), true);
+        return std::move (impulse);
+    }
+
+    // Impulses normally arrive at the processing rate already; one that does
+    // not is brought there by JUCE's interpolating resampler, keeping its
+    // level per second of impulse (the gain follows the rate ratio).
+    juce::AudioBuffer<float> atRate (juce::AudioBuffer<float>&& impulse, double impulseRate, double rate)
+    {
+        if (impulseRate == rate)
+            return std::move (impulse);
+
+        const auto factor = impulseRate / rate;
+        juce::MemoryAudioSource source (impulse, false);
+        juce::ResamplingAudioSource resampler (&source, false, impulse.getNumChannels());
+        const auto length = juce::roundToInt (juce::jmax (1.0, impulse.getNumSamples() / factor));
+        resampler.setResamplingRatio (factor);
+        resampler.prepareToPlay (length, impulseRate);
+
+        juce::AudioBuffer<float> result (impulse.getNumChannels(), length);
+        resampler.getNextAudioBlock ({ &result, 0, length });
+        result.applyGain ((float) factor);
+        return result;
+    }
 }
 
-SwitchingConvolution::SwitchingConvolution (EngineQueue& queue) : engineQueue (queue) {}
+SwitchingConvolution::SwitchingConvolution (EngineQueue&) {}
 
 SwitchingConvolution::~SwitchingConvolution() = default;
 
@@ -46,17 +82,9 @@ void SwitchingConvolution::prepare (const juce::dsp::ProcessSpec& newSpec, doubl
 std::unique_ptr<SwitchingConvolution::Engine> SwitchingConvolution::build (juce::AudioBuffer<float>&& impulse,
                                                                            double impulseRate) const
 {
-    auto engine = std::make_unique<Engine> (Engine::NonUniform { 256 }, engineQueue.queue);
-
-    // Preparing runs whatever the queue holds, so the load below finds room in it;
-    // preparing again runs the load here and builds the engine with its impulse.
-    engine->prepare (spec);
-    {
-        const juce::SpinLock::ScopedLockType lock (engineQueue.pushLock);
-        engine->loadImpulseResponse (std::move (impulse), impulseRate, Engine::Stereo::yes, Engine::Trim::no,
-                                     Engine::Normalise::no);
-    }
-    engine->prepare (spec);
+    auto engine = std::make_unique<Engine>();
+    engine->load (atRate (stereoImpulse (std::move (impulse)), impulseRate, spec.sampleRate),
+                  (int) juce::jmax (1u, spec.numChannels));
     return engine;
 }
 
@@ -159,8 +187,7 @@ void SwitchingConvolution::prime (juce::int64 budget) noexcept
 
 void SwitchingConvolution::run (Engine& engine, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
 {
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) numSamples);
-    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+    engine.process (buffer.getArrayOfWritePointers(), channels, numSamples);
 }
 
 void SwitchingConvolution::process (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
@@ -266,19 +293,12 @@ void SwitchingConvolution::bringUp (bool atOnce) noexcept
         startPriming (juce::jmin ((juce::int64) incoming->getCurrentIRSize(), valid));
 }
 
-bool SwitchingConvolution::resetEngines() noexcept
+void SwitchingConvolution::resetEngines() noexcept
 {
-    // JUCE's reset posts to the shared queue; a builder pushing right now wins
-    // and this slot restarts with its old state (rare, and no worse than a reset skipped).
-    const juce::SpinLock::ScopedTryLockType lock (engineQueue.pushLock);
-    if (! lock.isLocked())
-        return false;
-
     if (current != nullptr)
         current->reset();
     if (incoming != nullptr)
         incoming->reset();
-    return true;
 }
 
 void SwitchingConvolution::reset() noexcept

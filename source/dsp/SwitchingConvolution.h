@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PartitionedConvolver.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -12,20 +14,19 @@
 class SwitchingConvolution
 {
 public:
-    using Engine = juce::dsp::Convolution;
+    // Engines are built whole by the thread that asks for them and need no
+    // queue of their own: the queue type stays for the slots' owners, which
+    // still hand one over.
+    using Engine = PartitionedConvolver;
 
-    // The message queue JUCE's engines post to. Its FIFO takes one producer at
-    // a time: builders push under the lock, the audio thread only with a try.
     struct EngineQueue
     {
-        explicit EngineQueue (juce::dsp::ConvolutionMessageQueue& q) noexcept : queue (q) {}
-        juce::dsp::ConvolutionMessageQueue& queue;
-        juce::SpinLock pushLock;
+        explicit EngineQueue (juce::dsp::ConvolutionMessageQueue&) noexcept {}
     };
 
     static constexpr double fadeSeconds = 0.03;
 
-    explicit SwitchingConvolution (EngineQueue& queue);
+    explicit SwitchingConvolution (EngineQueue&);
     ~SwitchingConvolution();
 
     // With the audio thread stopped: sizes the history (historySeconds of
@@ -76,11 +77,10 @@ private:
     void startPriming (juce::int64 length) noexcept;
     juce::int64 fadeInEnd (juce::int64 start, juce::int64 length, int impulseSize) const noexcept;
     void feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart, juce::int64 fadeInEnd) noexcept;
-    bool resetEngines() noexcept;
+    void resetEngines() noexcept;
     void bringUp (bool atOnce) noexcept;
     static void run (Engine& engine, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
 
-    EngineQueue& engineQueue;
     juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
 
     std::unique_ptr<Engine> current, incoming, retired;

@@ -1,0 +1,511 @@
+#include "dsp/PartitionedConvolver.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    // Cost model, in nanoseconds per sample and channel, fitted to this
+    // engine's own timings on an AVX machine: a direct tap is cheap (vector
+    // multiply-adds over a contiguous window); a level costs a fixed part (two
+    // transforms of 2B points and the copies around them, once per B samples:
+    // dear for small B) and a part per partition (its multiply-accumulate),
+    // dearer once a level's spectra outgrow the core's cache.
+    constexpr double directBase = 1.2, directTapCost = 0.065;
+    constexpr double levelBase = 3.0, levelPerOrder = 0.3, levelSmallBlock = 128.0;
+    constexpr double partitionBase = 0.22, partitionSmallBlock = 6.0, partitionOutOfCache = 0.3;
+    constexpr double cacheBytes = 512.0 * 1024.0;
+
+    // Vectors of this many floats: direct taps are padded to it, rows of bins
+    // to it, and every array handed to the FFT starts on it.
+    constexpr int vector = 16;
+
+    constexpr int directChoices[] = { 16, 32, 64, 128, 256, 512 };
+    constexpr int largestBlock = 8192;
+
+    int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
+
+    int log2Of (int powerOfTwo) noexcept
+    {
+        int order = 0;
+        while ((1 << order) < powerOfTwo)
+            ++order;
+        return order;
+    }
+
+    int roundUp (int n, int multiple) noexcept { return ceilDiv (n, multiple) * multiple; }
+
+    // Vectors of eight floats for AVX, of four for SSE. The helpers below are
+    // always inlined, so no eight-float value ever crosses a call (which GCC
+    // warns would differ between code built with AVX and without).
+   #if defined (__GNUC__)
+    #pragma GCC diagnostic ignored "-Wpsabi"
+   #endif
+    typedef float Vec8 __attribute__ ((vector_size (32)));
+    typedef float Vec4 __attribute__ ((vector_size (16)));
+
+    template <typename V>
+    __attribute__ ((always_inline)) inline V load (const float* p) noexcept
+    {
+        V v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    template <typename V>
+    __attribute__ ((always_inline)) inline void store (float* p, V v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
+
+    // y[i] += sum over j < taps of reversed[j] * x[i + j], for i < count; taps
+    // is a multiple of 16. Sixteen outputs at a time stay in registers.
+    template <typename V>
+    __attribute__ ((always_inline)) inline void directKernel (const float* __restrict reversed, int taps,
+                                                              const float* __restrict x, float* __restrict y,
+                                                              int count) noexcept
+    {
+        constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+        constexpr int parts = 16 / lanes;
+        int i = 0;
+        for (; i + 16 <= count; i += 16)
+        {
+            V sum[(std::size_t) parts] = {};
+            for (int j = 0; j < taps; ++j)
+            {
+                const float h = reversed[j];
+                for (int u = 0; u < parts; ++u)
+                    sum[u] += h * load<V> (x + i + j + u * lanes);
+            }
+            for (int u = 0; u < parts; ++u)
+                store<V> (y + i + u * lanes, load<V> (y + i + u * lanes) + sum[u]);
+        }
+        for (; i < count; ++i)
+        {
+            V sum[(std::size_t) parts] = {};
+            for (int j = 0; j < taps; j += 16)
+                for (int u = 0; u < parts; ++u)
+                    sum[u] += load<V> (reversed + j + u * lanes) * load<V> (x + i + j + u * lanes);
+            for (int u = 1; u < parts; ++u)
+                sum[0] += sum[u];
+            float total = 0.0f;
+            for (int k = 0; k < lanes; ++k)
+                total += sum[0][k];
+            y[i] += total;
+        }
+    }
+
+    // Up to four spectrum products summed in one pass, so the running sum is
+    // read and written once for all of them.
+    struct Products
+    {
+        static constexpr int most = 4;
+        const float* xr[most];
+        const float* xi[most];
+        const float* hr[most];
+        const float* hi[most];
+        int count = 0;
+    };
+
+    // (yr, yi) += sum over q of (xr, xi)[q] * (hr, hi)[q], for bins from … to (multiples of 8).
+    template <int N, typename V>
+    __attribute__ ((always_inline)) inline void multiplyKernel (float* __restrict yr, float* __restrict yi,
+                                                                const Products& products, int from, int to) noexcept
+    {
+        constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+        for (int k = from; k < to; k += lanes)
+        {
+            V re = load<V> (yr + k), im = load<V> (yi + k);
+            for (int q = 0; q < N; ++q)
+            {
+                const V ar = load<V> (products.xr[q] + k), ai = load<V> (products.xi[q] + k);
+                const V br = load<V> (products.hr[q] + k), bi = load<V> (products.hi[q] + k);
+                re += ar * br;
+                re -= ai * bi;
+                im += ar * bi;
+                im += ai * br;
+            }
+            store<V> (yr + k, re);
+            store<V> (yi + k, im);
+        }
+    }
+
+    template <typename V>
+    __attribute__ ((always_inline)) inline void multiplyAny (float* yr, float* yi, const Products& products, int from,
+                                                             int to) noexcept
+    {
+        switch (products.count)
+        {
+            case 1: multiplyKernel<1, V> (yr, yi, products, from, to); break;
+            case 2: multiplyKernel<2, V> (yr, yi, products, from, to); break;
+            case 3: multiplyKernel<3, V> (yr, yi, products, from, to); break;
+            case 4: multiplyKernel<4, V> (yr, yi, products, from, to); break;
+            default: break;
+        }
+    }
+
+    // The same loops built for processors with AVX and FMA (eight lanes and a
+    // fused multiply-add), chosen once at start-up: each machine always runs
+    // the same code, so its renders stay repeatable.
+   #if defined (__x86_64__) || defined (__i386__)
+    __attribute__ ((target ("avx,fma"))) void directWide (const float* r, int taps, const float* x, float* y, int count) noexcept
+    {
+        directKernel<Vec8> (r, taps, x, y, count);
+    }
+    __attribute__ ((target ("avx,fma"))) void multiplyWide (float* yr, float* yi, const Products& products, int from,
+                                                            int to) noexcept
+    {
+        multiplyAny<Vec8> (yr, yi, products, from, to);
+    }
+    const bool wide = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+    }();
+   #else
+    constexpr bool wide = false;
+    void directWide (const float*, int, const float*, float*, int) noexcept {}
+    void multiplyWide (float*, float*, const Products&, int, int) noexcept {}
+   #endif
+
+    void directPlain (const float* r, int taps, const float* x, float* y, int count) noexcept
+    {
+        directKernel<Vec4> (r, taps, x, y, count);
+    }
+    void multiplyPlain (float* yr, float* yi, const Products& products, int from, int to) noexcept
+    {
+        multiplyAny<Vec4> (yr, yi, products, from, to);
+    }
+
+    void directConvolve (const float* r, int taps, const float* x, float* y, int count) noexcept
+    {
+        (wide ? directWide : directPlain) (r, taps, x, y, count);
+    }
+    void multiplyAccumulate (float* yr, float* yi, const Products& products, int from, int to) noexcept
+    {
+        (wide ? multiplyWide : multiplyPlain) (yr, yi, products, from, to);
+    }
+}
+
+double PartitionedConvolver::Layout::cost() const noexcept
+{
+    double c = directBase + directTapCost * directTaps;
+    for (const auto& level : levels)
+    {
+        const double B = level.blockSize;
+        const bool inCache = 16.0 * level.partitions * (B + vector) <= cacheBytes;
+        c += levelBase + levelPerOrder * log2Of (level.blockSize) + levelSmallBlock / B
+             + level.partitions * (partitionBase + partitionSmallBlock / B + (inCache ? 0.0 : partitionOutOfCache));
+    }
+    return c;
+}
+
+PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length)
+{
+    length = juce::jmax (1, length);
+
+    Layout best;
+    best.directTaps = length;
+    double bestCost = best.cost();
+
+    // Every level but the last holds ratio - 1 partitions, so the next one
+    // (ratio times larger) starts exactly at its own block size.
+    struct Search
+    {
+        int length;
+        Layout& best;
+        double& bestCost;
+
+        void extend (Layout& candidate, int start, int blockSize)
+        {
+            // Finish here: this block size takes the rest.
+            candidate.levels.push_back ({ blockSize, ceilDiv (length - start, blockSize) });
+            const double c = candidate.cost();
+            if (c < bestCost)
+            {
+                bestCost = c;
+                best = candidate;
+            }
+            candidate.levels.pop_back();
+
+            for (int ratio : { 2, 4, 8 })
+            {
+                const int next = blockSize * ratio;
+                const int nextStart = start + (ratio - 1) * blockSize;
+                if (next > largestBlock || nextStart >= length)
+                    continue;
+                candidate.levels.push_back ({ blockSize, ratio - 1 });
+                extend (candidate, nextStart, next);
+                candidate.levels.pop_back();
+            }
+        }
+    };
+
+    Search search { length, best, bestCost };
+    for (int direct : directChoices)
+    {
+        if (direct >= length)
+            break;
+        Layout candidate;
+        candidate.directTaps = direct;
+        search.extend (candidate, direct, direct);
+    }
+    return best;
+}
+
+PartitionedConvolver::PartitionedConvolver() = default;
+PartitionedConvolver::~PartitionedConvolver() = default;
+
+void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels)
+{
+    load (impulse, numChannels, Layout::forLength (impulse.getNumSamples()));
+}
+
+void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& newLayout)
+{
+    const int impulseChannels = juce::jmax (1, impulse.getNumChannels());
+    impulseLength = juce::jmax (1, impulse.getNumSamples());
+    layout = newLayout;
+    layout.directTaps = juce::jlimit (1, impulseLength, layout.directTaps);
+    directLength = roundUp (layout.directTaps, vector);
+
+    auto tap = [&impulse] (int channel, int index)
+    {
+        if (impulse.getNumChannels() == 0 || impulse.getNumSamples() == 0)
+            return index == 0 ? 1.0f : 0.0f;
+        return index < impulse.getNumSamples() ? impulse.getSample (channel, index) : 0.0f;
+    };
+
+    // Reversed, with the padding (zeros) in front: the window then ends at the newest sample.
+    direct.clear();
+    for (int c = 0; c < impulseChannels; ++c)
+    {
+        direct.push_back (SplitRealFFT::allocate ((size_t) directLength));
+        for (int j = 0; j < layout.directTaps; ++j)
+            direct.back()[(size_t) (directLength - 1 - j)] = tap (c, j);
+    }
+
+    levels.clear();
+    granule = layout.directTaps;
+    int start = layout.directTaps, largest = vector, latestStart = 0;
+    for (const auto& spec : layout.levels)
+    {
+        if (start >= impulseLength)
+            break;
+
+        // A level computes its block when the block's input is complete, so it
+        // may not start before tap B.
+        jassert (spec.blockSize <= start && spec.blockSize >= vector && juce::isPowerOfTwo (spec.blockSize));
+        LevelKernel level;
+        level.blockSize = spec.blockSize;
+        level.partitions = juce::jmin (spec.partitions, ceilDiv (impulseLength - start, spec.blockSize));
+        level.start = start;
+        level.stride = roundUp (level.blockSize + 1, vector);
+        level.fft = std::make_unique<SplitRealFFT> (2 * level.blockSize);
+
+        const float scale = 1.0f / (float) (2 * level.blockSize);
+        auto signal = SplitRealFFT::allocate ((size_t) (2 * level.blockSize));
+        for (int c = 0; c < impulseChannels; ++c)
+        {
+            level.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            level.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            for (int p = 0; p < level.partitions; ++p)
+            {
+                for (int j = 0; j < level.blockSize; ++j)
+                    signal[(size_t) j] = scale * tap (c, start + p * level.blockSize + j);
+                level.fft->forward (signal.get(), level.re.back().get() + p * level.stride,
+                                    level.im.back().get() + p * level.stride);
+            }
+        }
+
+        granule = juce::jmin (granule, level.blockSize);
+        largest = juce::jmax (largest, level.blockSize);
+        latestStart = start;
+        start += level.partitions * level.blockSize;
+        levels.push_back (std::move (level));
+    }
+
+    // Direct taps alone run in chunks of any length.
+    if (levels.empty())
+        granule = 256;
+
+    // The input ring holds the direct taps' window and a level's 2B-sample
+    // frame; the output ring what the levels compute ahead (up to the last
+    // level's start).
+    ringSize = juce::nextPowerOfTwo (juce::jmax (2 * largest, directLength, latestStart) + granule);
+    frame = SplitRealFFT::allocate ((size_t) (2 * largest));
+
+    states.clear();
+    states.resize ((size_t) juce::jmax (1, numChannels));
+    for (size_t c = 0; c < states.size(); ++c)
+    {
+        auto& state = states[c];
+        state.impulseChannel = juce::jmin ((int) c, impulseChannels - 1);
+        state.input = SplitRealFFT::allocate ((size_t) (2 * ringSize));
+        state.pending = SplitRealFFT::allocate ((size_t) ringSize);
+        state.newest.assign (levels.size(), 0);
+        for (const auto& level : levels)
+        {
+            state.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            state.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            state.sumRe.push_back (SplitRealFFT::allocate ((size_t) level.stride));
+            state.sumIm.push_back (SplitRealFFT::allocate ((size_t) level.stride));
+        }
+    }
+    position = 0;
+}
+
+void PartitionedConvolver::reset() noexcept
+{
+    for (auto& state : states)
+    {
+        std::fill (state.input.get(), state.input.get() + 2 * ringSize, 0.0f);
+        std::fill (state.pending.get(), state.pending.get() + ringSize, 0.0f);
+        for (size_t l = 0; l < levels.size(); ++l)
+        {
+            const int size = levels[l].partitions * levels[l].stride;
+            std::fill (state.re[l].get(), state.re[l].get() + size, 0.0f);
+            std::fill (state.im[l].get(), state.im[l].get() + size, 0.0f);
+            std::fill (state.sumRe[l].get(), state.sumRe[l].get() + levels[l].stride, 0.0f);
+            std::fill (state.sumIm[l].get(), state.sumIm[l].get() + levels[l].stride, 0.0f);
+        }
+        std::fill (state.newest.begin(), state.newest.end(), 0);
+    }
+    position = 0;
+}
+
+void PartitionedConvolver::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, (int) states.size());
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const int mask = ringSize - 1;
+    int done = 0;
+    while (done < numSamples)
+    {
+        // Up to the next block boundary of the smallest level.
+        const int offset = (int) (position % granule);
+        const int count = juce::jmin (numSamples - done, granule - offset);
+        const int at = (int) (position & mask);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& state = states[(size_t) c];
+            float* io = channels[c] + done;
+            float* ring = state.input.get();
+            float* ahead = state.pending.get();
+
+            for (int i = 0; i < count; ++i)
+            {
+                const int w = (at + i) & mask;
+                ring[w] = ring[w + ringSize] = io[i];
+            }
+
+            // Output starts from what the levels computed for these samples.
+            for (int i = 0; i < count; ++i)
+            {
+                float& p = ahead[(at + i) & mask];
+                io[i] = p;
+                p = 0.0f;
+            }
+
+            const int windowStart = (at - (directLength - 1)) & mask;
+            directConvolve (direct[(size_t) state.impulseChannel].get(), directLength, ring + windowStart, io, count);
+        }
+
+        position += count;
+        done += count;
+
+        if (position % granule == 0)
+            for (size_t l = 0; l < levels.size(); ++l)
+            {
+                const auto& level = levels[l];
+                const int step = (int) (position % level.blockSize) / granule;
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    if (step == 0)
+                        completeLevel (level, states[(size_t) c], l);
+                    else
+                        accumulateAhead (level, states[(size_t) c], l, step);
+                }
+            }
+    }
+}
+
+void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int from,
+                                     int to) noexcept
+{
+    const int stride = level.stride, newest = state.newest[levelIndex];
+    const float* historyRe = state.re[levelIndex].get();
+    const float* historyIm = state.im[levelIndex].get();
+    const float* kernelRe = level.re[(size_t) state.impulseChannel].get();
+    const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
+
+    // For the coming block, partition p meets the input of p - 1 blocks before the newest.
+    Products products;
+    for (int p = 1; p < level.partitions; ++p)
+    {
+        const int row = (newest - (p - 1) + level.partitions) % level.partitions;
+        products.xr[products.count] = historyRe + row * stride;
+        products.xi[products.count] = historyIm + row * stride;
+        products.hr[products.count] = kernelRe + p * stride;
+        products.hi[products.count] = kernelIm + p * stride;
+        if (++products.count == Products::most || p == level.partitions - 1)
+        {
+            multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), products, from, to);
+            products.count = 0;
+        }
+    }
+}
+
+void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex,
+                                            int step) noexcept
+{
+    // Steps 1 … steps - 1 of the level's block share the bins, in whole vectors.
+    const int steps = level.blockSize / granule, vectors = level.stride / 8;
+    sumOlder (level, state, levelIndex, 8 * (vectors * (step - 1) / (steps - 1)), 8 * (vectors * step / (steps - 1)));
+}
+
+void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
+{
+    const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
+
+    // A level as small as the granule has no steps in between: all of it is done here.
+    if (B == granule)
+        sumOlder (level, state, levelIndex, 0, stride);
+
+    // Overlap-save: the spectrum of the last 2B input samples becomes the
+    // newest row; the second half of the result is valid.
+    int& newest = state.newest[levelIndex];
+    newest = (newest + 1) % level.partitions;
+    float* historyRe = state.re[levelIndex].get();
+    float* historyIm = state.im[levelIndex].get();
+    const float* window = state.input.get() + ((position - 2 * B) & mask);
+    level.fft->forward (window, historyRe + newest * stride, historyIm + newest * stride);
+
+    float* yr = state.sumRe[levelIndex].get();
+    float* yi = state.sumIm[levelIndex].get();
+    Products newestProduct;
+    newestProduct.xr[0] = historyRe + newest * stride;
+    newestProduct.xi[0] = historyIm + newest * stride;
+    newestProduct.hr[0] = level.re[(size_t) state.impulseChannel].get();
+    newestProduct.hi[0] = level.im[(size_t) state.impulseChannel].get();
+    newestProduct.count = 1;
+    multiplyAccumulate (yr, yi, newestProduct, 0, stride);
+
+    level.fft->inverse (yr, yi, frame.get());
+    std::fill (yr, yr + stride, 0.0f);
+    std::fill (yi, yi + stride, 0.0f);
+
+    // These B samples answer the block that just ended; the level's taps start
+    // at `start`, so they sound from start - B samples after now.
+    const float* out = frame.get() + B;
+    float* ahead = state.pending.get();
+    const int due = (int) ((position + (level.start - B)) & mask);
+    const int first = juce::jmin (B, ringSize - due);
+    for (int i = 0; i < first; ++i)
+        ahead[due + i] += out[i];
+    for (int i = first; i < B; ++i)
+        ahead[i - first] += out[i];
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "dsp/SplitRealFFT.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <vector>
+
+// Zero-latency convolution of each channel with its own impulse, on the
+// calling thread and without allocating once loaded. The first taps are a
+// direct FIR; the rest is cut into partitions that grow with their distance
+// from the onset, each size (a level) a uniformly partitioned FFT convolution
+// whose block is finished the moment its input is complete. A level of block
+// size B starts no earlier than tap B, so its output is due no sooner than it
+// is computed: no latency, whatever the host's block size (one sample
+// included). No threads: the same input in the same blocks gives the same
+// output, bit for bit. Meant for any long impulse: the slots' and, later, the
+// reverb's.
+class PartitionedConvolver
+{
+public:
+    // How the impulse is cut: direct taps, then levels of (block size, partitions).
+    struct Layout
+    {
+        struct Level
+        {
+            int blockSize = 0, partitions = 0;
+        };
+
+        int directTaps = 0;
+        std::vector<Level> levels;
+
+        // Modelled cost per sample and channel (relative units) of this layout.
+        double cost() const noexcept;
+        // The cheapest layout the model knows for an impulse of this length.
+        static Layout forLength (int length);
+    };
+
+    PartitionedConvolver();
+    ~PartitionedConvolver();
+
+    // Off the audio thread: takes the impulse (processing channel c convolves
+    // with impulse channel min (c, impulse channels - 1)) for numChannels
+    // channels, cut as the layout says (by default the cheapest for its length).
+    void load (const juce::AudioBuffer<float>& impulse, int numChannels);
+    void load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout);
+
+    // Forgets all input heard, as if freshly loaded.
+    void reset() noexcept;
+
+    // Convolves channels × numSamples in place; channels beyond the loaded ones are left as they are.
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    int getImpulseLength() const noexcept { return impulseLength; }
+    int getNumChannels() const noexcept { return (int) states.size(); }
+    const Layout& getLayout() const noexcept { return layout; }
+
+    // The names the slots ask their engines by.
+    int getCurrentIRSize() const noexcept { return impulseLength; }
+    int getLatency() const noexcept { return 0; }
+
+private:
+    using Buffer = SplitRealFFT::Buffer;
+
+    // Spectra are kept in split form (real parts, imaginary parts), one row of
+    // `stride` bins per partition, which the multiply-accumulate runs through
+    // in straight vector loops.
+    struct LevelKernel
+    {
+        int blockSize = 0, partitions = 0, start = 0, stride = 0;
+        std::unique_ptr<SplitRealFFT> fft;
+        std::vector<Buffer> re, im;          // per impulse channel, scaled by 1 / FFT size
+    };
+
+    struct ChannelState
+    {
+        int impulseChannel = 0;
+        Buffer input;                        // ring of ringSize samples, stored twice so any window is contiguous
+        Buffer pending;                      // ring of ringSize samples of output the levels computed ahead
+        std::vector<Buffer> re, im;          // per level: the last partitions' input spectra
+        std::vector<Buffer> sumRe, sumIm;    // per level: the next block's sum over the older partitions
+        std::vector<int> newest;             // per level: the row of the newest spectrum
+    };
+
+    // A level's block is due the moment its input is complete, but only its
+    // first partition needs that newest input: the products of the older
+    // partitions are summed ahead, a share of the bins at each of the smaller
+    // boundaries in between, so the block that completes a large level's
+    // input carries its transforms and little else.
+    void accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex, int step) noexcept;
+    void sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int fromBin, int toBin) noexcept;
+    void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+
+    Layout layout;
+    int impulseLength = 0;
+    int directLength = 0;                    // direct taps, padded with zeros to whole vectors
+    int granule = 1;                         // smallest block: levels fire on multiples of it
+    int ringSize = 1;
+    juce::int64 position = 0;                // samples processed since the last reset
+
+    std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
+    std::vector<LevelKernel> levels;
+    std::vector<ChannelState> states;
+    Buffer frame;
+
+    JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
+};

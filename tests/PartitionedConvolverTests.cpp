@@ -1,0 +1,176 @@
+#include "dsp/FFTScratch.h"
+#include "dsp/PartitionedConvolver.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+using namespace corvantis::test;
+
+namespace
+{
+    juce::AudioBuffer<float> noise (int channels, int length, int seed, bool decaying)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> b (channels, length);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                b.setSample (c, i, (random.nextFloat() - 0.5f) * (decaying ? std::exp (-3.0f * (float) i / (float) length) : 1.0f));
+        return b;
+    }
+
+    // Convolves in place, in blocks whose sizes cycle through `blocks`.
+    void runInPlace (PartitionedConvolver& engine, juce::AudioBuffer<float>& out, const std::vector<int>& blocks)
+    {
+        const FFTScratchScope scratch;
+        int done = 0;
+        for (size_t k = 0; done < out.getNumSamples(); ++k)
+        {
+            const int n = juce::jmin (blocks[k % blocks.size()], out.getNumSamples() - done);
+            float* channels[2] = { out.getWritePointer (0, done), out.getWritePointer (out.getNumChannels() - 1, done) };
+            engine.process (channels, out.getNumChannels(), n);
+            done += n;
+        }
+    }
+
+    juce::AudioBuffer<float> run (PartitionedConvolver& engine, const juce::AudioBuffer<float>& input,
+                                  const std::vector<int>& blocks)
+    {
+        juce::AudioBuffer<float> out (input);
+        runInPlace (engine, out, blocks);
+        return out;
+    }
+
+    // Worst error against the exact convolution, in dB of the exact output's peak.
+    double nullDb (const juce::AudioBuffer<float>& impulse, const juce::AudioBuffer<float>& input,
+                   const juce::AudioBuffer<float>& output)
+    {
+        double worst = 0.0, peak = 0.0;
+        for (int c = 0; c < input.getNumChannels(); ++c)
+        {
+            const float* h = impulse.getReadPointer (juce::jmin (c, impulse.getNumChannels() - 1));
+            const float* x = input.getReadPointer (c);
+            for (int t = 0; t < input.getNumSamples(); ++t)
+            {
+                double y = 0.0;
+                for (int j = 0; j <= t && j < impulse.getNumSamples(); ++j)
+                    y += (double) h[j] * x[t - j];
+                peak = std::max (peak, std::abs (y));
+                worst = std::max (worst, std::abs (y - output.getSample (c, t)));
+            }
+        }
+        return 20.0 * std::log10 (worst / peak + 1e-30);
+    }
+
+    PartitionedConvolver::Layout layout (int direct, std::vector<PartitionedConvolver::Layout::Level> levels)
+    {
+        PartitionedConvolver::Layout l;
+        l.directTaps = direct;
+        l.levels = std::move (levels);
+        return l;
+    }
+}
+
+// The engine's output is the exact convolution, from the first sample on and
+// whatever the host's block sizes: impulses from one tap (direct only) to
+// several levels, the layouts the engine picks for itself and hand-made ones
+// (a level that starts later than its own block size, a last level cut
+// short), mono impulses on two channels and stereo ones.
+TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
+{
+    struct Case
+    {
+        const char* name;
+        int length, impulseChannels;
+        std::optional<PartitionedConvolver::Layout> layout;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {
+        { "one tap", 1, 1, {}, { 256 } },
+        { "direct only", 40, 2, {}, { 1, 7, 256 } },
+        { "guitar-sized, block 1", 1536, 2, {}, { 1 } },
+        { "guitar-sized, block 32", 1536, 1, {}, { 32 } },
+        { "guitar-sized, uneven blocks", 1536, 2, {}, { 300, 1, 17, 64, 255, 2 } },
+        { "long, own layout", 7000, 2, {}, { 256 } },
+        { "long, uneven blocks", 7000, 2, {}, { 1000, 3, 511, 129 } },
+        { "every ratio", 3000, 2, layout (16, { { 16, 1 }, { 32, 3 }, { 128, 7 }, { 1024, 8 } }), { 100, 1, 33 } },
+        { "level later than its block", 2000, 1, layout (64, { { 16, 12 }, { 256, 7 } }), { 13, 256 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto impulse = noise (c.impulseChannels, c.length, 3, true);
+        const auto input = noise (2, juce::jmax (3 * c.length, 5000), 11, false);
+
+        PartitionedConvolver engine;
+        if (c.layout)
+            engine.load (impulse, 2, *c.layout);
+        else
+            engine.load (impulse, 2);
+        EXPECT_EQ (engine.getImpulseLength(), c.length);
+        EXPECT_EQ (engine.getLatency(), 0);
+
+        const auto output = run (engine, input, c.blocks);
+        EXPECT_LT (nullDb (impulse, input, output), -110.0);
+    }
+}
+
+// Reset forgets everything heard: the engine then plays exactly what a fresh
+// one plays. Processing (the levels' transforms included) allocates nothing.
+TEST (PartitionedConvolver, ResetIsAFreshStartAndProcessingAllocatesNothing)
+{
+    const auto impulse = noise (2, 20000, 5, true);
+    const auto first = noise (2, 9000, 21, false), second = noise (2, 9000, 22, false);
+
+    PartitionedConvolver used, fresh;
+    used.load (impulse, 2);
+    fresh.load (impulse, 2);
+    ASSERT_GE (used.getLayout().levels.size(), 2u);
+
+    juce::AudioBuffer<float> a (first), b (second);
+    const std::vector<int> blocks { 256 };
+    int allocations = 0;
+    {
+        AllocationGuard guard;
+        runInPlace (used, a, blocks);
+        used.reset();
+        a.makeCopyOf (second, true);
+        runInPlace (used, a, blocks);
+        allocations = guard.allocations();
+    }
+    runInPlace (fresh, b, blocks);
+
+    EXPECT_EQ (allocations, 0);
+    float difference = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            difference = std::max (difference, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    EXPECT_EQ (difference, 0.0f);
+}
+
+// The layout the engine picks covers the impulse and keeps every level's
+// start at or beyond its block size (the condition for zero latency), for
+// the lengths the slots and the reverb hold.
+TEST (PartitionedConvolver, OwnLayoutsCoverTheImpulseWithoutLatency)
+{
+    for (int length : { 1, 2, 63, 64, 65, 500, 1536, 4800, 48000, 144000, 300000 })
+    {
+        SCOPED_TRACE (length);
+        const auto l = PartitionedConvolver::Layout::forLength (length);
+        int start = l.directTaps;
+        for (const auto& level : l.levels)
+        {
+            EXPECT_LE (level.blockSize, start);
+            EXPECT_GE (level.partitions, 1);
+            start += level.blockSize * level.partitions;
+        }
+        EXPECT_GE (start, length);
+        if (! l.levels.empty())
+        {
+            EXPECT_LT (start - l.levels.back().blockSize, length);
+        }
+    }
+}
