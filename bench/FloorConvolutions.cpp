@@ -33,8 +33,7 @@ void FloorConvolutions::process (const juce::AudioBuffer<float>& input, int numS
         {
             for (int c = 0; c < 2; ++c)
                 work.copyFrom (c, 0, input, juce::jmin (c, input.getNumChannels() - 1), 0, numSamples);
-            juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) numSamples);
-            engine->process (juce::dsp::ProcessContextReplacing<float> (block));
+            engine->process (work.getArrayOfWritePointers(), 2, numSamples);
         }
     }
 
