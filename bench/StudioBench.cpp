@@ -5,14 +5,11 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/Studio.h"
-#include "support/ParameterHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <functional>
-
-using corvantis::test::ParameterHost;
 
 namespace
 {
@@ -45,14 +42,14 @@ namespace
         }
     };
 
-    // configure sets the parameters before prepare; perBlock (if any) changes them before each block.
-    void runStudio (benchmark::State& state, const std::function<void (ParameterHost&)>& configure,
-                    const std::function<void (ParameterHost&, int block)>& perBlock = {})
+    using Settings = BrakmoorStudio::Settings;
+
+    // Prepared with the given settings; perBlock (if any) changes them before each block.
+    void runStudio (benchmark::State& state, Settings settings,
+                    const std::function<void (Settings&, int block)>& perBlock = {})
     {
-        ParameterHost host;
-        configure (host);
         BrakmoorStudio studio;
-        studio.prepare (host.tree, studioRate, 2, studioBlock);
+        studio.prepare (studioRate, 2, studioBlock, settings);
 
         juce::ScopedNoDenormals noDenormals;
         const Source source;
@@ -63,8 +60,8 @@ namespace
             source.fill (mic1, block);
             source.fill (mic2, block + 7);
             if (perBlock)
-                perBlock (host, block);
-            studio.update (false);
+                perBlock (settings, block);
+            studio.update (settings, false);
             studio.process (mic1, mic2, studioBlock, true, &room);
             benchmark::DoNotOptimize (mic1.getReadPointer (0));
             benchmark::DoNotOptimize (room.getReadPointer (0));
@@ -73,45 +70,54 @@ namespace
         state.SetItemsProcessed (state.iterations() * studioBlock);
     }
 
-    void pairOn (ParameterHost& host)
+    // ORTF as the technique menu sets it, with the room in use.
+    Settings pairOn()
     {
-        // ORTF as the technique menu sets it, with the room in use.
-        const std::pair<const char*, float> values[] = {
-            { "technique", 3.0f }, { "mic", 6.0f }, { "mic2", 6.0f }, { "mic1On", 1.0f }, { "mic2On", 1.0f },
-            { "pos1", -17.0f }, { "pos2", 17.0f }, { "dist1", 45.0f }, { "dist2", 45.0f },
-            { "level1", 0.0f }, { "level2", 0.0f }, { "pan1", -100.0f }, { "pan2", 100.0f },
-            { "micAlign", 0.0f }, { "studioWidth", 90.0f }, { "early", 40.0f },
-        };
-        for (const auto& [id, value] : values)
-            host.set (id, value);
+        Settings s;
+        s.technique = StereoRig::Technique::ortf;
+        s.mic = s.mic2 = StereoRig::Microphone::cmc6;
+        s.mic1On = s.mic2On = true;
+        s.pos1 = -17.0f;
+        s.pos2 = 17.0f;
+        s.dist1 = s.dist2 = 45.0f;
+        s.level1 = s.level2 = 0.0f;
+        s.pan1 = -100.0f;
+        s.pan2 = 100.0f;
+        s.micAlign = false;
+        s.studioWidth = 90.0f;
+        s.early = 40.0f;
+        return s;
     }
 
     void StudioDefaults (benchmark::State& state)
     {
-        runStudio (state, [] (ParameterHost&) {});
+        runStudio (state, {});
     }
 
     void StudioSingleMoved (benchmark::State& state)
     {
-        runStudio (state, [] (ParameterHost& host) { host.set ("pos1", 30.0f); host.set ("dist1", 50.0f); });
+        Settings s;
+        s.pos1 = 30.0f;
+        s.dist1 = 50.0f;
+        runStudio (state, s);
     }
 
     void StudioPair (benchmark::State& state)
     {
-        runStudio (state, pairOn);
+        runStudio (state, pairOn());
     }
 
     // Both microphones sweep along the guitar and back, a step every block, so
     // every ramp moves and the tone filters are redesigned all the time.
     void StudioPairMoving (benchmark::State& state)
     {
-        runStudio (state, pairOn, [] (ParameterHost& host, int block)
+        runStudio (state, pairOn(), [] (Settings& s, int block)
         {
             const float phase = (float) (block % 200) / 200.0f;
             const float sweep = 2.0f * std::abs (2.0f * phase - 1.0f) - 1.0f;
-            host.set ("pos1", -60.0f * sweep);
-            host.set ("pos2", 60.0f * sweep);
-            host.set ("dist2", 45.0f + 20.0f * sweep);
+            s.pos1 = -60.0f * sweep;
+            s.pos2 = 60.0f * sweep;
+            s.dist2 = 45.0f + 20.0f * sweep;
         });
     }
 

@@ -1,7 +1,6 @@
 #include "dsp/Studio.h"
 #include "support/AllocationGuard.h"
 #include "support/Measurements.h"
-#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,20 @@
 #include <initializer_list>
 #include <utility>
 #include <vector>
+
+// Read access to the studio's memories, for the tests that check what is cleared when.
+struct BrakmoorStudioProbe
+{
+    const BrakmoorStudio& studio;
+
+    bool wasActive() const { return studio.wasActive; }
+    bool hadTwoMics() const { return studio.hadTwoMics; }
+    const juce::AudioBuffer<float>& delayLine (int mic) const { return studio.delayLines[mic]; }
+    const BrakmoorBiquad (&toneFilters (int mic) const)[3] { return studio.toneFilters[mic]; }
+    const float (&allpassState (int mic) const)[2][2] { return studio.allpassState[mic]; }
+    int writeIndex (int mic) const { return studio.writeIndex[mic]; }
+    const float (&splitState (int mic) const)[2] { return studio.rig.splitState[mic]; }
+};
 
 namespace
 {
@@ -67,17 +80,47 @@ namespace
 
     using Settings = std::initializer_list<std::pair<const char*, float>>;
 
+    // Writes a value in the parameter's own units into the setting of the same name.
+    void assign (BrakmoorStudio::Settings& s, const char* id, float value)
+    {
+        using S = BrakmoorStudio::Settings;
+        const std::pair<const char*, float S::*> amounts[] = {
+            { "pos1", &S::pos1 }, { "dist1", &S::dist1 }, { "level1", &S::level1 }, { "pan1", &S::pan1 },
+            { "pos2", &S::pos2 }, { "dist2", &S::dist2 }, { "level2", &S::level2 }, { "pan2", &S::pan2 },
+            { "studioWidth", &S::studioWidth }, { "early", &S::early },
+        };
+        const std::pair<const char*, bool S::*> switches[] = {
+            { "mic1On", &S::mic1On }, { "mic2On", &S::mic2On }, { "micAlign", &S::micAlign }, { "micFlip", &S::micFlip },
+        };
+        const juce::String name (id);
+        for (const auto& [field, member] : amounts)
+            if (name == field)
+                return void (s.*member = value);
+        for (const auto& [field, member] : switches)
+            if (name == field)
+                return void (s.*member = value > 0.5f);
+        if (name == "technique")
+            s.technique = (StereoRig::Technique) (int) value;
+        else if (name == "mic")
+            s.mic = (StereoRig::Microphone) (int) value;
+        else if (name == "mic2")
+            s.mic2 = (StereoRig::Microphone) (int) value;
+        else
+            ADD_FAILURE() << "no studio setting " << id;
+    }
+
     class StudioTest : public ::testing::Test
     {
     protected:
-        corvantis::test::ParameterHost host;
+        BrakmoorStudio::Settings current;
         BrakmoorStudio studio;
+        const BrakmoorStudioProbe probe { studio };
         int channels = 2;
 
         void set (Settings settings)
         {
             for (const auto& [id, value] : settings)
-                host.set (id, value);
+                assign (current, id, value);
         }
 
         // Sets the parameters and prepares afresh: all ramps at their values, memories clear.
@@ -85,7 +128,7 @@ namespace
         {
             set (settings);
             channels = numChannels;
-            studio.prepare (host.tree, fs, channels, maxBlock);
+            studio.prepare (fs, channels, maxBlock, current);
         }
 
         // Runs the studio block by block as the process chain does, with the room send in use.
@@ -109,7 +152,7 @@ namespace
                     beforeBlock (start);
 
                 juce::ScopedNoDenormals noDenormals;
-                studio.update (false);
+                studio.update (current, false);
                 EXPECT_NO_ALLOCATION (studio.process (mic1, mic2, n, true, &room));
 
                 for (int c = 0; c < channels; ++c)
@@ -117,25 +160,25 @@ namespace
                     std::memcpy (r.out[(size_t) c].data() + start, mic1.getReadPointer (c), sizeof (float) * (size_t) n);
                     std::memcpy (r.room[(size_t) c].data() + start, room.getReadPointer (c), sizeof (float) * (size_t) n);
                 }
-                r.roomLevels.insert (r.roomLevels.end(), studio.roomLevels.begin(), studio.roomLevels.begin() + n);
-                r.roomWidths.insert (r.roomWidths.end(), studio.roomWidths.begin(), studio.roomWidths.begin() + n);
+                r.roomLevels.insert (r.roomLevels.end(), studio.roomLevels().begin(), studio.roomLevels().begin() + n);
+                r.roomWidths.insert (r.roomWidths.end(), studio.roomWidths().begin(), studio.roomWidths().begin() + n);
             }
             return r;
         }
 
         bool microphoneTwoIsClear() const
         {
-            const auto& line = studio.delayLines[1];
+            const auto& line = probe.delayLine (1);
             for (int c = 0; c < line.getNumChannels(); ++c)
                 if (line.getMagnitude (c, 0, line.getNumSamples()) != 0.0f)
                     return false;
-            for (const auto& f : studio.toneFilters[1])
+            for (const auto& f : probe.toneFilters (1))
                 if (f.s1[0] != 0.0 || f.s1[1] != 0.0 || f.s2[0] != 0.0 || f.s2[1] != 0.0)
                     return false;
-            for (const auto& ch : studio.allpassState[1])
+            for (const auto& ch : probe.allpassState (1))
                 if (ch[0] != 0.0f || ch[1] != 0.0f)
                     return false;
-            return studio.writeIndex[1] == 0 && studio.rig.splitState[1][0] == 0.0f && studio.rig.splitState[1][1] == 0.0f;
+            return probe.writeIndex (1) == 0 && probe.splitState (1)[0] == 0.0f && probe.splitState (1)[1] == 0.0f;
         }
     };
 
@@ -164,7 +207,7 @@ TEST_F (StudioTest, DefaultSingleMicrophoneIsBitExactPassThrough)
             EXPECT_EQ (std::memcmp (r.out[(size_t) c].data(), in[(size_t) c].data(), sizeof (float) * in[0].size()), 0);
             EXPECT_EQ (rms (r.room[(size_t) c], 0, 4096), 0.0); // no room send written
         }
-        EXPECT_FALSE (studio.wasActive);
+        EXPECT_FALSE (probe.wasActive());
     }
 }
 
@@ -409,11 +452,11 @@ TEST_F (StudioTest, SwitchingMicrophoneTwoOffFadesThenClearsIt)
     const auto r = render (x1, x2, 128, [&] (int start)
     {
         if (start == switchAt)
-            host.set ("mic2On", 0.0f);
+            assign (current, "mic2On", 0.0f);
         if (start == switchAt + 1024)
-            ranDuringFade = studio.hadTwoMics && ! microphoneTwoIsClear();
+            ranDuringFade = probe.hadTwoMics() && ! microphoneTwoIsClear();
         if (start == switchAt + 2048) // one block after the 1920-sample ramp ended
-            clearAfterFade = ! studio.hadTwoMics && microphoneTwoIsClear();
+            clearAfterFade = ! probe.hadTwoMics() && microphoneTwoIsClear();
     });
 
     EXPECT_TRUE (ranDuringFade);
@@ -451,18 +494,19 @@ TEST_F (StudioTest, InactiveBlocksWriteNothingAndRestartFromClearMemories)
 
     // Keep running, then go idle: nothing is written, the memories are dropped.
     render (noise (2, 1024, 11), silence (2, 1024));
-    EXPECT_TRUE (studio.wasActive);
+    EXPECT_TRUE (probe.wasActive());
     juce::AudioBuffer<float> mic1 (2, maxBlock), mic2 (2, maxBlock), room (2, maxBlock);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < maxBlock; ++i)
             mic1.setSample (c, i, 0.25f);
-    studio.update (false);
+    studio.update (current, false);
     EXPECT_NO_ALLOCATION (studio.process (mic1, mic2, maxBlock, false, &room));
-    EXPECT_FALSE (studio.wasActive);
+    EXPECT_FALSE (probe.wasActive());
     EXPECT_EQ (mic1.getMagnitude (0, maxBlock), 0.25f);
     EXPECT_EQ (mic1.getMagnitude (1, 0, maxBlock), 0.25f);
-    EXPECT_EQ (studio.delayLines[0].getMagnitude (0, 0, studio.delayLines[0].getNumSamples()), 0.0f);
-    EXPECT_EQ (studio.toneFilters[0][0].s1[0], 0.0);
+    const auto& line = probe.delayLine (0);
+    EXPECT_EQ (line.getMagnitude (0, 0, line.getNumSamples()), 0.0f);
+    EXPECT_EQ (probe.toneFilters (0)[0].s1[0], 0.0);
 
     // Coming back behaves exactly like a freshly prepared studio.
     const auto again = render (x, silence (2, 1024));
@@ -470,12 +514,12 @@ TEST_F (StudioTest, InactiveBlocksWriteNothingAndRestartFromClearMemories)
 
     // Both microphones off: the direct path fades in over 40 ms while the studio idles.
     set ({ { "mic1On", 0.0f } });
-    studio.update (false);
-    EXPECT_EQ (studio.studioOff.getCurrentValue(), 0.0f);
-    EXPECT_EQ (studio.studioOff.getTargetValue(), 1.0f);
+    studio.update (current, false);
+    EXPECT_EQ (studio.studioOff().getCurrentValue(), 0.0f);
+    EXPECT_EQ (studio.studioOff().getTargetValue(), 1.0f);
     for (int i = 0; i < 4; ++i)
         studio.process (mic1, mic2, 480, false, &room);
-    EXPECT_EQ (studio.studioOff.getCurrentValue(), 1.0f);
+    EXPECT_EQ (studio.studioOff().getCurrentValue(), 1.0f);
 }
 
 // On a sustained tone, a microphone that moves and any setting that leaves or
@@ -521,7 +565,7 @@ TEST_F (StudioTest, ChangesOnASustainedToneLeaveNoBurst)
         set (defaults);
         prepare (c.to);
         const auto settled = render (x, x2);
-        const bool rejoins = ! studio.wasActive;
+        const bool rejoins = ! probe.wasActive();
 
         for (size_t ch = 0; ch < 2; ++ch)
         {

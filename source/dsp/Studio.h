@@ -3,9 +3,8 @@
 #include "dsp/Biquad.h"
 #include "dsp/StereoRig.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
-#include <atomic>
 #include <vector>
 
 // The virtual studio: tone, level and timing of one or two microphones from
@@ -15,8 +14,21 @@ class BrakmoorStudio
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    void prepare (juce::AudioProcessorValueTreeState& tree, double sampleRate, int numChannels, int maxBlockSize);
-    void update (bool force) noexcept;
+    // What the studio plays, in the parameters' own units (levels in dB).
+    struct Settings
+    {
+        StereoRig::Technique technique = StereoRig::Technique::manual;
+        StereoRig::Microphone mic = StereoRig::Microphone::originalIR;
+        StereoRig::Microphone mic2 = StereoRig::Microphone::r121;
+        float pos1 = 0.0f, dist1 = 35.0f, level1 = 0.0f, pan1 = 0.0f;
+        float pos2 = 55.0f, dist2 = 50.0f, level2 = -9.0f, pan2 = 45.0f;
+        bool mic2On = false, micAlign = true, micFlip = false;
+        float studioWidth = 100.0f, early = 0.0f;
+        bool mic1On = true;
+    };
+
+    void prepare (double sampleRate, int numChannels, int maxBlockSize, const Settings& initial);
+    void update (const Settings& settings, bool force) noexcept;
     void process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool active,
                   juce::AudioBuffer<float>* roomSend) noexcept;
 
@@ -25,27 +37,23 @@ public:
 
     const Ramp& param (int index) const noexcept { return params[index]; }
 
-    StereoRig::Field rig;
-    std::atomic<float>* techniqueParam = nullptr;
-    std::atomic<float>* micParam = nullptr;
-    std::atomic<float>* mic2Param = nullptr;
-    Ramp studioOff;
-    BrakmoorBiquad toneFilters[2][3];
-    juce::AudioBuffer<float> delayLines[2];
-    float allpassState[2][2][2] {};   // [microphone][channel][x1, y1]
-    int writeIndex[2] {};
-    Ramp params[numParams];
-    std::atomic<float>* paramHandles[numParams] {};
-    double sampleRate = 48000.0;
-    double msStats[2] {};
-    double msCoeff = 0.0;
-    bool wasActive = false, hadTwoMics = false;
+    // 1 while no microphone is on: the process chain fades the studio's input
+    // back in by it, one value per sample.
+    Ramp& studioOff() noexcept { return directGain; }
+    const Ramp& studioOff() const noexcept { return directGain; }
+
+    // Per sample of the last block: the room's level and the studio width it is mixed back with.
+    const std::vector<float>& roomLevels() const noexcept { return roomLevelPerSample; }
+    const std::vector<float>& roomWidths() const noexcept { return roomWidthPerSample; }
+
     // What the last process left: the room send written (also while the room is
     // off), or the block passed through untouched, so the send is the block itself.
-    bool sendWritten = false, passedThrough = false;
-    std::vector<float> roomLevels, roomWidths;
+    bool sendWritten() const noexcept { return wroteSend; }
+    bool passedThrough() const noexcept { return leftUntouched; }
 
 private:
+    friend struct BrakmoorStudioProbe;
+
     // The coefficients each tone filter runs with. They glide to every new design
     // over the samples until the next one, so a microphone that moves changes its
     // tone smoothly instead of in steps that would click.
@@ -56,12 +64,54 @@ private:
         int left = 0;
     };
 
+    // The placement a microphone's tone filters were last designed for.
+    struct DesignInputs
+    {
+        float position = 0.0f, pairPosition = 0.0f, neckBody = 0.0f, distanceTilt = 0.0f;
+        bool valid = false;
+
+        bool operator== (const DesignInputs& other) const noexcept
+        {
+            return valid && other.valid && position == other.position && pairPosition == other.pairPosition
+                   && neckBody == other.neckBody && distanceTilt == other.distanceTilt;
+        }
+    };
+
+    struct SampleControls;
+    struct MicrophoneControls;
+    struct MixSums;
+
+    StereoRig::Field rig;
+    Ramp directGain;
+    BrakmoorBiquad toneFilters[2][3];
+    juce::AudioBuffer<float> delayLines[2];
+    float allpassState[2][2][2] {};   // [microphone][channel][x1, y1]
+    int writeIndex[2] {};
+    Ramp params[numParams];
+    double sampleRate = 48000.0;
+    double msStats[2] {};
+    double msCoeff = 0.0;
+    bool wasActive = false, hadTwoMics = false;
+    bool wroteSend = false, leftUntouched = false;
+    bool manualTechnique = true;
+    std::vector<float> roomLevelPerSample, roomWidthPerSample;
     Glide glides[2][3];
+    DesignInputs designed[2];
     bool toneCold[2] { true, true };
     int numChannels = 2;
+
     void clearMicrophone (int mic) noexcept;
     void aimGlide (int mic) noexcept;
     bool toneSettled (int mic) const noexcept;
     void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
                      juce::AudioBuffer<float>* roomSend) noexcept;
+
+    SampleControls nextControls() noexcept;
+    MicrophoneControls nextMicrophoneControls (int mic, const SampleControls& controls) noexcept;
+    void designTone (int mic, const SampleControls& controls, const MicrophoneControls& micControls) noexcept;
+    void advanceGlides (int mic) noexcept;
+    float runToneFilters (int mic, int channel, float sample) noexcept;
+    float blendAllpass (int mic, int channel, float sample, const MicrophoneControls& micControls) noexcept;
+    float delayAndWeighBands (int mic, int channel, float sample, const MicrophoneControls& micControls) noexcept;
+    float regressSide (int mic, float mono, float midSide, float& mid) noexcept;
 };

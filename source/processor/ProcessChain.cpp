@@ -39,6 +39,33 @@ void BrakmoorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     process (buffer, true);
 }
 
+// The studio's settings from the parameters' raw values, choices truncated and clamped.
+BrakmoorStudio::Settings BrakmoorProcessor::studioSettings() const noexcept
+{
+    auto choice = [this] (const char* id, int last) { return juce::jlimit (0, last, (int) raw (id)); };
+    auto on = [this] (const char* id) { return raw (id) > 0.5f; };
+
+    BrakmoorStudio::Settings s;
+    s.technique = (StereoRig::Technique) choice ("technique", StereoRig::numSetups - 1);
+    s.mic = (StereoRig::Microphone) choice ("mic", StereoRig::numMicrophoneChoices - 1);
+    s.mic2 = (StereoRig::Microphone) choice ("mic2", StereoRig::numMicrophoneChoices - 1);
+    s.pos1 = raw ("pos1");
+    s.dist1 = raw ("dist1");
+    s.level1 = raw ("level1");
+    s.pan1 = raw ("pan1");
+    s.pos2 = raw ("pos2");
+    s.dist2 = raw ("dist2");
+    s.level2 = raw ("level2");
+    s.pan2 = raw ("pan2");
+    s.mic2On = on ("mic2On");
+    s.micAlign = on ("micAlign");
+    s.micFlip = on ("micFlip");
+    s.studioWidth = raw ("studioWidth");
+    s.early = raw ("early");
+    s.mic1On = on ("mic1On");
+    return s;
+}
+
 void BrakmoorProcessor::setSmootherTargets (bool bypassed) noexcept
 {
     auto dbToGain = [] (float db) { return db <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (db, -100.0f); };
@@ -163,8 +190,8 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
             }
 
             // 8-10. Studio targets, direct-path copy, microphone 2's source.
-            studio.update (false);
-            const bool directLive = isLive (studio.studioOff);
+            studio.update (studioSettings(), false);
+            const bool directLive = isLive (studio.studioOff());
             if (directLive)
                 copyChannels (directCopy, mainMix, n, L);
 
@@ -221,13 +248,13 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                 convolveInPlace (roomSlot.convolution, slotOutA, n, L);
                 for (int h = 0; h < L; ++h)
                 {
-                    const float l = studio.roomLevels[(size_t) h];
+                    const float l = studio.roomLevels()[(size_t) h];
                     if (n >= 2)
                     {
                         const float a = l * slotOutA.getSample (0, h);
                         const float b = l * slotOutA.getSample (1, h);
                         const float mid = (a + b) * 0.5f;
-                        const float side = (a - b) * studio.roomWidths[(size_t) h] * 0.005f;
+                        const float side = (a - b) * studio.roomWidths()[(size_t) h] * 0.005f;
                         mainMix.addSample (0, h, mid + side);
                         mainMix.addSample (1, h, mid - side);
                     }
@@ -237,11 +264,11 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                     }
                 }
             }
-            else if (studio.sendWritten || studio.passedThrough)
+            else if (studio.sendWritten() || studio.passedThrough())
             {
                 // The room is off but a microphone plays: keep hearing what it would
                 // be sent (the block itself when the studio passed it through).
-                roomSlot.convolution.listen (studio.sendWritten ? slotOutA : mainMix, n, L);
+                roomSlot.convolution.listen (studio.sendWritten() ? slotOutA : mainMix, n, L);
             }
             else
             {
@@ -251,11 +278,11 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
             }
             roomSlot.active = room;
 
-            if (isLive (studio.studioOff))
+            if (isLive (studio.studioOff()))
             {
                 for (int i = 0; i < L; ++i)
                 {
-                    const float g = studio.studioOff.getNextValue();
+                    const float g = studio.studioOff().getNextValue();
                     for (int c = 0; c < n; ++c)
                         mainMix.addSample (c, i, g * directCopy.getSample (c, i));
                 }
@@ -285,7 +312,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
                 slots[i].convolution.forgetHistory();
                 slots[i].active = false;
             }
-            studio.update (false);
+            studio.update (studioSettings(), false);
             studio.process (mainMix, slotOutB, L, false, nullptr);
             mixB.skip (L);
             signB.skip (L);

@@ -116,7 +116,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     micRunOut[0] = micRunOut[1] = 0;
 
-    studio.prepare (parameters, newSampleRate, channels, maxBlock);
+    studio.prepare (newSampleRate, channels, maxBlock, studioSettings());
     irTiming.prepare (newSampleRate, channels, relativeOffset());
 
     setLatencySamples (slots[0].convolution.getLatency() + slots[2].convolution.getLatency());

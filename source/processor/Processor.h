@@ -134,6 +134,7 @@ private:
     void awaitImpulses() noexcept;
     void collectRetired();
     float raw (const char* id) const noexcept;
+    BrakmoorStudio::Settings studioSettings() const noexcept;
     void setSmootherTargets (bool bypassed) noexcept;
     void setParameterValuesWithoutGestures (const juce::ValueTree& state);
 
