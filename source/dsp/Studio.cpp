@@ -48,29 +48,40 @@ namespace
     inline float atLeastZero (float x) noexcept { return x > 0.0f ? x : 0.0f; }
     inline float atMostOne (float x) noexcept { return x < 1.0f ? x : 1.0f; }
 
+    // std::floor for the delay lines' few thousand samples, without the rounding-mode dance.
+    inline float floorOf (float x) noexcept
+    {
+        const auto truncated = (float) (int) x;
+        return truncated > x ? truncated - 1.0f : truncated;
+    }
+
     float levelGain (float db) noexcept
     {
         return db > levelFloorDb ? std::pow (10.0f, db / 20.0f) : 0.0f;
     }
 }
 
-// The ramped values every sample starts from.
+// The ramped values every sample starts from, and what the room and width take from them.
 struct BrakmoorStudio::SampleControls
 {
     float value[numParams];
     float midSide, pair, neckBody;
     float monoPairGain;   // a pair summed onto one channel plays each microphone at half level
+    float roomLevel;      // the room's own level from `early`
+    float roomMix;        // what the process chain mixes the room back at
+    float dryGain;        // the dry mix makes room for the room
 };
 
 // One microphone's ramped geometry and the gains derived from it, for one sample.
 struct BrakmoorStudio::MicrophoneControls
 {
-    float position, distance, level, pan;
+    float position, distance, level;
     float allpass, pairPosition;
-    float distanceTilt;   // -1 ... 1 around the reference distance
+    float distanceTilt;   // 0 at the reference distance
     float lowGain, highGain;
     float delay[2];       // samples, per band
     float weight;         // on/off (and microphone 2's polarity) times level
+    float panGain[2];     // per output channel
     float distanceGain, roomGain, allpassBlend;
 };
 
@@ -257,29 +268,47 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
     msStats[0] = msStats[1] = 0.0;
 }
 
-// Stage: the parameter ramps and the technique's matrix values.
-BrakmoorStudio::SampleControls BrakmoorStudio::nextControls() noexcept
+bool BrakmoorStudio::rampsMoving() const noexcept
+{
+    auto moving = [] (const Ramp& r) { return r.isSmoothing(); };
+    return std::any_of (std::begin (params), std::end (params), moving)
+           || moving (rig.midSide) || moving (rig.pair) || moving (rig.neckBody)
+           || std::any_of (std::begin (rig.allpass), std::end (rig.allpass), moving)
+           || std::any_of (std::begin (rig.pairPosition), std::end (rig.pairPosition), moving)
+           || std::any_of (&rig.gain[0][0], &rig.gain[0][0] + 4, moving)
+           || std::any_of (&rig.delay[0][0], &rig.delay[0][0] + 4, moving);
+}
+
+// Stage: the parameter ramps, the technique's matrix values and the room's level.
+forcedinline BrakmoorStudio::SampleControls BrakmoorStudio::nextControls() noexcept
 {
     SampleControls controls;
+    float* v = controls.value;
     for (int i = 0; i < numParams; ++i)
-        controls.value[i] = params[i].getNextValue();
+        v[i] = params[i].getNextValue();
 
     controls.midSide = rig.midSide.getNextValue();
-    controls.pair = rig.pair.getNextValue() * controls.value[pMic2On];
+    controls.pair = rig.pair.getNextValue() * v[pMic2On];
     controls.neckBody = rig.neckBody.getNextValue();
     controls.monoPairGain = 1.0f - 0.5f * controls.pair;
+
+    const float early = v[pEarly] / 100.0f;
+    controls.roomLevel = early * (1.0f + 0.35f * (1.0f - early));
+    controls.roomMix = atMostOne (v[pMic1On] + v[pMic2On]) * controls.roomLevel;
+    controls.dryGain = std::sqrt (1.0f - 0.3f * controls.roomLevel * controls.roomLevel);
     return controls;
 }
 
-// Stage: one microphone's geometry ramps, and its level, distance and blend gains.
-BrakmoorStudio::MicrophoneControls BrakmoorStudio::nextMicrophoneControls (int m, const SampleControls& controls) noexcept
+// Stage: one microphone's geometry ramps, and its level, pan, distance and blend gains.
+forcedinline BrakmoorStudio::MicrophoneControls BrakmoorStudio::nextMicrophoneControls (int m, const SampleControls& controls,
+                                                                                        bool stereo) noexcept
 {
     const float* v = controls.value;
     MicrophoneControls mic;
     mic.position = v[m == 0 ? pPos1 : pPos2];
     mic.distance = v[m == 0 ? pDist1 : pDist2];
     mic.level = v[m == 0 ? pLevel1 : pLevel2];
-    mic.pan = v[m == 0 ? pPan1 : pPan2];
+    const float pan = v[m == 0 ? pPan1 : pPan2];
 
     mic.allpass = rig.allpass[m].getNextValue();
     mic.pairPosition = rig.pairPosition[m].getNextValue();
@@ -295,6 +324,8 @@ BrakmoorStudio::MicrophoneControls BrakmoorStudio::nextMicrophoneControls (int m
     const float on = m == 0 ? v[pMic1On] : (1.0f - 2.0f * v[pMicFlip]) * v[pMic2On];
     const double nb = (double) controls.neckBody;
     mic.weight = on * mic.level;
+    mic.panGain[0] = stereo ? 1.0f - atLeastZero (pan / 100.0f) : controls.monoPairGain;
+    mic.panGain[1] = 1.0f - atLeastZero (-pan / 100.0f);
     mic.distanceGain = (float) ((1.0 + 0.52 * voicingLift[m] * nb) / (1.0 + 0.52 * (double) mic.distanceTilt));
     mic.roomGain = 1.0f + 0.34f * mic.distanceTilt;
     mic.allpassBlend = atMostOne (-8.0f * mic.allpass);
@@ -327,7 +358,7 @@ void BrakmoorStudio::designTone (int m, const SampleControls& controls, const Mi
 }
 
 // Stage: one sample of each tone filter's coefficient glide.
-void BrakmoorStudio::advanceGlides (int m) noexcept
+forcedinline void BrakmoorStudio::advanceGlides (int m) noexcept
 {
     for (int k = 0; k < 3; ++k)
     {
@@ -350,64 +381,94 @@ void BrakmoorStudio::advanceGlides (int m) noexcept
 
 // Stage: the tone filters in series, in transposed direct form II as
 // BrakmoorBiquad::process, on the gliding coefficients; each stage's output is
-// rounded to float before the next.
-float BrakmoorStudio::runToneFilters (int m, int c, float sample) noexcept
+// rounded to float before the next. Both channels run side by side (a mono
+// second channel stays silent), which the compiler keeps in one vector.
+forcedinline void BrakmoorStudio::runToneFilters (int m, float (&frame)[2]) noexcept
 {
     for (int k = 0; k < 3; ++k)
     {
         auto& f = toneFilters[m][k];
         const double* q = glides[m][k].now;
-        const double x = sample;
-        const double y = q[0] * x + f.s1[c];
-        f.s1[c] = q[1] * x - q[3] * y + f.s2[c];
-        f.s2[c] = q[2] * x - q[4] * y;
-        sample = (float) y;
+        for (int c = 0; c < 2; ++c)
+        {
+            const double x = frame[c];
+            const double y = q[0] * x + f.s1[c];
+            f.s1[c] = q[1] * x - q[3] * y + f.s2[c];
+            f.s2[c] = q[2] * x - q[4] * y;
+            frame[c] = (float) y;
+        }
     }
-    return sample;
 }
 
 // Stage: the first-order allpass that turns a pair's path difference into
 // phase, blended in by how far its coefficient is from 0.
-float BrakmoorStudio::blendAllpass (int m, int c, float sample, const MicrophoneControls& mic) noexcept
+forcedinline void BrakmoorStudio::blendAllpass (int m, float (&frame)[2], const MicrophoneControls& mic) noexcept
 {
-    auto& memory = allpassState[m][c];
-    const float y = mic.allpass * (sample - memory[1]) + memory[0];
-    memory[0] = sample;
-    memory[1] = y;
-    return sample + (y - sample) * mic.allpassBlend;
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& memory = allpassState[m][c];
+        const float s = frame[c];
+        const float y = mic.allpass * (s - memory[1]) + memory[0];
+        memory[0] = s;
+        memory[1] = y;
+        frame[c] = s + (y - s) * mic.allpassBlend;
+    }
 }
 
 // Stage: the band split, each band's delay (read with linear interpolation, a
 // delay of 0 reads the sample just written) and gain, and the distance gain.
-float BrakmoorStudio::delayAndWeighBands (int m, int c, float sample, const MicrophoneControls& mic) noexcept
+// lines holds the microphone's delay line per band and channel.
+forcedinline void BrakmoorStudio::delayAndWeighBands (int m, int channels, float (&frame)[2], const MicrophoneControls& mic,
+                                                      float* const (&lines)[2][2]) noexcept
 {
-    float& lowPass = rig.splitState[m][c];
-    lowPass = lowPass + rig.splitCoeff * (sample - lowPass);
-    const float band[2] = { lowPass, sample - lowPass };
+    float bands[2][2];   // [band][channel]
+    for (int c = 0; c < 2; ++c)
+    {
+        float& lowPass = rig.splitState[m][c];
+        lowPass = lowPass + rig.splitCoeff * (frame[c] - lowPass);
+        bands[0][c] = lowPass;
+        bands[1][c] = frame[c] - lowPass;
+    }
 
-    auto& line = delayLines[m];
-    const int length = line.getNumSamples();
+    const int length = delayLines[m].getNumSamples();
     const int write = writeIndex[m];
-    float delayed[2];
+    float delayed[2][2];
     for (int b = 0; b < 2; ++b)
     {
-        float* buffer = line.getWritePointer (b * numChannels + c);
-        buffer[write] = band[b];
-        const float whole = std::floor (mic.delay[b]);
+        for (int c = 0; c < channels; ++c)
+            lines[b][c][write] = bands[b][c];
+
+        // No delay reads the sample just written; the interpolation would add exactly nothing.
+        const float delay = mic.delay[b];
+        if (delay == 0.0f)
+        {
+            for (int c = 0; c < 2; ++c)
+                delayed[b][c] = bands[b][c];
+            continue;
+        }
+
+        // Both channels read at the same place.
+        const float whole = floorOf (delay);
+        const float fraction = delay - whole;
         const int wholeSamples = juce::jlimit (0, length - 2, (int) whole);
         int newer = write - wholeSamples;
         if (newer < 0)
             newer += length;
         const int older = (newer == 0 ? length : newer) - 1;
-        delayed[b] = buffer[newer] + (buffer[older] - buffer[newer]) * (mic.delay[b] - whole);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* line = lines[b][c];
+            delayed[b][c] = c < channels ? line[newer] + (line[older] - line[newer]) * fraction : 0.0f;
+        }
     }
 
-    return (delayed[0] * mic.lowGain + delayed[1] * mic.highGain) * mic.distanceGain;
+    for (int c = 0; c < 2; ++c)
+        frame[c] = (delayed[0][c] * mic.lowGain + delayed[1][c] * mic.highGain) * mic.distanceGain;
 }
 
 // Stage: Mid/Side leakage removal. Microphone 1 is the mid; microphone 2's
 // side is regressed against it, so what the two share stays centred.
-float BrakmoorStudio::regressSide (int m, float mono, float midSide, float& mid) noexcept
+forcedinline float BrakmoorStudio::regressSide (int m, float mono, float midSide, float& mid) noexcept
 {
     if (m == 0)
     {
@@ -449,41 +510,59 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
     float* roomLevels = roomLevelPerSample.data();
     float* roomWidths = roomWidthPerSample.data();
 
+    // Per microphone, band and channel; a mono output's second channel reads nothing.
+    float* lines[2][2][2] {};
+    for (int m = 0; m < numMics; ++m)
+        for (int b = 0; b < 2; ++b)
+            for (int c = 0; c < channels; ++c)
+                lines[m][b][c] = delayLines[m].getWritePointer (b * numChannels + c);
+
+    // With every ramp at its target, each sample would take the same controls:
+    // take them once.
+    const bool moving = rampsMoving();
+    SampleControls controls;
+    MicrophoneControls microphones[2];
+    if (! moving)
+    {
+        controls = nextControls();
+        for (int m = 0; m < numMics; ++m)
+            microphones[m] = nextMicrophoneControls (m, controls, stereo);
+    }
+
     for (int h = 0; h < numSamples; ++h)
     {
-        const auto controls = nextControls();
+        if (moving)
+            controls = nextControls();
         const float ms = controls.midSide;
-        const float* v = controls.value;
+        const float width = controls.value[pStudioWidth];
         if (ms == 0.0f)
             msStats[0] = msStats[1] = 0.0;
 
         MixSums sums;
         for (int m = 0; m < numMics; ++m)
         {
-            const auto mic = nextMicrophoneControls (m, controls);
+            auto& mic = microphones[m];
+            if (moving)
+                mic = nextMicrophoneControls (m, controls, stereo);
             if (h % designInterval == 0)
                 designTone (m, controls, mic);
             advanceGlides (m);
 
-            float o[2] = { 0.0f, 0.0f };
-            for (int c = 0; c < channels; ++c)
-            {
-                float s = runToneFilters (m, c, in[m][c][h]);
-                s = blendAllpass (m, c, s, mic);
-                o[c] = delayAndWeighBands (m, c, s, mic);
-            }
+            float o[2] = { in[m][0][h], stereo ? in[m][1][h] : 0.0f };
+            runToneFilters (m, o);
+            blendAllpass (m, o, mic);
+            delayAndWeighBands (m, channels, o, mic, lines[m]);
             if (++writeIndex[m] == delayLines[m].getNumSamples())
                 writeIndex[m] = 0;
 
             const float mono = regressSide (m, stereo ? (o[0] + o[1]) / 2.0f : o[0], ms, sums.mid);
             const float P = mono * mic.weight;
 
-            // Panning into the mix and the room send, each term blended from
-            // ordinary panning (U) to Mid/Side (S, E) by ms: microphone 1 is the
-            // mid, microphone 2 the side, and the room hears the mid only.
+            // Stage: panning into the mix and the room send, each term blended
+            // from ordinary panning (U) to Mid/Side (S, E) by ms: microphone 1 is
+            // the mid, microphone 2 the side, and the room hears the mid only.
             {
-                const float g0 = stereo ? 1.0f - atLeastZero (mic.pan / 100.0f) : controls.monoPairGain;
-                const float U = o[0] * mic.weight * g0;
+                const float U = o[0] * mic.weight * mic.panGain[0];
                 const float S = (m == 1 && ! stereo) ? 0.0f : P;
                 sums.main[0] += U + (S - U) * ms;
                 if (roomOn)
@@ -495,7 +574,7 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
 
             if (stereo)
             {
-                const float U = o[1] * mic.weight * (1.0f - atLeastZero (-mic.pan / 100.0f));
+                const float U = o[1] * mic.weight * mic.panGain[1];
                 const float S1 = m == 0 ? P : -P;
                 sums.main[1] += U + (S1 - U) * ms;
                 if (roomOn)
@@ -507,16 +586,13 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
         }
 
         // Stage: the room's level (the dry mix makes room for it) and width.
+        roomWidths[h] = width;
         if (roomOn)
         {
-            const float early = v[pEarly] / 100.0f;
-            const float roomLevel = early * (1.0f + 0.35f * (1.0f - early));
-            roomLevels[h] = atMostOne (v[pMic1On] + v[pMic2On]) * roomLevel;
-            roomWidths[h] = v[pStudioWidth];
-            const float dry = std::sqrt (1.0f - 0.3f * roomLevel * roomLevel);
+            roomLevels[h] = controls.roomMix;
             for (int c = 0; c < channels; ++c)
             {
-                sums.main[c] *= dry;
+                sums.main[c] *= controls.dryGain;
                 if (send[c] != nullptr)
                     send[c][h] = sums.room[c];
             }
@@ -524,14 +600,13 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
         else
         {
             roomLevels[h] = 0.0f;
-            roomWidths[h] = v[pStudioWidth];
         }
 
         // Stage: the output width (the room send is not widened here).
-        if (stereo && v[pStudioWidth] != 100.0f)
+        if (stereo && width != 100.0f)
         {
             const float mid = (sums.main[0] + sums.main[1]) / 2.0f;
-            const float side = (sums.main[0] - sums.main[1]) / 2.0f * v[pStudioWidth] / 100.0f;
+            const float side = (sums.main[0] - sums.main[1]) / 2.0f * width / 100.0f;
             sums.main[0] = mid + side;
             sums.main[1] = mid - side;
         }

@@ -106,12 +106,14 @@ private:
     void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
                      juce::AudioBuffer<float>* roomSend) noexcept;
 
+    bool rampsMoving() const noexcept;
     SampleControls nextControls() noexcept;
-    MicrophoneControls nextMicrophoneControls (int mic, const SampleControls& controls) noexcept;
+    MicrophoneControls nextMicrophoneControls (int mic, const SampleControls& controls, bool stereo) noexcept;
     void designTone (int mic, const SampleControls& controls, const MicrophoneControls& micControls) noexcept;
     void advanceGlides (int mic) noexcept;
-    float runToneFilters (int mic, int channel, float sample) noexcept;
-    float blendAllpass (int mic, int channel, float sample, const MicrophoneControls& micControls) noexcept;
-    float delayAndWeighBands (int mic, int channel, float sample, const MicrophoneControls& micControls) noexcept;
+    void runToneFilters (int mic, float (&frame)[2]) noexcept;
+    void blendAllpass (int mic, float (&frame)[2], const MicrophoneControls& micControls) noexcept;
+    void delayAndWeighBands (int mic, int channels, float (&frame)[2], const MicrophoneControls& micControls,
+                             float* const (&lines)[2][2]) noexcept;
     float regressSide (int mic, float mono, float midSide, float& mid) noexcept;
 };
