@@ -61,7 +61,43 @@ namespace
     }
 }
 
-// The ramped values every sample starts from, and what the room and width take from them.
+// Every ramp's value for one sample.
+struct BrakmoorStudio::RampValues
+{
+    float param[numParams];
+    float midSide, pair, neckBody;
+    float allpass[2], pairPosition[2];
+    float gain[2][2], delay[2][2];   // [microphone][band]
+};
+
+// The ramps still on their way this block, each with where its values go; the
+// others hold their target, which is what they would give every sample.
+struct BrakmoorStudio::MovingRamps
+{
+    struct Entry
+    {
+        Ramp* ramp;
+        float* value;
+    };
+    Entry entries[numParams + 3 + 2 * 6];
+    int size = 0;
+
+    void take (Ramp& ramp, float& value) noexcept
+    {
+        if (ramp.isSmoothing())
+            entries[size++] = { &ramp, &value };
+        else
+            value = ramp.getTargetValue();
+    }
+
+    void advance() const noexcept
+    {
+        for (int i = 0; i < size; ++i)
+            *entries[i].value = entries[i].ramp->getNextValue();
+    }
+};
+
+// The controls every sample starts from, and what the room and width take from them.
 struct BrakmoorStudio::SampleControls
 {
     float value[numParams];
@@ -268,28 +304,37 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
     msStats[0] = msStats[1] = 0.0;
 }
 
-bool BrakmoorStudio::rampsMoving() const noexcept
+// Stage: the parameter ramps. Only the microphones that run advance their geometry.
+void BrakmoorStudio::takeRamps (MovingRamps& moving, RampValues& values, int numMics) noexcept
 {
-    auto moving = [] (const Ramp& r) { return r.isSmoothing(); };
-    return std::any_of (std::begin (params), std::end (params), moving)
-           || moving (rig.midSide) || moving (rig.pair) || moving (rig.neckBody)
-           || std::any_of (std::begin (rig.allpass), std::end (rig.allpass), moving)
-           || std::any_of (std::begin (rig.pairPosition), std::end (rig.pairPosition), moving)
-           || std::any_of (&rig.gain[0][0], &rig.gain[0][0] + 4, moving)
-           || std::any_of (&rig.delay[0][0], &rig.delay[0][0] + 4, moving);
+    for (int i = 0; i < numParams; ++i)
+        moving.take (params[i], values.param[i]);
+    moving.take (rig.midSide, values.midSide);
+    moving.take (rig.pair, values.pair);
+    moving.take (rig.neckBody, values.neckBody);
+    for (int m = 0; m < numMics; ++m)
+    {
+        moving.take (rig.allpass[m], values.allpass[m]);
+        moving.take (rig.pairPosition[m], values.pairPosition[m]);
+        for (int b = 0; b < 2; ++b)
+        {
+            moving.take (rig.gain[m][b], values.gain[m][b]);
+            moving.take (rig.delay[m][b], values.delay[m][b]);
+        }
+    }
 }
 
-// Stage: the parameter ramps, the technique's matrix values and the room's level.
-forcedinline BrakmoorStudio::SampleControls BrakmoorStudio::nextControls() noexcept
+// Stage: the technique's matrix values and the room's level.
+forcedinline BrakmoorStudio::SampleControls BrakmoorStudio::controlsFrom (const RampValues& ramps) noexcept
 {
     SampleControls controls;
     float* v = controls.value;
     for (int i = 0; i < numParams; ++i)
-        v[i] = params[i].getNextValue();
+        v[i] = ramps.param[i];
 
-    controls.midSide = rig.midSide.getNextValue();
-    controls.pair = rig.pair.getNextValue() * v[pMic2On];
-    controls.neckBody = rig.neckBody.getNextValue();
+    controls.midSide = ramps.midSide;
+    controls.pair = ramps.pair * v[pMic2On];
+    controls.neckBody = ramps.neckBody;
     controls.monoPairGain = 1.0f - 0.5f * controls.pair;
 
     const float early = v[pEarly] / 100.0f;
@@ -300,8 +345,9 @@ forcedinline BrakmoorStudio::SampleControls BrakmoorStudio::nextControls() noexc
 }
 
 // Stage: one microphone's geometry ramps, and its level, pan, distance and blend gains.
-forcedinline BrakmoorStudio::MicrophoneControls BrakmoorStudio::nextMicrophoneControls (int m, const SampleControls& controls,
-                                                                                        bool stereo) noexcept
+forcedinline BrakmoorStudio::MicrophoneControls BrakmoorStudio::microphoneFrom (int m, const RampValues& ramps,
+                                                                                const SampleControls& controls,
+                                                                                bool stereo) noexcept
 {
     const float* v = controls.value;
     MicrophoneControls mic;
@@ -310,16 +356,16 @@ forcedinline BrakmoorStudio::MicrophoneControls BrakmoorStudio::nextMicrophoneCo
     mic.level = v[m == 0 ? pLevel1 : pLevel2];
     const float pan = v[m == 0 ? pPan1 : pPan2];
 
-    mic.allpass = rig.allpass[m].getNextValue();
-    mic.pairPosition = rig.pairPosition[m].getNextValue();
+    mic.allpass = ramps.allpass[m];
+    mic.pairPosition = ramps.pairPosition[m];
     mic.distanceTilt = (mic.distance - referenceDistance)
                        / (mic.distance < referenceDistance ? nearTiltSpan : farTiltSpan);
 
-    mic.lowGain = rig.gain[m][0].getNextValue();
-    mic.highGain = rig.gain[m][1].getNextValue();
+    mic.lowGain = ramps.gain[m][0];
+    mic.highGain = ramps.gain[m][1];
     // Every delay fades out with microphone 2, so a single microphone is never delayed.
-    mic.delay[0] = rig.delay[m][0].getNextValue() * v[pMic2On];
-    mic.delay[1] = rig.delay[m][1].getNextValue() * v[pMic2On];
+    mic.delay[0] = ramps.delay[m][0] * v[pMic2On];
+    mic.delay[1] = ramps.delay[m][1] * v[pMic2On];
 
     const float on = m == 0 ? v[pMic1On] : (1.0f - 2.0f * v[pMicFlip]) * v[pMic2On];
     const double nb = (double) controls.neckBody;
@@ -518,21 +564,27 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
                 lines[m][b][c] = delayLines[m].getWritePointer (b * numChannels + c);
 
     // With every ramp at its target, each sample would take the same controls:
-    // take them once.
-    const bool moving = rampsMoving();
+    // they are worked out once.
+    RampValues ramps;
+    MovingRamps movingRamps;
+    takeRamps (movingRamps, ramps, numMics);
+    const bool moving = movingRamps.size > 0;
     SampleControls controls;
     MicrophoneControls microphones[2];
     if (! moving)
     {
-        controls = nextControls();
+        controls = controlsFrom (ramps);
         for (int m = 0; m < numMics; ++m)
-            microphones[m] = nextMicrophoneControls (m, controls, stereo);
+            microphones[m] = microphoneFrom (m, ramps, controls, stereo);
     }
 
     for (int h = 0; h < numSamples; ++h)
     {
         if (moving)
-            controls = nextControls();
+        {
+            movingRamps.advance();
+            controls = controlsFrom (ramps);
+        }
         const float ms = controls.midSide;
         const float width = controls.value[pStudioWidth];
         if (ms == 0.0f)
@@ -543,7 +595,7 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
         {
             auto& mic = microphones[m];
             if (moving)
-                mic = nextMicrophoneControls (m, controls, stereo);
+                mic = microphoneFrom (m, ramps, controls, stereo);
             if (h % designInterval == 0)
                 designTone (m, controls, mic);
             advanceGlides (m);

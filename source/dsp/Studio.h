@@ -77,6 +77,8 @@ private:
         }
     };
 
+    struct RampValues;
+    struct MovingRamps;
     struct SampleControls;
     struct MicrophoneControls;
     struct MixSums;
@@ -106,9 +108,10 @@ private:
     void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
                      juce::AudioBuffer<float>* roomSend) noexcept;
 
-    bool rampsMoving() const noexcept;
-    SampleControls nextControls() noexcept;
-    MicrophoneControls nextMicrophoneControls (int mic, const SampleControls& controls, bool stereo) noexcept;
+    void takeRamps (MovingRamps& moving, RampValues& values, int numMics) noexcept;
+    SampleControls controlsFrom (const RampValues& ramps) noexcept;
+    MicrophoneControls microphoneFrom (int mic, const RampValues& ramps, const SampleControls& controls,
+                                       bool stereo) noexcept;
     void designTone (int mic, const SampleControls& controls, const MicrophoneControls& micControls) noexcept;
     void advanceGlides (int mic) noexcept;
     void runToneFilters (int mic, float (&frame)[2]) noexcept;
