@@ -24,6 +24,9 @@ struct BrakmoorStudioProbe
     const float (&allpassState (int mic) const)[2][2] { return studio.allpassState[mic]; }
     int writeIndex (int mic) const { return studio.writeIndex[mic]; }
     const float (&splitState (int mic) const)[2] { return studio.rig.splitState[mic]; }
+    // The coefficients tone filter k plays now (b0, b1, b2, a1, a2) and the samples its glide has left.
+    const double (&toneCoefficients (int mic, int k) const)[5] { return studio.glides[mic][k].now; }
+    int glideLeft (int mic, int k) const { return studio.glides[mic][k].left; }
 };
 
 namespace
@@ -592,6 +595,43 @@ TEST_F (StudioTest, ChangesOnASustainedToneLeaveNoBurst)
                     << "channel " << ch << ": the pass-through did not resume exactly";
             else
                 EXPECT_LT (apart, 1e-6 * peak) << "channel " << ch << ": the settled sound differs";
+        }
+    }
+}
+
+// Blocks that end inside a coefficient glide (100 samples: the last design of
+// each block is 12 samples from its end) must not leave a filter stuck between
+// two designs once the microphone stops: a settled placement is played with
+// exactly the design for it, however the redesigns were spared.
+TEST_F (StudioTest, ToneSettlesOnTheDesignOfWhereTheMicrophoneStops)
+{
+    struct Case { float pos, dist; };
+    const Case cases[] = { { 40.0f, 60.0f }, { -70.0f, 12.0f }, { 0.0f, 35.0f }, { -20.0f, 80.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pos);
+        prepare ({ { "level1", -6.0f }, { "pos1", -20.0f }, { "dist1", 45.0f } });
+        const auto x = noise (2, 9600, 12);
+        render (x, silence (2, 9600), 100, [&] (int start)
+        {
+            if (start == 1000)
+                set ({ { "pos1", c.pos }, { "dist1", c.dist } });
+        });
+
+        const double along = (double) c.pos / 100.0;
+        const double tilt = (double) ((c.dist - 35.0f) / (c.dist < 35.0f ? 65.0f : 35.0f));
+        BrakmoorBiquad want[3];
+        want[0].design (BrakmoorBiquad::lowShelf, fs, 200.0, 0.70710678, 5.5 * -tilt - 4.0 * std::abs (along) - 1.5 * along);
+        want[1].design (BrakmoorBiquad::peaking, fs, 410.0, 0.88, -5.0 * along - 2.5 * std::abs (along));
+        want[2].design (BrakmoorBiquad::highShelf, fs, 2800.0, 0.70710678, 5.0 * -tilt + 3.2 * along + 3.8 * std::abs (along));
+
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (probe.glideLeft (0, k), 0) << "filter " << k;
+            const double designed[5] = { want[k].b0, want[k].b1, want[k].b2, want[k].a1, want[k].a2 };
+            for (int i = 0; i < 5; ++i)
+                EXPECT_DOUBLE_EQ (probe.toneCoefficients (0, k)[i], designed[i]) << "filter " << k << " coefficient " << i;
         }
     }
 }
