@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -427,23 +428,34 @@ forcedinline void BrakmoorStudio::advanceGlides (int m) noexcept
 
 // Stage: the tone filters in series, in transposed direct form II as
 // BrakmoorBiquad::process, on the gliding coefficients; each stage's output is
-// rounded to float before the next. Both channels run side by side (a mono
-// second channel stays silent), which the compiler keeps in one vector.
+// rounded to float before the next. Both channels run side by side in one
+// two-lane vector, each lane with the same operations in the same order as the
+// scalar form (a mono second channel stays silent).
 forcedinline void BrakmoorStudio::runToneFilters (int m, float (&frame)[2]) noexcept
 {
+    using Lanes = double __attribute__ ((vector_size (2 * sizeof (double))));
+    using FloatLanes = float __attribute__ ((vector_size (2 * sizeof (float))));
+
+    Lanes x = { (double) frame[0], (double) frame[1] };
     for (int k = 0; k < 3; ++k)
     {
         auto& f = toneFilters[m][k];
         const double* q = glides[m][k].now;
-        for (int c = 0; c < 2; ++c)
-        {
-            const double x = frame[c];
-            const double y = q[0] * x + f.s1[c];
-            f.s1[c] = q[1] * x - q[3] * y + f.s2[c];
-            f.s2[c] = q[2] * x - q[4] * y;
-            frame[c] = (float) y;
-        }
+        Lanes s1, s2;
+        std::memcpy (&s1, f.s1, sizeof (s1));
+        std::memcpy (&s2, f.s2, sizeof (s2));
+
+        const Lanes y = q[0] * x + s1;
+        s1 = q[1] * x - q[3] * y + s2;
+        s2 = q[2] * x - q[4] * y;
+
+        std::memcpy (f.s1, &s1, sizeof (s1));
+        std::memcpy (f.s2, &s2, sizeof (s2));
+        // Rounded as whole vectors: GCC 12 folds lane-by-lane double-float-double casts away.
+        x = __builtin_convertvector (__builtin_convertvector (y, FloatLanes), Lanes);
     }
+    frame[0] = (float) x[0];
+    frame[1] = (float) x[1];
 }
 
 // Stage: the first-order allpass that turns a pair's path difference into
