@@ -16,7 +16,9 @@ namespace
     constexpr float nearTiltSpan = 65.0f, farTiltSpan = 35.0f;
     // The shelves and the peak keep clear of Nyquist at low sample rates.
     constexpr double designFrequencyCap = 0.45;
+    // Where placement changes an acoustic guitar's tone: body weight, box and presence.
     constexpr double lowShelfHz = 200.0, peakHz = 410.0, highShelfHz = 2800.0;
+    // Shelves without overshoot, and a peak about an octave and a half wide.
     constexpr double shelfQ = 0.70710678, peakQ = 0.88;
     // The band split between the guitar's low (body) and high (top) radiating points.
     constexpr double bandSplitHz = 1050.0;
@@ -49,7 +51,7 @@ namespace
     inline float atLeastZero (float x) noexcept { return x > 0.0f ? x : 0.0f; }
     inline float atMostOne (float x) noexcept { return x < 1.0f ? x : 1.0f; }
 
-    // std::floor for the delay lines' few thousand samples, without the rounding-mode dance.
+    // std::floor for delays of a few thousand samples at most, in a few instructions.
     inline float floorOf (float x) noexcept
     {
         const auto truncated = (float) (int) x;
@@ -224,13 +226,29 @@ void BrakmoorStudio::update (const Settings& settings, bool force) noexcept
     const bool aligned = ! both || settings.micAlign;
     manualTechnique = settings.technique == StereoRig::Technique::manual;
 
-    rig.update (settings.technique, settings.mic, settings.mic2, settings.pos1, settings.pos2,
-                settings.dist1, settings.dist2, both, aligned, force);
+    // The same placement gives the rig the targets it already has: its geometry is not worked out again.
+    const RigInputs placement { settings.technique, settings.mic, settings.mic2, settings.pos1, settings.pos2,
+                                settings.dist1, settings.dist2, both, aligned };
+    if (force || ! (placement == rigInputs))
+    {
+        rig.update (placement.technique, placement.mic, placement.mic2, placement.pos1, placement.pos2,
+                    placement.dist1, placement.dist2, placement.both, placement.aligned, force);
+        rigInputs = placement;
+    }
+
+    // A level that stays keeps its gain, without a pow per block.
+    const float levelsDb[2] = { settings.level1, settings.level2 };
+    for (int m = 0; m < 2; ++m)
+    {
+        if (force || levelsDb[m] != levelDb[m])
+            levelGains[m] = levelGain (levelsDb[m]);
+        levelDb[m] = levelsDb[m];
+    }
 
     auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
     const float values[numParams] = {
-        settings.pos1, settings.dist1, levelGain (settings.level1), settings.pan1,
-        settings.pos2, settings.dist2, levelGain (settings.level2), settings.pan2,
+        settings.pos1, settings.dist1, levelGains[0], settings.pan1,
+        settings.pos2, settings.dist2, levelGains[1], settings.pan2,
         flag (settings.mic2On), flag (settings.micAlign), flag (settings.micFlip),
         settings.studioWidth, settings.early, flag (settings.mic1On)
     };

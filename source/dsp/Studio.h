@@ -77,6 +77,22 @@ private:
         }
     };
 
+    // What the rig's geometry was last worked out from.
+    struct RigInputs
+    {
+        StereoRig::Technique technique;
+        StereoRig::Microphone mic, mic2;
+        float pos1, pos2, dist1, dist2;
+        bool both, aligned;
+
+        bool operator== (const RigInputs& other) const noexcept
+        {
+            return technique == other.technique && mic == other.mic && mic2 == other.mic2 && pos1 == other.pos1
+                   && pos2 == other.pos2 && dist1 == other.dist1 && dist2 == other.dist2 && both == other.both
+                   && aligned == other.aligned;
+        }
+    };
+
     struct RampValues;
     struct MovingRamps;
     struct SampleControls;
@@ -84,6 +100,8 @@ private:
     struct MixSums;
 
     StereoRig::Field rig;
+    RigInputs rigInputs {};
+    float levelDb[2] {}, levelGains[2] {};
     Ramp directGain;
     BrakmoorBiquad toneFilters[2][3];
     juce::AudioBuffer<float> delayLines[2];
