@@ -635,3 +635,52 @@ TEST_F (StudioTest, ToneSettlesOnTheDesignOfWhereTheMicrophoneStops)
         }
     }
 }
+
+// Changes that reach only the rig's geometry (alignment, models, a placement,
+// the technique) take effect while playing: once the ramps and filters settle,
+// the studio plays what one prepared at the new setting plays.
+TEST_F (StudioTest, RigChangesWhilePlayingReachWhatAFreshStudioPlays)
+{
+    struct Case
+    {
+        const char* name;
+        Settings from, to;
+    };
+    const Settings pair { { "mic2On", 1.0f }, { "pos2", 30.0f }, { "dist2", 50.0f }, { "level1", -3.0f }, { "pan1", -50.0f },
+                          { "pan2", 50.0f } };
+    const Case cases[] = {
+        { "alignment off", { { "micAlign", 1.0f } }, { { "micAlign", 0.0f } } },
+        { "alignment on", { { "micAlign", 0.0f } }, { { "micAlign", 1.0f } } },
+        { "a model drops the voicing", { { "technique", 5.0f }, { "mic", 1.0f }, { "mic2", 5.0f } }, { { "mic2", 4.0f } } },
+        { "microphone 2 moves", { { "technique", 3.0f } }, { { "pos2", -30.0f }, { "dist2", 70.0f } } },
+        { "to the spaced pair", { { "mic", 2.0f }, { "mic2", 2.0f } }, { { "technique", 2.0f } } },
+    };
+
+    constexpr int switchAt = 16 * 256, length = switchAt + 48 * 256;
+    const auto x1 = noise (2, length, 13), x2 = noise (2, length, 14);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        current = {};
+        set (pair);
+        prepare (c.from);
+        const auto changed = render (x1, x2, 256, [&] (int start) { if (start == switchAt) set (c.to); });
+
+        current = {};
+        set (pair);
+        set (c.from);
+        prepare (c.to);
+        const auto fresh = render (x1, x2);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (rms (changed.out[ch], (size_t) switchAt, (size_t) length), 0.05);
+            double before = 0.0;
+            for (size_t i = 0; i < (size_t) switchAt; ++i)
+                before = std::max (before, (double) std::abs (changed.out[ch][i] - fresh.out[ch][i]));
+            EXPECT_GT (before, 1e-3) << "the change changes nothing";
+            expectNear (changed.out[ch], fresh.out[ch], 1e-5, "settled", (size_t) (switchAt + 9600));
+        }
+    }
+}
