@@ -1,8 +1,7 @@
 // Cost of one 256-sample stereo block through the studio (microphone mix and
 // room send), against a reference of the same run: one biquad section over the
-// same block. Under callgrind (toggle-collect on BrakmoorStudio::update and
-// ::process) the
-// same runs give instructions per sample.
+// same block. Under callgrind, collecting in BrakmoorStudio::update and
+// BrakmoorStudio::process only, the same runs give instructions per sample.
 
 #include "dsp/Biquad.h"
 #include "dsp/Studio.h"
