@@ -164,7 +164,6 @@ TEST (ParameterTable, BlockSettingsCarryEachParameterTheyRead)
     EXPECT_EQ ((int) studio.technique, (int) treeValue (host, "technique"));
     EXPECT_EQ ((int) studio.mic, (int) treeValue (host, "mic"));
     EXPECT_EQ ((int) studio.mic2, (int) treeValue (host, "mic2"));
-    EXPECT_EQ (studio.space, (int) treeValue (host, "space"));
 
     using Ef = BrakmoorEffects::Settings;
     const auto effects = table.effectSettings();

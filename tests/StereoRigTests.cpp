@@ -138,6 +138,17 @@ namespace
         }
     }
 
+    using StereoRig::Microphone;
+    using StereoRig::Technique;
+
+    // The tables above number techniques and models as the parameters' choices do.
+    void update (StereoRig::Field& f, int t, int m1, int m2, double pos1, double pos2, double dist1, double dist2,
+                 bool both, bool aligned, bool force)
+    {
+        f.update ((Technique) t, (Microphone) m1, (Microphone) m2, (float) pos1, (float) pos2, (float) dist1,
+                  (float) dist2, both, aligned, force);
+    }
+
     StereoRig::Field preparedField()
     {
         StereoRig::Field f;
@@ -229,7 +240,7 @@ TEST (StereoRig, EveryTechniqueWithBothMicrophonesFollowsTheGeometry)
     {
         const Row& r = rows[t];
         auto f = preparedField();
-        f.update (t, r.mic1, r.mic2, (float) r.pos1, (float) r.pos2, (float) r.dist1, (float) r.dist2, true, r.align, true);
+        update (f, t, r.mic1, r.mic2, r.pos1, r.pos2, r.dist1, r.dist2, true, r.align, true);
         expectTargets (f, expectedFor (t, r.mic1, r.mic2, r.pos1, r.pos2, r.dist1, r.dist2, true, r.align), r.name);
 
         // Forced: everything is already there.
@@ -264,14 +275,14 @@ TEST (StereoRig, TechniqueEdgeCases)
     for (const auto& c : cases)
     {
         auto f = preparedField();
-        f.update (c.t, c.m1, c.m2, (float) c.pos1, (float) c.pos2, (float) c.dist1, (float) c.dist2, c.both, c.aligned, true);
+        update (f, c.t, c.m1, c.m2, c.pos1, c.pos2, c.dist1, c.dist2, c.both, c.aligned, true);
         expectTargets (f, expectedFor (c.t, c.m1, c.m2, c.pos1, c.pos2, c.dist1, c.dist2, c.both, c.aligned), c.what);
     }
 
     // The spelled-out numbers behind the headline cases.
     {
         auto f = preparedField();
-        f.update (0, 0, 0, 0, 0, 35, 50, true, false, true);
+        f.update (Technique::manual, Microphone::originalIR, Microphone::originalIR, 0, 0, 35, 50, true, false, true);
         const float samples = (float) (15.0 / 34300.0 * fs); // ~0.437 ms
         EXPECT_NEAR (samples / fs * 1000.0, 0.437, 0.001);
         EXPECT_NEAR (f.delay[1][0].getTargetValue(), samples, 1e-3);
@@ -285,7 +296,7 @@ TEST (StereoRig, TechniqueEdgeCases)
         // Mid/Side: the ribbon turned sideways hears the low source (towards the
         // bridge) on its front lobe and the high source on its inverted rear lobe.
         auto f = preparedField();
-        f.update (4, 1, 3, 0, 0, 38, 38, true, true, true);
+        f.update (Technique::midSide, Microphone::u87, Microphone::r121, 0, 0, 38, 38, true, true, true);
         EXPECT_EQ (f.midSide.getTargetValue(), 1.0f);
         EXPECT_EQ (f.pair.getTargetValue(), 0.0f);
         EXPECT_GT (f.gain[1][0].getTargetValue(), 0.0f);
@@ -294,7 +305,7 @@ TEST (StereoRig, TechniqueEdgeCases)
     {
         // X/Y: matched capsules are pulled to within 0.045 of their mean.
         auto f = preparedField();
-        f.update (1, 5, 5, 0, 0, 35, 35, true, true, true);
+        f.update (Technique::xy, Microphone::km184, Microphone::km184, 0, 0, 35, 35, true, true, true);
         for (int b = 0; b < 2; ++b)
             EXPECT_LE (std::abs (f.gain[0][b].getTargetValue() - f.gain[1][b].getTargetValue()), 0.09f + 1e-6f);
         EXPECT_EQ (f.delay[0][0].getTargetValue() + f.delay[1][0].getTargetValue(), 0.0f);
@@ -302,7 +313,7 @@ TEST (StereoRig, TechniqueEdgeCases)
     {
         // A/B unaligned: the nearer microphone gets a small, the farther a larger negative coefficient.
         auto f = preparedField();
-        f.update (2, 2, 2, -40, 40, 55, 55, true, false, true);
+        f.update (Technique::ab, Microphone::c414, Microphone::c414, -40, 40, 55, 55, true, false, true);
         EXPECT_LT (f.allpass[0].getTargetValue(), 0.0f);
         EXPECT_LT (f.allpass[1].getTargetValue(), f.allpass[0].getTargetValue());
         for (int k = 0; k < 2; ++k)
@@ -314,11 +325,11 @@ TEST (StereoRig, TechniqueEdgeCases)
 TEST (StereoRig, TargetsRampOverFortyMilliseconds)
 {
     auto f = preparedField();
-    f.update (5, 1, 5, -24, 72, 40, 28, true, true, true);
+    f.update (Technique::neckBody, Microphone::u87, Microphone::km184, -24, 72, 40, 28, true, true, true);
     const float voicedGain = f.gain[0][0].getCurrentValue();
 
     // Changing a model drops the voicing: the targets move, the values ramp.
-    f.update (5, 1, 4, -24, 72, 40, 28, true, true, false);
+    f.update (Technique::neckBody, Microphone::u87, Microphone::sm57, -24, 72, 40, 28, true, true, false);
     EXPECT_EQ (f.neckBody.getTargetValue(), 0.0f);
     EXPECT_EQ (f.neckBody.getCurrentValue(), 1.0f);
     EXPECT_EQ (f.gain[0][0].getCurrentValue(), voicedGain);

@@ -1,7 +1,6 @@
 #include "dsp/Studio.h"
 #include "support/AllocationGuard.h"
 #include "support/Measurements.h"
-#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,23 @@
 #include <initializer_list>
 #include <utility>
 #include <vector>
+
+// Read access to the studio's memories, for the tests that check what is cleared when.
+struct BrakmoorStudioProbe
+{
+    const BrakmoorStudio& studio;
+
+    bool wasActive() const { return studio.wasActive; }
+    bool hadTwoMics() const { return studio.hadTwoMics; }
+    const juce::AudioBuffer<float>& delayLine (int mic) const { return studio.delayLines[mic]; }
+    const BrakmoorBiquad (&toneFilters (int mic) const)[3] { return studio.toneFilters[mic]; }
+    const float (&allpassState (int mic) const)[2][2] { return studio.allpassState[mic]; }
+    int writeIndex (int mic) const { return studio.writeIndex[mic]; }
+    const float (&splitState (int mic) const)[2] { return studio.rig.splitState[mic]; }
+    // The coefficients tone filter k plays now (b0, b1, b2, a1, a2) and the samples its glide has left.
+    const double (&toneCoefficients (int mic, int k) const)[5] { return studio.glides[mic][k].now; }
+    int glideLeft (int mic, int k) const { return studio.glides[mic][k].left; }
+};
 
 namespace
 {
@@ -67,17 +83,47 @@ namespace
 
     using Settings = std::initializer_list<std::pair<const char*, float>>;
 
+    // Writes a value in the parameter's own units into the setting of the same name.
+    void assign (BrakmoorStudio::Settings& s, const char* id, float value)
+    {
+        using S = BrakmoorStudio::Settings;
+        const std::pair<const char*, float S::*> amounts[] = {
+            { "pos1", &S::pos1 }, { "dist1", &S::dist1 }, { "level1", &S::level1 }, { "pan1", &S::pan1 },
+            { "pos2", &S::pos2 }, { "dist2", &S::dist2 }, { "level2", &S::level2 }, { "pan2", &S::pan2 },
+            { "studioWidth", &S::studioWidth }, { "early", &S::early },
+        };
+        const std::pair<const char*, bool S::*> switches[] = {
+            { "mic1On", &S::mic1On }, { "mic2On", &S::mic2On }, { "micAlign", &S::micAlign }, { "micFlip", &S::micFlip },
+        };
+        const juce::String name (id);
+        for (const auto& [field, member] : amounts)
+            if (name == field)
+                return void (s.*member = value);
+        for (const auto& [field, member] : switches)
+            if (name == field)
+                return void (s.*member = value > 0.5f);
+        if (name == "technique")
+            s.technique = (StereoRig::Technique) (int) value;
+        else if (name == "mic")
+            s.mic = (StereoRig::Microphone) (int) value;
+        else if (name == "mic2")
+            s.mic2 = (StereoRig::Microphone) (int) value;
+        else
+            ADD_FAILURE() << "no studio setting " << id;
+    }
+
     class StudioTest : public ::testing::Test
     {
     protected:
-        corvantis::test::ParameterHost host;
+        BrakmoorStudio::Settings current;
         BrakmoorStudio studio;
+        const BrakmoorStudioProbe probe { studio };
         int channels = 2;
 
         void set (Settings settings)
         {
             for (const auto& [id, value] : settings)
-                host.set (id, value);
+                assign (current, id, value);
         }
 
         // Sets the parameters and prepares afresh: all ramps at their values, memories clear.
@@ -85,7 +131,7 @@ namespace
         {
             set (settings);
             channels = numChannels;
-            studio.prepare (host.tree, fs, channels, maxBlock);
+            studio.prepare (fs, channels, maxBlock, current);
         }
 
         // Runs the studio block by block as the process chain does, with the room send in use.
@@ -109,7 +155,7 @@ namespace
                     beforeBlock (start);
 
                 juce::ScopedNoDenormals noDenormals;
-                studio.update (false);
+                studio.update (current, false);
                 EXPECT_NO_ALLOCATION (studio.process (mic1, mic2, n, true, &room));
 
                 for (int c = 0; c < channels; ++c)
@@ -117,25 +163,25 @@ namespace
                     std::memcpy (r.out[(size_t) c].data() + start, mic1.getReadPointer (c), sizeof (float) * (size_t) n);
                     std::memcpy (r.room[(size_t) c].data() + start, room.getReadPointer (c), sizeof (float) * (size_t) n);
                 }
-                r.roomLevels.insert (r.roomLevels.end(), studio.roomLevels.begin(), studio.roomLevels.begin() + n);
-                r.roomWidths.insert (r.roomWidths.end(), studio.roomWidths.begin(), studio.roomWidths.begin() + n);
+                r.roomLevels.insert (r.roomLevels.end(), studio.roomLevels().begin(), studio.roomLevels().begin() + n);
+                r.roomWidths.insert (r.roomWidths.end(), studio.roomWidths().begin(), studio.roomWidths().begin() + n);
             }
             return r;
         }
 
         bool microphoneTwoIsClear() const
         {
-            const auto& line = studio.delayLines[1];
+            const auto& line = probe.delayLine (1);
             for (int c = 0; c < line.getNumChannels(); ++c)
                 if (line.getMagnitude (c, 0, line.getNumSamples()) != 0.0f)
                     return false;
-            for (const auto& f : studio.toneFilters[1])
+            for (const auto& f : probe.toneFilters (1))
                 if (f.s1[0] != 0.0 || f.s1[1] != 0.0 || f.s2[0] != 0.0 || f.s2[1] != 0.0)
                     return false;
-            for (const auto& ch : studio.allpassState[1])
+            for (const auto& ch : probe.allpassState (1))
                 if (ch[0] != 0.0f || ch[1] != 0.0f)
                     return false;
-            return studio.writeIndex[1] == 0 && studio.rig.splitState[1][0] == 0.0f && studio.rig.splitState[1][1] == 0.0f;
+            return probe.writeIndex (1) == 0 && probe.splitState (1)[0] == 0.0f && probe.splitState (1)[1] == 0.0f;
         }
     };
 
@@ -164,7 +210,7 @@ TEST_F (StudioTest, DefaultSingleMicrophoneIsBitExactPassThrough)
             EXPECT_EQ (std::memcmp (r.out[(size_t) c].data(), in[(size_t) c].data(), sizeof (float) * in[0].size()), 0);
             EXPECT_EQ (rms (r.room[(size_t) c], 0, 4096), 0.0); // no room send written
         }
-        EXPECT_FALSE (studio.wasActive);
+        EXPECT_FALSE (probe.wasActive());
     }
 }
 
@@ -409,11 +455,11 @@ TEST_F (StudioTest, SwitchingMicrophoneTwoOffFadesThenClearsIt)
     const auto r = render (x1, x2, 128, [&] (int start)
     {
         if (start == switchAt)
-            host.set ("mic2On", 0.0f);
+            assign (current, "mic2On", 0.0f);
         if (start == switchAt + 1024)
-            ranDuringFade = studio.hadTwoMics && ! microphoneTwoIsClear();
+            ranDuringFade = probe.hadTwoMics() && ! microphoneTwoIsClear();
         if (start == switchAt + 2048) // one block after the 1920-sample ramp ended
-            clearAfterFade = ! studio.hadTwoMics && microphoneTwoIsClear();
+            clearAfterFade = ! probe.hadTwoMics() && microphoneTwoIsClear();
     });
 
     EXPECT_TRUE (ranDuringFade);
@@ -451,18 +497,19 @@ TEST_F (StudioTest, InactiveBlocksWriteNothingAndRestartFromClearMemories)
 
     // Keep running, then go idle: nothing is written, the memories are dropped.
     render (noise (2, 1024, 11), silence (2, 1024));
-    EXPECT_TRUE (studio.wasActive);
+    EXPECT_TRUE (probe.wasActive());
     juce::AudioBuffer<float> mic1 (2, maxBlock), mic2 (2, maxBlock), room (2, maxBlock);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < maxBlock; ++i)
             mic1.setSample (c, i, 0.25f);
-    studio.update (false);
+    studio.update (current, false);
     EXPECT_NO_ALLOCATION (studio.process (mic1, mic2, maxBlock, false, &room));
-    EXPECT_FALSE (studio.wasActive);
+    EXPECT_FALSE (probe.wasActive());
     EXPECT_EQ (mic1.getMagnitude (0, maxBlock), 0.25f);
     EXPECT_EQ (mic1.getMagnitude (1, 0, maxBlock), 0.25f);
-    EXPECT_EQ (studio.delayLines[0].getMagnitude (0, 0, studio.delayLines[0].getNumSamples()), 0.0f);
-    EXPECT_EQ (studio.toneFilters[0][0].s1[0], 0.0);
+    const auto& line = probe.delayLine (0);
+    EXPECT_EQ (line.getMagnitude (0, 0, line.getNumSamples()), 0.0f);
+    EXPECT_EQ (probe.toneFilters (0)[0].s1[0], 0.0);
 
     // Coming back behaves exactly like a freshly prepared studio.
     const auto again = render (x, silence (2, 1024));
@@ -470,12 +517,12 @@ TEST_F (StudioTest, InactiveBlocksWriteNothingAndRestartFromClearMemories)
 
     // Both microphones off: the direct path fades in over 40 ms while the studio idles.
     set ({ { "mic1On", 0.0f } });
-    studio.update (false);
-    EXPECT_EQ (studio.studioOff.getCurrentValue(), 0.0f);
-    EXPECT_EQ (studio.studioOff.getTargetValue(), 1.0f);
+    studio.update (current, false);
+    EXPECT_EQ (studio.studioOff().getCurrentValue(), 0.0f);
+    EXPECT_EQ (studio.studioOff().getTargetValue(), 1.0f);
     for (int i = 0; i < 4; ++i)
         studio.process (mic1, mic2, 480, false, &room);
-    EXPECT_EQ (studio.studioOff.getCurrentValue(), 1.0f);
+    EXPECT_EQ (studio.studioOff().getCurrentValue(), 1.0f);
 }
 
 // On a sustained tone, a microphone that moves and any setting that leaves or
@@ -521,7 +568,7 @@ TEST_F (StudioTest, ChangesOnASustainedToneLeaveNoBurst)
         set (defaults);
         prepare (c.to);
         const auto settled = render (x, x2);
-        const bool rejoins = ! studio.wasActive;
+        const bool rejoins = ! probe.wasActive();
 
         for (size_t ch = 0; ch < 2; ++ch)
         {
@@ -548,6 +595,92 @@ TEST_F (StudioTest, ChangesOnASustainedToneLeaveNoBurst)
                     << "channel " << ch << ": the pass-through did not resume exactly";
             else
                 EXPECT_LT (apart, 1e-6 * peak) << "channel " << ch << ": the settled sound differs";
+        }
+    }
+}
+
+// Blocks that end inside a coefficient glide (100 samples: the last design of
+// each block is 12 samples from its end) must not leave a filter stuck between
+// two designs once the microphone stops: a settled placement is played with
+// exactly the design for it, however the redesigns were spared.
+TEST_F (StudioTest, ToneSettlesOnTheDesignOfWhereTheMicrophoneStops)
+{
+    struct Case { float pos, dist; };
+    const Case cases[] = { { 40.0f, 60.0f }, { -70.0f, 12.0f }, { 0.0f, 35.0f }, { -20.0f, 80.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pos);
+        prepare ({ { "level1", -6.0f }, { "pos1", -20.0f }, { "dist1", 45.0f } });
+        const auto x = noise (2, 9600, 12);
+        render (x, silence (2, 9600), 100, [&] (int start)
+        {
+            if (start == 1000)
+                set ({ { "pos1", c.pos }, { "dist1", c.dist } });
+        });
+
+        const double along = (double) c.pos / 100.0;
+        const double tilt = (double) ((c.dist - 35.0f) / (c.dist < 35.0f ? 65.0f : 35.0f));
+        BrakmoorBiquad want[3];
+        want[0].design (BrakmoorBiquad::lowShelf, fs, 200.0, 0.70710678, 5.5 * -tilt - 4.0 * std::abs (along) - 1.5 * along);
+        want[1].design (BrakmoorBiquad::peaking, fs, 410.0, 0.88, -5.0 * along - 2.5 * std::abs (along));
+        want[2].design (BrakmoorBiquad::highShelf, fs, 2800.0, 0.70710678, 5.0 * -tilt + 3.2 * along + 3.8 * std::abs (along));
+
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (probe.glideLeft (0, k), 0) << "filter " << k;
+            const double designed[5] = { want[k].b0, want[k].b1, want[k].b2, want[k].a1, want[k].a2 };
+            for (int i = 0; i < 5; ++i)
+                EXPECT_DOUBLE_EQ (probe.toneCoefficients (0, k)[i], designed[i]) << "filter " << k << " coefficient " << i;
+        }
+    }
+}
+
+// Changes that reach only the rig's geometry (alignment, models, a placement,
+// the technique) take effect while playing: once the ramps and filters settle,
+// the studio plays what one prepared at the new setting plays.
+TEST_F (StudioTest, RigChangesWhilePlayingReachWhatAFreshStudioPlays)
+{
+    struct Case
+    {
+        const char* name;
+        Settings from, to;
+    };
+    const Settings pair { { "mic2On", 1.0f }, { "pos2", 30.0f }, { "dist2", 50.0f }, { "level1", -3.0f }, { "pan1", -50.0f },
+                          { "pan2", 50.0f } };
+    const Case cases[] = {
+        { "alignment off", { { "micAlign", 1.0f } }, { { "micAlign", 0.0f } } },
+        { "alignment on", { { "micAlign", 0.0f } }, { { "micAlign", 1.0f } } },
+        { "a model drops the voicing", { { "technique", 5.0f }, { "mic", 1.0f }, { "mic2", 5.0f } }, { { "mic2", 4.0f } } },
+        { "microphone 2 moves", { { "technique", 3.0f } }, { { "pos2", -30.0f }, { "dist2", 70.0f } } },
+        { "to the spaced pair", { { "mic", 2.0f }, { "mic2", 2.0f } }, { { "technique", 2.0f } } },
+    };
+
+    constexpr int switchAt = 16 * 256, length = switchAt + 48 * 256;
+    const auto x1 = noise (2, length, 13), x2 = noise (2, length, 14);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        current = {};
+        set (pair);
+        prepare (c.from);
+        const auto changed = render (x1, x2, 256, [&] (int start) { if (start == switchAt) set (c.to); });
+
+        current = {};
+        set (pair);
+        set (c.from);
+        prepare (c.to);
+        const auto fresh = render (x1, x2);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (rms (changed.out[ch], (size_t) switchAt, (size_t) length), 0.05);
+            double before = 0.0;
+            for (size_t i = 0; i < (size_t) switchAt; ++i)
+                before = std::max (before, (double) std::abs (changed.out[ch][i] - fresh.out[ch][i]));
+            EXPECT_GT (before, 1e-3) << "the change changes nothing";
+            expectNear (changed.out[ch], fresh.out[ch], 1e-5, "settled", (size_t) (switchAt + 9600));
         }
     }
 }

@@ -14,16 +14,23 @@ void BrakmoorBiquad::design (int newKind, double fs, double f, double newQ, doub
     if (newKind == kind && fs == sampleRate && f == frequency && newQ == q && g == gain)
         return;
 
+    // A filter that only changes its gain (a moving tone control) keeps its angle.
+    if (fs != sampleRate || f != frequency)
+    {
+        const double fd = f < 10.0 ? 10.0 : std::fmin (f, 0.45 * fs);
+        const double w = 2.0 * 3.14159265358979323846 * fd / fs;
+        cosW = std::cos (w);
+        sinW = std::sin (w);
+    }
+
     kind = newKind;
     sampleRate = fs;
     frequency = f;
     q = newQ;
     gain = g;
 
-    const double fd = f < 10.0 ? 10.0 : std::fmin (f, 0.45 * fs);
-    const double w = 2.0 * 3.14159265358979323846 * fd / fs;
-    const double c = std::cos (w);
-    const double s = std::sin (w);
+    const double c = cosW;
+    const double s = sinW;
     const double A = std::pow (10.0, g / 40.0);
 
     double nb0 = 1.0, nb1 = 0.0, nb2 = 0.0, na0 = 1.0, na1 = 0.0, na2 = 0.0;

@@ -28,4 +28,5 @@ public:
     double s1[2] {}, s2[2] {};
     int kind = -1;
     double sampleRate = -1.0, frequency = -1.0, q = -1.0, gain = -1.0;
+    double cosW = 1.0, sinW = 0.0;   // of the design frequency, kept while it stays
 };

@@ -106,14 +106,22 @@ namespace StereoRig
         }
     }
 
-    void Field::update (int t, int m1, int m2, float pos1, float pos2, float dist1, float dist2,
-                        bool both, bool aligned, bool force) noexcept
+    void Field::update (Technique technique, Microphone mic, Microphone mic2, float pos1, float pos2, float dist1,
+                        float dist2, bool both, bool aligned, bool force) noexcept
     {
+        // A value cast from outside the choices still indexes the tables safely.
+        const int t = juce::jlimit (0, numSetups - 1, (int) technique);
+        const int m1 = juce::jlimit (0, numMicrophoneChoices - 1, (int) mic);
+        const int m2 = juce::jlimit (0, numMicrophoneChoices - 1, (int) mic2);
+        const auto chosen = (Technique) t;
+        const auto model1 = (Microphone) m1, model2 = (Microphone) m2;
         const double fs = sampleRate;
         const bool pairTechnique = isPairTechnique (t);
-        const bool voiced = t == 5 && m1 == 1 && m2 == 5;
+        const bool manual = chosen == Technique::manual;
+        // The neck + body voicing belongs to its own pair of models only.
+        const bool voiced = chosen == Technique::neckBody && model1 == Microphone::u87 && model2 == Microphone::km184;
 
-        set (midSide, both && t == 4 ? 1.0f : 0.0f, fs, force);
+        set (midSide, both && chosen == Technique::midSide ? 1.0f : 0.0f, fs, force);
         set (pair, both && pairTechnique ? 1.0f : 0.0f, fs, force);
         set (neckBody, voiced ? 1.0f : 0.0f, fs, force);
 
@@ -122,7 +130,8 @@ namespace StereoRig
         {
             set (pairPosition[0], setups[t].pos1 * 0.01f, fs, force);
             set (pairPosition[1], setups[t].pos2 * 0.01f, fs, force);
-            scale = t == 2 ? 1.0f : 1.24f;
+            // Coincident and near-coincident pairs are aimed off axis; the spaced pair is not.
+            scale = chosen == Technique::ab ? 1.0f : 1.24f;
         }
         else
         {
@@ -132,8 +141,7 @@ namespace StereoRig
 
         const bool matched = m1 == m2 && pairTechnique;
 
-        const int polar[2] = { (int) playedModel ((Technique) t, (Microphone) m1),
-                               (int) playedModel ((Technique) t, (Microphone) m2) };
+        const int polar[2] = { (int) playedModel (chosen, model1), (int) playedModel (chosen, model2) };
 
         const float pos[2] = { pos1, pos2 };
         const float dist[2] = { dist1, dist2 };
@@ -152,7 +160,7 @@ namespace StereoRig
 
             for (int k = 0; k < 2; ++k)
             {
-                if (t == 0)
+                if (manual)
                 {
                     g[k] = 1.0f;
                     continue;
@@ -186,7 +194,7 @@ namespace StereoRig
                     set (allpass[k], (1.0f - y) / (1.0f + y), fs, force);
                 }
 
-                const float z = t != 0 ? r[k] - r[other] : dist[k] - dist[other];
+                const float z = ! manual ? r[k] - r[other] : dist[k] - dist[other];
                 const float d = ! (aligned || pairTechnique) ? (float) fs * std::max (z, 0.0f) / speedOfSound
                                                               : 0.0f;
                 set (delay[k][b], d, fs, force);

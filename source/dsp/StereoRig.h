@@ -56,8 +56,8 @@ namespace StereoRig
         float splitCoeff = 0.0f;
         double sampleRate = 48000.0;
 
-        void update (int technique, int mic, int mic2, float pos1, float pos2, float dist1, float dist2,
-                     bool both, bool aligned, bool force) noexcept;
+        void update (Technique technique, Microphone mic, Microphone mic2, float pos1, float pos2, float dist1,
+                     float dist2, bool both, bool aligned, bool force) noexcept;
 
         // Advances every ramp by n samples without reading them.
         void skip (int numSamples) noexcept;

@@ -3,9 +3,8 @@
 #include "dsp/Biquad.h"
 #include "dsp/StereoRig.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
-#include <atomic>
 #include <vector>
 
 // The virtual studio: tone, level and timing of one or two microphones from
@@ -15,22 +14,19 @@ class BrakmoorStudio
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // The parameters the studio runs with, as plain values in their own units.
+    // What the studio plays, in the parameters' own units (levels in dB).
     struct Settings
     {
+        StereoRig::Technique technique = StereoRig::Technique::manual;
+        StereoRig::Microphone mic = StereoRig::Microphone::originalIR;
+        StereoRig::Microphone mic2 = StereoRig::Microphone::r121;
         float pos1 = 0.0f, dist1 = 35.0f, level1 = 0.0f, pan1 = 0.0f;
         float pos2 = 55.0f, dist2 = 50.0f, level2 = -9.0f, pan2 = 45.0f;
-        bool mic1On = true, mic2On = false, micAlign = true, micFlip = false;
+        bool mic2On = false, micAlign = true, micFlip = false;
         float studioWidth = 100.0f, early = 0.0f;
-        StereoRig::Technique technique = StereoRig::Technique::manual;
-        StereoRig::Microphone mic = StereoRig::Microphone::originalIR, mic2 = StereoRig::Microphone::r121;
-        int space = 1;
+        bool mic1On = true;
     };
 
-    void prepare (juce::AudioProcessorValueTreeState& tree, double sampleRate, int numChannels, int maxBlockSize);
-    void update (bool force) noexcept;
-
-    // The same from plain values, handed over once per block.
     void prepare (double sampleRate, int numChannels, int maxBlockSize, const Settings& initial);
     void update (const Settings& settings, bool force) noexcept;
     void process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool active,
@@ -41,27 +37,23 @@ public:
 
     const Ramp& param (int index) const noexcept { return params[index]; }
 
-    StereoRig::Field rig;
-    std::atomic<float>* techniqueParam = nullptr;
-    std::atomic<float>* micParam = nullptr;
-    std::atomic<float>* mic2Param = nullptr;
-    Ramp studioOff;
-    BrakmoorBiquad toneFilters[2][3];
-    juce::AudioBuffer<float> delayLines[2];
-    float allpassState[2][2][2] {};   // [microphone][channel][x1, y1]
-    int writeIndex[2] {};
-    Ramp params[numParams];
-    std::atomic<float>* paramHandles[numParams] {};
-    double sampleRate = 48000.0;
-    double msStats[2] {};
-    double msCoeff = 0.0;
-    bool wasActive = false, hadTwoMics = false;
+    // 1 while no microphone is on: the process chain fades the studio's input
+    // back in by it, one value per sample.
+    Ramp& studioOff() noexcept { return directGain; }
+    const Ramp& studioOff() const noexcept { return directGain; }
+
+    // Per sample of the last block: the room's level and the studio width it is mixed back with.
+    const std::vector<float>& roomLevels() const noexcept { return roomLevelPerSample; }
+    const std::vector<float>& roomWidths() const noexcept { return roomWidthPerSample; }
+
     // What the last process left: the room send written (also while the room is
     // off), or the block passed through untouched, so the send is the block itself.
-    bool sendWritten = false, passedThrough = false;
-    std::vector<float> roomLevels, roomWidths;
+    bool sendWritten() const noexcept { return wroteSend; }
+    bool passedThrough() const noexcept { return leftUntouched; }
 
 private:
+    friend struct BrakmoorStudioProbe;
+
     // The coefficients each tone filter runs with. They glide to every new design
     // over the samples until the next one, so a microphone that moves changes its
     // tone smoothly instead of in steps that would click.
@@ -72,16 +64,77 @@ private:
         int left = 0;
     };
 
+    // The placement a microphone's tone filters were last designed for.
+    struct DesignInputs
+    {
+        float position = 0.0f, pairPosition = 0.0f, neckBody = 0.0f, distanceTilt = 0.0f;
+        bool valid = false;
+
+        bool operator== (const DesignInputs& other) const noexcept
+        {
+            return valid && other.valid && position == other.position && pairPosition == other.pairPosition
+                   && neckBody == other.neckBody && distanceTilt == other.distanceTilt;
+        }
+    };
+
+    // What the rig's geometry was last worked out from.
+    struct RigInputs
+    {
+        StereoRig::Technique technique;
+        StereoRig::Microphone mic, mic2;
+        float pos1, pos2, dist1, dist2;
+        bool both, aligned;
+
+        bool operator== (const RigInputs& other) const noexcept
+        {
+            return technique == other.technique && mic == other.mic && mic2 == other.mic2 && pos1 == other.pos1
+                   && pos2 == other.pos2 && dist1 == other.dist1 && dist2 == other.dist2 && both == other.both
+                   && aligned == other.aligned;
+        }
+    };
+
+    struct RampValues;
+    struct MovingRamps;
+    struct SampleControls;
+    struct MicrophoneControls;
+    struct MixSums;
+
+    StereoRig::Field rig;
+    RigInputs rigInputs {};
+    float levelDb[2] {}, levelGains[2] {};
+    Ramp directGain;
+    BrakmoorBiquad toneFilters[2][3];
+    juce::AudioBuffer<float> delayLines[2];
+    float allpassState[2][2][2] {};   // [microphone][channel][x1, y1]
+    int writeIndex[2] {};
+    Ramp params[numParams];
+    double sampleRate = 48000.0;
+    double msStats[2] {};
+    double msCoeff = 0.0;
+    bool wasActive = false, hadTwoMics = false;
+    bool wroteSend = false, leftUntouched = false;
+    bool manualTechnique = true;
+    std::vector<float> roomLevelPerSample, roomWidthPerSample;
     Glide glides[2][3];
+    DesignInputs designed[2];
     bool toneCold[2] { true, true };
     int numChannels = 2;
-    // What the handles point at when the studio runs from Settings.
-    std::atomic<float> held[numParams] {}, heldTechnique { 0.0f }, heldMic { 0.0f }, heldMic2 { 0.0f };
-    void hold (const Settings& settings) noexcept;
-    void prepareBody (double sampleRate, int numChannels, int maxBlockSize);
+
     void clearMicrophone (int mic) noexcept;
     void aimGlide (int mic) noexcept;
     bool toneSettled (int mic) const noexcept;
     void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
                      juce::AudioBuffer<float>* roomSend) noexcept;
+
+    void takeRamps (MovingRamps& moving, RampValues& values, int numMics) noexcept;
+    SampleControls controlsFrom (const RampValues& ramps) noexcept;
+    MicrophoneControls microphoneFrom (int mic, const RampValues& ramps, const SampleControls& controls,
+                                       bool stereo) noexcept;
+    void designTone (int mic, const SampleControls& controls, const MicrophoneControls& micControls) noexcept;
+    void advanceGlides (int mic) noexcept;
+    void runToneFilters (int mic, float (&frame)[2]) noexcept;
+    void blendAllpass (int mic, float (&frame)[2], const MicrophoneControls& micControls) noexcept;
+    void delayAndWeighBands (int mic, int channels, float (&frame)[2], const MicrophoneControls& micControls,
+                             float* const (&lines)[2][2]) noexcept;
+    float regressSide (int mic, float mono, float midSide, float& mid) noexcept;
 };

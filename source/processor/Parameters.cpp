@@ -122,7 +122,6 @@ BrakmoorStudio::Settings BrakmoorParameters::studioSettings() const noexcept
     s.technique = technique.get();
     s.mic = mic.get();
     s.mic2 = mic2.get();
-    s.space = space.get();
     return s;
 }
 

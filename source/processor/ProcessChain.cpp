@@ -251,7 +251,7 @@ BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chu
     const int L = chunk.length;
 
     studio.update (studioSettings, false);
-    if (isLive (studio.studioOff))
+    if (isLive (studio.studioOff()))
         copyChannels (directCopy, mainMix, chunk.channels, L);
 
     const MicrophonesLive live { isLive (studio.param (BrakmoorStudio::pMic1On)),
@@ -312,10 +312,10 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
             roomSlot.convolution.resume (chunk.offline);
         roomSlot.convolution.process (slotOutA, chunk.channels, L);
 
-        const float* levels = studio.roomLevels.data();
+        const float* levels = studio.roomLevels().data();
         if (chunk.channels >= 2)
         {
-            const float* widths = studio.roomWidths.data();
+            const float* widths = studio.roomWidths().data();
             const float* send0 = slotOutA.getReadPointer (0);
             const float* send1 = slotOutA.getReadPointer (1);
             float* mix0 = mainMix.getWritePointer (0);
@@ -339,11 +339,11 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
                 mix[h] += levels[h] * send[h];
         }
     }
-    else if (studio.sendWritten || studio.passedThrough)
+    else if (studio.sendWritten() || studio.passedThrough())
     {
         // The room is off but a microphone plays: keep hearing what it would
         // be sent (the block itself when the studio passed it through).
-        roomSlot.convolution.listen (studio.sendWritten ? slotOutA : mainMix, chunk.channels, L);
+        roomSlot.convolution.listen (studio.sendWritten() ? slotOutA : mainMix, chunk.channels, L);
     }
     else
     {
@@ -367,7 +367,7 @@ void BrakmoorProcessor::directAndBlendStage (const Chunk& chunk) noexcept
             mix[c] = mainMix.getWritePointer (c);
     };
 
-    if (isLive (studio.studioOff))
+    if (isLive (studio.studioOff()))
     {
         fetchMix();
         const float* direct[maxChannels] {};
@@ -376,7 +376,7 @@ void BrakmoorProcessor::directAndBlendStage (const Chunk& chunk) noexcept
 
         for (int i = 0; i < L; ++i)
         {
-            const float g = studio.studioOff.getNextValue();
+            const float g = studio.studioOff().getNextValue();
             for (int c = 0; c < chunk.channels; ++c)
                 mix[c][i] += g * direct[c][i];
         }
