@@ -1,6 +1,6 @@
 #include "PedalBoard.h"
 #include "ArtworkCommon.h"
-#include "ArtworkLayout.h"
+#include "views/ArtworkLayout.h"
 #include "Enclosure.h"
 #include "Hardware.h"
 

@@ -1,6 +1,6 @@
 #include "Enclosure.h"
 #include "ArtworkCommon.h"
-#include "ArtworkLayout.h"
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 
