@@ -1,5 +1,6 @@
 #include "Enclosure.h"
 #include "ArtworkCommon.h"
+
 #include "views/ArtworkLayout.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "GuitarSheets.h"
+
 #include "views/ArtworkLayout.h"
 
 #include <cmath>
