@@ -4,8 +4,11 @@
 // mean block cost over a whole real-time switch (priming spread over blocks,
 // then the fade with two engines), per block; Resume is one block of a guitar slot that
 // starts again and is brought up to the other slot's history (in real time,
-// as much of it as a few blocks' work allows).
+// as much of it as a few blocks' work allows). GuitarChange is the wall-clock
+// time from a new guitar selection to its engine handed to the audio thread,
+// and the audio time the slot then takes to play it alone.
 
+#include "SettingFixture.h"
 #include "processor/Processor.h"
 #include "support/ParameterHost.h"
 
@@ -15,7 +18,7 @@ using namespace corvantis::test;
 
 namespace
 {
-    constexpr int blockSize = 512;
+    constexpr int blockSize = SettingFixture::referenceBlock;
     constexpr double rate = 48000.0;
 
     void fill (juce::AudioBuffer<float>& buffer, int offset)
@@ -154,3 +157,41 @@ BENCHMARK (SlotGuitarResume);
 BENCHMARK (SlotSpaceReferencePlainConvolution);
 BENCHMARK (SlotSpaceSteady);
 BENCHMARK (SlotSpaceSwitch);
+
+static void GuitarChange (benchmark::State& state)
+{
+    BrakmoorProcessor p;
+    p.prepareToPlay (rate, blockSize);
+    p.waitForImpulses (10000);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double handOver = 0.0, switching = 0.0;
+    int changes = 0;
+    for (auto _ : state)
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        setParameter (p, "extraIR", changes++ % 2 == 0 ? 2.0f : 0.0f);
+        p.waitForImpulses (10000);
+        handOver += juce::Time::getMillisecondCounterHiRes() - start;
+
+        state.PauseTiming();
+        int blocks = 0;
+        do
+        {
+            SettingFixture::feed (buffer, blockSize);
+            p.processBlock (buffer, midi);
+            ++blocks;
+        } while ((p.getSlot (0).key != p.selectionKey (0) || p.getSlot (0).convolution.isSwitching()) && blocks < 2000);
+        switching += blocks * blockSize * 1000.0 / rate;
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = handOver / (double) state.iterations();
+    state.counters["switch_audio_ms"] = switching / (double) state.iterations();
+}
+
+static const bool guitarChangeRegistered = []
+{
+    benchmark::RegisterBenchmark ("Lifecycle/guitarChange", GuitarChange)
+        ->UseRealTime()->Iterations (10)->Unit (benchmark::kMillisecond);
+    return true;
+}();

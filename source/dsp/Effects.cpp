@@ -18,8 +18,43 @@ const char* const BrakmoorEffects::ids[BrakmoorEffects::numParams] = {
     "presenceFreq", "presenceGain", "presenceQ", "notchOn", "notchFreq", "notchDepth", "notchQ"
 };
 
+BrakmoorEffects::BrakmoorEffects()
+{
+    for (int i = 0; i < numParams; ++i)
+        handles[i] = &held[i];
+    reverbTypeParam = &heldReverbType;
+    reverbLowCutParam = &heldReverbLowCut;
+    reverbHighCutParam = &heldReverbHighCut;
+    widthParam = &heldWidth;
+}
+
+void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels, const Settings& initial)
+{
+    update (initial);
+    pedals.prepare (newSampleRate, initial.pedals);
+    prepare (newSampleRate, maxBlock, channels);
+}
+
+void BrakmoorEffects::update (const Settings& s) noexcept
+{
+    auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
+    const float values[numParams] = {
+        flag (s.eqOn), s.lowCut, s.lowGain, s.midGain, s.midFreq, s.midQ, s.highGain, flag (s.compOn),
+        s.threshold, s.ratio, s.attack, s.release, s.makeup, flag (s.reverbOn), s.reverbMix, s.preDelay, s.width,
+        s.bassFreq, s.airFreq, s.presenceFreq, s.presenceGain, s.presenceQ, flag (s.notchOn), s.notchFreq,
+        s.notchDepth, s.notchQ
+    };
+    for (int i = 0; i < numParams; ++i)
+        held[i].store (values[i], std::memory_order_relaxed);
+    heldReverbType.store ((float) s.reverbType, std::memory_order_relaxed);
+    heldReverbLowCut.store (s.reverbLowCut, std::memory_order_relaxed);
+    heldReverbHighCut.store (s.reverbHighCut, std::memory_order_relaxed);
+    heldWidth.store (s.width, std::memory_order_relaxed);
+    pedals.update (s.pedals);
+}
+
 BrakmoorEffects::BrakmoorEffects (juce::AudioProcessorValueTreeState& tree)
-    : parameters (tree), pedals (tree)
+    : pedals (tree)
 {
     for (int i = 0; i < numParams; ++i)
     {

@@ -21,6 +21,24 @@ BrakmoorPedals::BrakmoorPedals (juce::AudioProcessorValueTreeState& tree)
     }
 }
 
+void BrakmoorPedals::prepare (double newSampleRate, const Settings& initial)
+{
+    for (int i = 0; i < numParams; ++i)
+        handles[i] = &held[i];
+    update (initial);
+    prepare (newSampleRate);
+}
+
+void BrakmoorPedals::update (const Settings& s) noexcept
+{
+    auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
+    const float values[numParams] = { flag (s.preampOn), s.drive, s.preampTone, s.preampMix, s.preampOutput,
+                                      s.compMix, flag (s.doublerOn), s.doubleAmount, s.doubleTiming,
+                                      s.doubleDetune, s.doubleWidth };
+    for (int i = 0; i < numParams; ++i)
+        held[i].store (values[i], std::memory_order_relaxed);
+}
+
 void BrakmoorPedals::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;

@@ -10,13 +10,28 @@ class BrakmoorPedals
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // The parameters the pedals run with, as plain values in their own units.
+    struct Settings
+    {
+        bool preampOn = false;
+        float drive = 6.0f, preampTone = 0.0f, preampMix = 100.0f, preampOutput = 0.0f;
+        float compMix = 100.0f;
+        bool doublerOn = false;
+        float doubleAmount = 25.0f, doubleTiming = 16.0f, doubleDetune = 6.0f, doubleWidth = 100.0f;
+    };
+
     enum Index { preampOn, drive, preampTone, preampMix, preampOutput, compMix,
                  doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
 
     explicit BrakmoorPedals (juce::AudioProcessorValueTreeState& tree);
+    BrakmoorPedals() = default;
 
     void prepare (double sampleRate);
     void setTargets() noexcept;              // once per block, from the parameters
+
+    // The same from plain values: update holds them for the next setTargets.
+    void prepare (double sampleRate, const Settings& initial);
+    void update (const Settings& settings) noexcept;
     void preamp (float* frame, int numChannels) noexcept;
     void doubler (float* frame, int numChannels) noexcept;
     float nextCompMix() noexcept { return ramps[compMix].getNextValue(); }
@@ -36,4 +51,8 @@ public:
     double phaseSteps[2] {};
     float preampGain = 1.0f;
     int doublerIndex = 0;
+
+private:
+    // What the handles point at when the pedals run from Settings.
+    std::atomic<float> held[numParams] {};
 };

@@ -28,14 +28,52 @@ namespace
 void BrakmoorStudio::prepare (juce::AudioProcessorValueTreeState& tree, double newSampleRate, int channels,
                               int maxBlockSize)
 {
+    techniqueParam = tree.getRawParameterValue ("technique");
+    micParam = tree.getRawParameterValue ("mic");
+    mic2Param = tree.getRawParameterValue ("mic2");
+    for (int i = 0; i < numParams; ++i)
+        paramHandles[i] = tree.getRawParameterValue (paramIds[i]);
+
+    prepareBody (newSampleRate, channels, maxBlockSize);
+}
+
+void BrakmoorStudio::prepare (double newSampleRate, int channels, int maxBlockSize, const Settings& initial)
+{
+    techniqueParam = &heldTechnique;
+    micParam = &heldMic;
+    mic2Param = &heldMic2;
+    for (int i = 0; i < numParams; ++i)
+        paramHandles[i] = &held[i];
+    hold (initial);
+
+    prepareBody (newSampleRate, channels, maxBlockSize);
+}
+
+void BrakmoorStudio::update (const Settings& settings, bool force) noexcept
+{
+    hold (settings);
+    update (force);
+}
+
+void BrakmoorStudio::hold (const Settings& s) noexcept
+{
+    auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
+    const float values[numParams] = { s.pos1, s.dist1, s.level1, s.pan1, s.pos2, s.dist2, s.level2, s.pan2,
+                                      flag (s.mic2On), flag (s.micAlign), flag (s.micFlip), s.studioWidth,
+                                      s.early, flag (s.mic1On) };
+    for (int i = 0; i < numParams; ++i)
+        held[i].store (values[i], std::memory_order_relaxed);
+    heldTechnique.store ((float) s.technique, std::memory_order_relaxed);
+    heldMic.store ((float) s.mic, std::memory_order_relaxed);
+    heldMic2.store ((float) s.mic2, std::memory_order_relaxed);
+}
+
+void BrakmoorStudio::prepareBody (double newSampleRate, int channels, int maxBlockSize)
+{
     rig.sampleRate = newSampleRate;
     rig.splitCoeff = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 1050.0 / newSampleRate));
     for (auto& mic : rig.splitState)
         mic[0] = mic[1] = 0.0f;
-
-    techniqueParam = tree.getRawParameterValue ("technique");
-    micParam = tree.getRawParameterValue ("mic");
-    mic2Param = tree.getRawParameterValue ("mic2");
 
     roomLevels.assign ((size_t) juce::jmax (1, maxBlockSize), 0.0f);
     roomWidths.assign ((size_t) juce::jmax (1, maxBlockSize), 100.0f);
@@ -44,9 +82,6 @@ void BrakmoorStudio::prepare (juce::AudioProcessorValueTreeState& tree, double n
     msCoeff = 1.0 - std::exp (-1.0 / (0.045 * newSampleRate));
     wasActive = hadTwoMics = false;
     msStats[0] = msStats[1] = 0.0;
-
-    for (int i = 0; i < numParams; ++i)
-        paramHandles[i] = tree.getRawParameterValue (paramIds[i]);
 
     // The accumulators and per-channel memories hold two channels.
     numChannels = juce::jlimit (1, 2, channels);

@@ -15,8 +15,24 @@ class BrakmoorStudio
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // The parameters the studio runs with, as plain values in their own units.
+    struct Settings
+    {
+        float pos1 = 0.0f, dist1 = 35.0f, level1 = 0.0f, pan1 = 0.0f;
+        float pos2 = 55.0f, dist2 = 50.0f, level2 = -9.0f, pan2 = 45.0f;
+        bool mic1On = true, mic2On = false, micAlign = true, micFlip = false;
+        float studioWidth = 100.0f, early = 0.0f;
+        StereoRig::Technique technique = StereoRig::Technique::manual;
+        StereoRig::Microphone mic = StereoRig::Microphone::originalIR, mic2 = StereoRig::Microphone::r121;
+        int space = 1;
+    };
+
     void prepare (juce::AudioProcessorValueTreeState& tree, double sampleRate, int numChannels, int maxBlockSize);
     void update (bool force) noexcept;
+
+    // The same from plain values, handed over once per block.
+    void prepare (double sampleRate, int numChannels, int maxBlockSize, const Settings& initial);
+    void update (const Settings& settings, bool force) noexcept;
     void process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool active,
                   juce::AudioBuffer<float>* roomSend) noexcept;
 
@@ -59,6 +75,10 @@ private:
     Glide glides[2][3];
     bool toneCold[2] { true, true };
     int numChannels = 2;
+    // What the handles point at when the studio runs from Settings.
+    std::atomic<float> held[numParams] {}, heldTechnique { 0.0f }, heldMic { 0.0f }, heldMic2 { 0.0f };
+    void hold (const Settings& settings) noexcept;
+    void prepareBody (double sampleRate, int numChannels, int maxBlockSize);
     void clearMicrophone (int mic) noexcept;
     void aimGlide (int mic) noexcept;
     bool toneSettled (int mic) const noexcept;

@@ -3,6 +3,7 @@
 #include "editor/EditorArtwork.h"
 
 #include "dsp/StereoRig.h"
+#include "processor/Choices.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
 #include "resources/Resources.h"
@@ -118,8 +119,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     attachCombo (mic2Box, "mic2");
 
     roomBox.setName ("Studio room");
-    roomBox.addItemList ({ "Bedroom", "Wooden Room", "Studio A", "Nashville", "Scandinavian", "Chapel",
-                           "Concert Hall", "Lo-Fi Room" }, 1);
+    roomBox.addItemList (BrakmoorChoices::spaces(), 1);
     roomBox.onChange = [this] {
         if (roomBox.getSelectedId() < 1)
             return;
@@ -172,12 +172,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     attachButton (guitarBypassToggle, "bypass");
 
     techniqueBox.setName ("Stereo technique");
-    techniqueBox.addItemList ({ juce::String ("Manual"), juce::String (juce::CharPointer_UTF8 ("X/Y   90\xc2\xb0")),
-                                juce::String ("A/B   40 cm"),
-                                juce::String (juce::CharPointer_UTF8 ("ORTF   110\xc2\xb0 / 17 cm")),
-                                juce::String ("Mid/Side"), juce::String ("Neck + Body"),
-                                juce::String (juce::CharPointer_UTF8 ("DIN   90\xc2\xb0 / 20 cm")),
-                                juce::String (juce::CharPointer_UTF8 ("NOS   90\xc2\xb0 / 30 cm")) }, 1);
+    techniqueBox.addItemList (BrakmoorChoices::techniques(), 1);
     techniqueBox.setTooltip ("Pick a starting geometry. Manual keeps the knobs and restores free placement.");
     techniqueBox.onChange = [this] {
         if (techniqueBox.getSelectedId() <= 0)
@@ -555,7 +550,7 @@ void BrakmoorEditor::stepGuitar (int arrow)
 void BrakmoorEditor::microphoneToggled (int mic)
 {
     const bool a = mic1Toggle.getToggleState(), b = mic2Toggle.getToggleState();
-    const int t = juce::jlimit (0, StereoRig::numSetups - 1, (int) raw ("technique"));
+    const int t = processor.typedParameters().technique.index();
     const float pan = t == 0 ? 65.0f : StereoRig::setups[t].pan2;
     processor.setParam ("pan1", a && b ? -pan : 0.0f);
     processor.setParam ("pan2", a && b ? pan : 0.0f);
@@ -568,7 +563,7 @@ void BrakmoorEditor::microphoneToggled (int mic)
 void BrakmoorEditor::applyStereoPair()
 {
     processor.applyTechnique (0);
-    const int s = juce::jlimit (0, 7, (int) raw ("space"));
+    const int s = processor.typedParameters().space.index();
     const std::pair<const char*, float> values[] {
         { "mic", (float) spacePairs[s][0] }, { "mic2", (float) spacePairs[s][1] }, { "pos1", -36.0f }, { "pos2", 85.0f },
         { "dist1", 30.0f }, { "dist2", 45.0f }, { "level1", -4.0f }, { "level2", -5.0f }, { "pan1", -65.0f },
@@ -902,14 +897,14 @@ void BrakmoorEditor::timerCallback()
     const int outputs = processor.getTotalNumOutputChannels();
     if (page == 3)
     {
-        const int t = (int) raw ("technique");
+        const int t = processor.typedParameters().technique.index();
         if (t != shownTechnique)
         {
             shownTechnique = t;
             techniqueBox.setSelectedId (t + 1, juce::dontSendNotification);
             repaint();
         }
-        const int s = (int) raw ("space");
+        const int s = processor.typedParameters().space.index();
         if (s != shownSpace)
         {
             shownSpace = s;
@@ -1471,14 +1466,15 @@ void BrakmoorEditor::paintStudioPage (juce::Graphics& g)
 
 juce::String BrakmoorEditor::microphoneLine (int mic) const
 {
-    const int t = (int) raw ("technique");
+    using StereoRig::Microphone;
+    const auto t = processor.typedParameters().technique.get();
     const bool a = mic1Toggle.getToggleState(), b = mic2Toggle.getToggleState();
     if (! (mic == 0 ? a : b))
         return "Off";
-    if (t == 4 && a && b)
+    if (t == StereoRig::Technique::midSide && a && b)
         return mic == 0 ? "MID   /   centre" : "SIDE   /   difference";
     auto& box = mic == 0 ? micBox : mic2Box;
-    if (t == 2 && box.getSelectedId() == 3)
+    if (StereoRig::playedModel (t, (Microphone) box.getSelectedItemIndex()) == Microphone::c414Omni)
         return "Omnidirectional";
     return micDescriptions[juce::jlimit (0, 8, box.getSelectedItemIndex())];
 }

@@ -3,6 +3,7 @@
 #include "processor/Base64Text.h"
 #include "processor/FileReplacement.h"
 #include "processor/Processor.h"
+#include "processor/SizeLimits.h"
 #include "processor/XmlReader.h"
 
 #include <chrono>
@@ -12,7 +13,7 @@
 namespace
 {
     constexpr juce::int64 maxFileBytes = 268435456;
-    constexpr size_t maxStateBytes = 25165824;
+    constexpr size_t maxStateBytes = SizeLimits::maxStateBytes;
     constexpr int lockWaitMs = 500;
 
     // Record locks belong to the process, so the inter-process lock does not keep

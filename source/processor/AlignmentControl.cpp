@@ -33,8 +33,8 @@ void BrakmoorProcessor::requestAlignment()
 void BrakmoorProcessor::analyseAlignment()
 {
     const int c = requestedCount.load();
-    auto a = selectedIR (0);
-    auto b = selectedIR (1);
+    auto a = selectedIR (guitarA);
+    auto b = selectedIR (guitarB);
     resampleTo48k (a);
     resampleTo48k (b);
 
@@ -69,9 +69,9 @@ void BrakmoorProcessor::applyAlignmentResult()
     {
         // The parameter writes run outside the lock: their listeners reach the
         // host, which may call back into the processor.
-        setParam ("bOffset", r.shiftMs);
-        setParam ("invertB", r.inverted ? 1.0f : 0.0f);
-        setParam ("alignOn", 1.0f);
+        setParam (params.bOffset, r.shiftMs);
+        setParam (params.invertB, r.inverted ? 1.0f : 0.0f);
+        setParam (params.alignOn, 1.0f);
 
         const juce::ScopedLock sl (alignLock);
         alignStatus = "Applied / similarity " + juce::String (juce::roundToInt (r.similarity * 100.0f)) + "%"

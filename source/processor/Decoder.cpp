@@ -71,7 +71,7 @@ bool BrakmoorProcessor::importIR (const juce::File& file, juce::String& error, i
 {
     error.clear();
 
-    if ((slot != 0 && slot != 1) || ! file.hasFileExtension ("wav") || file.getSize() > maxWavBytes)
+    if ((slot != guitarA && slot != guitarB) || ! file.hasFileExtension ("wav") || file.getSize() > maxWavBytes)
     {
         error = "Choose a WAV smaller than 8 MB.";
         return false;
@@ -95,12 +95,10 @@ bool BrakmoorProcessor::importIR (const juce::File& file, juce::String& error, i
     ++changeCount;
     ++slots[slot].version;
 
-    if (auto* parameter = parameters.getParameter (slot == 0 ? "custom" : "customB"))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (1.0f);
-        parameter->endChangeGesture();
-    }
+    auto& parameter = (slot == guitarA ? params.custom : params.customB).parameter();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (1.0f);
+    parameter.endChangeGesture();
 
     notify();
     return true;

@@ -1,6 +1,7 @@
 #include "processor/FactoryPrograms.h"
 
 #include "dsp/StereoRig.h"
+#include "processor/Choices.h"
 
 const int FactoryPrograms::banks[numBanks][21] = {
     { 2, 4, 10, 3, 4, 2, 10, 3,    2, 3, 0, 4,     6, 3, 5, 1, 4, 5, 3, 2,  21 },
@@ -25,13 +26,10 @@ const char* const FactoryPrograms::shortNames[12] = {
 
 namespace
 {
-    const char* const spaceNames[FactoryPrograms::numBanks] = {
-        "Bedroom", "Wooden Room", "Studio A", "Nashville",
-        "Scandinavian", "Chapel", "Concert Hall", "Lo-Fi Room"
-    };
-
+    // One bank per studio space, named after it.
     juce::StringArray buildNames()
     {
+        const auto spaceNames = BrakmoorChoices::spaces();
         juce::StringArray list;
         for (int p = 0; p < FactoryPrograms::numPrograms; ++p)
         {

@@ -1,10 +1,10 @@
 #include "processor/Processor.h"
+#include "processor/Choices.h"
 #include "processor/ImpulseLibrary.h"
 
 juce::StringArray BrakmoorProcessor::microphones()
 {
-    return { "Original IR", "NMN U87 Ai", "AK C414 XLS", "RYR R-121", "SHR SM57",
-             "NMN KM184", "SCH CMC6/MK4", "CLS 4038", "SNY C800G" };
+    return BrakmoorChoices::microphones();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
@@ -31,13 +31,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
                                                                   choices, def));
     };
 
-    const juce::String degree = juce::String::charToString (juce::juce_wchar (0x00b0));
-    const juce::StringArray spaces { "Bedroom", "Wooden Room", "Studio A", "Nashville",
-                                     "Scandinavian", "Chapel", "Concert Hall", "Lo-Fi Room" };
-    const juce::StringArray techniques { "Manual", "X/Y   90" + degree, "A/B   40 cm",
-                                         "ORTF   110" + degree + " / 17 cm", "Mid/Side", "Neck + Body",
-                                         "DIN   90" + degree + " / 20 cm", "NOS   90" + degree + " / 30 cm" };
-    const juce::StringArray reverbs { "M7 Small Wooden Room", "M7 London Plate" };
+    const auto microphoneList = BrakmoorChoices::microphones();
+    const auto guitarList = BrakmoorLibrary::choices();
 
     addBool ("custom", "Use custom IR A", false);
     addBool ("customB", "Use custom IR B", false);
@@ -47,7 +42,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
     addBool ("bypass", "Bypass", false);
     addFloat ("irMix", "IR A / B", 0.0f, 100.0f, 0.0f, 0.1f, 1.0f);
     addBool ("invertB", "Invert IR B polarity", false);
-    addChoice ("mic", "Microphone Colour", microphones(), 0);
+    addChoice ("mic", "Microphone Colour", microphoneList, 0);
     addBool ("eqOn", "EQ enabled", false);
     addFloat ("lowCut", "Low Cut", 20.0f, 250.0f, 70.0f, 1.0f, 0.5f);
     addFloat ("lowGain", "Low Shelf", -12.0f, 12.0f, 0.0f, 0.1f, 1.0f);
@@ -65,9 +60,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
     addFloat ("reverbMix", "Reverb Mix", 0.0f, 100.0f, 15.0f, 0.1f, 1.0f);
     addFloat ("preDelay", "Pre-delay", 0.0f, 100.0f, 15.0f, 0.1f, 1.0f);
     addFloat ("width", "Reverb Width", 0.0f, 100.0f, 100.0f, 0.1f, 1.0f);
-    addChoice ("extraIR", "Guitar A", BrakmoorLibrary::choices(), 0);
-    addChoice ("extraIRB", "Guitar B", BrakmoorLibrary::choices(), 1);
-    addChoice ("reverbType", "Reverb Space", reverbs, 0);
+    addChoice ("extraIR", "Guitar A", guitarList, 0);
+    addChoice ("extraIRB", "Guitar B", guitarList, 1);
+    addChoice ("reverbType", "Reverb Space", BrakmoorChoices::reverbs(), 0);
     addFloat ("reverbLowCut", "Reverb Low Cut", 20.0f, 600.0f, 150.0f, 1.0f, 0.5f);
     addFloat ("reverbHighCut", "Reverb High Cut", 2000.0f, 20000.0f, 9000.0f, 1.0f, 0.5f);
     addFloat ("bOffset", "IR B Relative Timing", -20.0f, 20.0f, 0.0f, 0.001f, 1.0f);
@@ -93,7 +88,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
     addFloat ("notchDepth", "Notch Depth", 0.0f, 24.0f, 12.0f, 0.1f, 1.0f);
     addFloat ("notchQ", "Notch Q", 2.0f, 30.0f, 10.0f, 0.1f, 1.0f);
     addBool ("dual", "Dual guitars", false);
-    addChoice ("mic2", "Microphone 2", microphones(), 3);
+    addChoice ("mic2", "Microphone 2", microphoneList, 3);
     addBool ("mic2On", "Second microphone", false);
     addFloat ("pos1", "Mic 1 position", -100.0f, 100.0f, 0.0f, 1.0f, 1.0f);
     addFloat ("pos2", "Mic 2 position", -100.0f, 100.0f, 55.0f, 1.0f, 1.0f);
@@ -107,9 +102,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
     addBool ("micFlip", "Invert microphone 2", false);
     addFloat ("studioWidth", "Mic stereo width", 0.0f, 160.0f, 100.0f, 1.0f, 1.0f);
     addFloat ("early", "Studio room amount", 0.0f, 100.0f, 0.0f, 1.0f, 1.0f);
-    addChoice ("space", "Studio space", spaces, 1);
+    addChoice ("space", "Studio space", BrakmoorChoices::spaces(), 1);
     params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "technique", versionHint },
-                                                              "Stereo technique", techniques, 0,
+                                                              "Stereo technique", BrakmoorChoices::techniques(), 0,
                                                               juce::AudioParameterChoiceAttributes().withAutomatable (false)));
     addBool ("mic1On", "First microphone", true);
     addBool ("autoPair", "Automatic factory IR polarity", true);

@@ -1,15 +1,11 @@
 #include "processor/Processor.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/FileReplacement.h"
+#include "processor/SizeLimits.h"
 
 #include <cmath>
 #include <functional>
 #include <memory>
-
-namespace
-{
-    constexpr juce::int64 maxPresetBytes = 25165824;
-}
 
 juce::StringArray BrakmoorProcessor::factoryPresets()
 {
@@ -221,6 +217,7 @@ bool BrakmoorProcessor::savePreset (const juce::File& file, juce::String& error)
 
 bool BrakmoorProcessor::loadPreset (const juce::File& file, juce::String& error)
 {
+    constexpr juce::int64 maxPresetBytes = SizeLimits::maxStateBytes;
     if (file.getSize() > maxPresetBytes)
     {
         error = "Preset is too large.";

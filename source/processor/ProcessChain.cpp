@@ -3,10 +3,37 @@
 
 namespace
 {
+    // The buses are mono or stereo (isBusesLayoutSupported).
+    constexpr int maxChannels = 2;
+
+    // Percentage parameters are consumed as fractions.
+    constexpr float percent = 0.01f;
+
+    // At or below this the input and output gains mute instead of attenuating.
+    constexpr float muteFloorDb = -100.0f;
+
+    // A microphone slot switched to "Original IR" keeps running this long: the
+    // engine's crossfade to the unit impulse must finish before it is skipped.
+    constexpr double micRunOutSeconds = 0.06;
+
+    // Side of the room return: half the channel difference, scaled by the width in percent.
+    constexpr float halfPerPercent = 0.5f * percent;
+
     template <typename Smoother>
     bool isLive (const Smoother& s) noexcept
     {
         return s.getCurrentValue() > 0.0f || s.getTargetValue() > 0.0f;
+    }
+
+    template <typename Smoother>
+    bool belowOne (const Smoother& s) noexcept
+    {
+        return s.getCurrentValue() < 1.0f || s.getTargetValue() < 1.0f;
+    }
+
+    float gainOf (float db) noexcept
+    {
+        return db <= muteFloorDb ? 0.0f : juce::Decibels::decibelsToGain (db, muteFloorDb);
     }
 
     // Copies a buffer's channels; a buffer marked clear clears the destination instead.
@@ -22,10 +49,13 @@ namespace
             dest.copyFrom (c, 0, source, c, 0, numSamples);
     }
 
-    void convolveInPlace (SwitchingConvolution& convolution, juce::AudioBuffer<float>& buffer, int channels,
-                          int numSamples) noexcept
+    // Stops a slot that no longer contributes: its next start carries no stale tail.
+    void stopSlot (BrakmoorProcessor::Slot& slot) noexcept
     {
-        convolution.process (buffer, channels, numSamples);
+        if (slot.active)
+            slot.convolution.reset();
+        slot.convolution.forgetHistory();
+        slot.active = false;
     }
 }
 
@@ -41,13 +71,11 @@ void BrakmoorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
 
 void BrakmoorProcessor::setSmootherTargets (bool bypassed) noexcept
 {
-    auto dbToGain = [] (float db) { return db <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (db, -100.0f); };
-
-    inputGain.setTargetValue (dbToGain (raw ("input")));
-    outputGain.setTargetValue (dbToGain (raw ("output")));
-    wetMix.setTargetValue (raw ("blend") * 0.01f);
-    bypassMix.setTargetValue (bypassed ? 1.0f : (raw ("bypass") > 0.5f ? 1.0f : 0.0f));
-    mixB.setTargetValue (raw ("dual") > 0.5f ? raw ("irMix") * 0.01f : 0.0f);
+    inputGain.setTargetValue (gainOf (params.input.get()));
+    outputGain.setTargetValue (gainOf (params.output.get()));
+    wetMix.setTargetValue (params.blend.get() * percent);
+    bypassMix.setTargetValue (bypassed || params.bypass.get() ? 1.0f : 0.0f);
+    mixB.setTargetValue (params.dual.get() ? params.irMix.get() * percent : 0.0f);
     signB.setTargetValue (relativeSign());
 }
 
@@ -64,6 +92,8 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         handOver (slot, offline);
 
     setSmootherTargets (bypassed);
+    studioSettings = params.studioSettings();
+    effectSettings = params.effectSettings();
 
     const int numSamples = buffer.getNumSamples();
     const int bufferChannels = buffer.getNumChannels();
@@ -75,240 +105,342 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
             inPeak = juce::jmax (inPeak, buffer.getMagnitude (c, 0, numSamples));
     inputPeak.store (inPeak);
 
-    const int n = juce::jmin (getTotalNumOutputChannels(), bufferChannels, gainedInput.getNumChannels());
-    const bool monoInput = getTotalNumInputChannels() == 1;
-    const double rate = sampleRate.load();
+    const int channels = juce::jmin (maxChannels, getTotalNumOutputChannels(), bufferChannels,
+                                     gainedInput.getNumChannels());
     float outPeak = 0.0f;
 
     for (int start = 0; start < numSamples; start += maxBlock)
     {
-        const int L = juce::jmin (maxBlock, numSamples - start);
+        const Chunk chunk { start, juce::jmin (maxBlock, numSamples - start), channels, offline };
 
-        // 1. Host input, channel-mapped (mono in feeds every channel).
-        if (buffer.hasBeenCleared())
-            rawInput.clear (0, L);
-        else
-            for (int c = 0; c < n; ++c)
-                rawInput.copyFrom (c, 0, buffer, monoInput ? 0 : c, start, L);
+        inputStage (buffer, chunk);
 
-        // 2. Input gain.
-        if (rawInput.hasBeenCleared())
-        {
-            inputGain.skip (L);
-            gainedInput.clear (0, L);
-        }
-        else
-        {
-            for (int i = 0; i < L; ++i)
-            {
-                const float g = inputGain.getNextValue();
-                for (int c = 0; c < n; ++c)
-                    gainedInput.setSample (c, i, g * rawInput.getSample (c, i));
-            }
-        }
-
-        // 3. Which guitar convolutions contribute.
+        // Which guitar convolutions contribute: none when fully dry, A until the
+        // A/B mix has reached B, B while any of it is mixed in.
         const bool wet = isLive (wetMix);
-        const bool runA = wet && (mixB.getCurrentValue() < 1.0f || mixB.getTargetValue() < 1.0f);
+        const bool runA = wet && belowOne (mixB);
         const bool runB = wet && isLive (mixB);
 
-        // 4. Guitar slots.
-        auto slotStep = [&] (Slot& slot, juce::AudioBuffer<float>& out, bool running)
-        {
-            if (running)
-            {
-                copyChannels (out, gainedInput, n, L);
-                convolveInPlace (slot.convolution, out, n, L);
-                slot.active = true;
-            }
-            else
-            {
-                if (slot.active)
-                    slot.convolution.reset();
-                out.clear (0, L);
-                slot.active = false;
-            }
-        };
-        // A guitar slot that starts again hears the same input as the other one
-        // has been hearing: it takes that history, so it fades in already warm.
-        if (runB && ! slots[1].active && slots[0].active)
-            slots[1].convolution.resumeFrom (slots[0].convolution, offline);
-        if (runA && ! slots[0].active && slots[1].active)
-            slots[0].convolution.resumeFrom (slots[1].convolution, offline);
-
-        slotStep (slots[0], slotOutA, runA);
-        slotStep (slots[1], slotOutB, runB);
-
-        // 5. Relative timing of B against A.
-        irTiming.process (slotOutA, slotOutB, L, relativeOffset());
+        guitarSlotStage (chunk, runA, runB);
+        irTiming.process (slotOutA, slotOutB, chunk.length, relativeOffset());
 
         if (wet)
         {
-            // 7. A/B mix with B's polarity.
-            if (runA && ! runB)
+            abMixStage (chunk, runA, runB);
+            const auto live = microphoneStage (chunk);
+            roomStage (chunk, live);
+            directAndBlendStage (chunk);
+        }
+        else
+        {
+            dryStage (chunk);
+        }
+
+        effects.update (effectSettings);
+        effects.process (mainMix, chunk.length, gainReduction);
+
+        outPeak = juce::jmax (outPeak, outputStage (buffer, chunk));
+    }
+
+    outputPeak.store (outPeak);
+}
+
+// Host input, channel-mapped (mono in feeds every channel), then the input gain.
+void BrakmoorProcessor::inputStage (const juce::AudioBuffer<float>& host, const Chunk& chunk) noexcept
+{
+    const int L = chunk.length;
+    const bool monoInput = getTotalNumInputChannels() == 1;
+
+    if (host.hasBeenCleared())
+        rawInput.clear (0, L);
+    else
+        for (int c = 0; c < chunk.channels; ++c)
+            rawInput.copyFrom (c, 0, host, monoInput ? 0 : c, chunk.start, L);
+
+    if (rawInput.hasBeenCleared())
+    {
+        inputGain.skip (L);
+        gainedInput.clear (0, L);
+        return;
+    }
+
+    const float* in[maxChannels] {};
+    float* out[maxChannels] {};
+    for (int c = 0; c < chunk.channels; ++c)
+    {
+        in[c] = rawInput.getReadPointer (c);
+        out[c] = gainedInput.getWritePointer (c);
+    }
+
+    for (int i = 0; i < L; ++i)
+    {
+        const float g = inputGain.getNextValue();
+        for (int c = 0; c < chunk.channels; ++c)
+            out[c][i] = g * in[c][i];
+    }
+}
+
+void BrakmoorProcessor::guitarSlotStage (const Chunk& chunk, bool runA, bool runB) noexcept
+{
+    auto& a = slots[guitarA];
+    auto& b = slots[guitarB];
+
+    // A guitar slot that starts again hears the same input as the other one
+    // has been hearing: it takes that history, so it fades in already warm.
+    if (runB && ! b.active && a.active)
+        b.convolution.resumeFrom (a.convolution, chunk.offline);
+    if (runA && ! a.active && b.active)
+        a.convolution.resumeFrom (b.convolution, chunk.offline);
+
+    auto step = [&] (Slot& slot, juce::AudioBuffer<float>& out, bool running)
+    {
+        if (running)
+        {
+            copyChannels (out, gainedInput, chunk.channels, chunk.length);
+            slot.convolution.process (out, chunk.channels, chunk.length);
+            slot.active = true;
+        }
+        else
+        {
+            if (slot.active)
+                slot.convolution.reset();
+            out.clear (0, chunk.length);
+            slot.active = false;
+        }
+    };
+
+    step (a, slotOutA, runA);
+    step (b, slotOutB, runB);
+}
+
+// The A/B mix with B's polarity into mainMix.
+void BrakmoorProcessor::abMixStage (const Chunk& chunk, bool runA, bool runB) noexcept
+{
+    const int L = chunk.length;
+
+    if (runA && ! runB)
+    {
+        copyChannels (mainMix, slotOutA, chunk.channels, L);
+        signB.skip (L);
+        return;
+    }
+
+    const float* a[maxChannels] {};
+    const float* b[maxChannels] {};
+    float* mix[maxChannels] {};
+    for (int c = 0; c < chunk.channels; ++c)
+    {
+        a[c] = slotOutA.getReadPointer (c);
+        b[c] = slotOutB.getReadPointer (c);
+        mix[c] = mainMix.getWritePointer (c);
+    }
+
+    for (int i = 0; i < L; ++i)
+    {
+        const float m = mixB.getNextValue();
+        const float s = signB.getNextValue();
+        for (int c = 0; c < chunk.channels; ++c)
+            mix[c][i] = (1.0f - m) * a[c][i] + s * m * b[c][i];
+    }
+}
+
+// Studio targets, the direct-path copy, microphone 2's source and the two
+// microphone colour convolutions (with a run-out after "Original IR").
+BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chunk& chunk) noexcept
+{
+    const int L = chunk.length;
+
+    studio.update (studioSettings, false);
+    if (isLive (studio.studioOff))
+        copyChannels (directCopy, mainMix, chunk.channels, L);
+
+    const MicrophonesLive live { isLive (studio.param (BrakmoorStudio::pMic1On)),
+                                 isLive (studio.param (BrakmoorStudio::pMic2On)) };
+
+    // Microphone 2 starts from the same guitar mix.
+    if (live.mic2)
+        copyChannels (slotOutB, mainMix, chunk.channels, L);
+
+    const int runOutSamples = (int) std::ceil (micRunOutSeconds * sampleRate.load());
+
+    auto step = [&] (Slot& slot, int& runOut, bool on, bool coloured, juce::AudioBuffer<float>& signal)
+    {
+        if (! on)
+        {
+            stopSlot (slot);
+            return;
+        }
+
+        if (coloured || slot.convolution.getCurrentIRSize() > 1)
+            runOut = runOutSamples;
+
+        if (runOut >= 1)
+        {
+            slot.convolution.process (signal, chunk.channels, L);
+            slot.active = true;
+            runOut = juce::jmax (0, runOut - L);
+        }
+        else
+        {
+            // "Original IR" passes the signal; keep hearing it for the next switch.
+            slot.convolution.listen (signal, chunk.channels, L);
+            slot.active = false;
+        }
+    };
+
+    using StereoRig::Microphone;
+    step (slots[mic1], micRunOut[0], live.mic1, params.mic.get() != Microphone::originalIR, mainMix);
+    step (slots[mic2], micRunOut[1], live.mic2, params.mic2.get() != Microphone::originalIR, slotOutB);
+
+    return live;
+}
+
+// The studio's microphone mix and room send, then the space convolution mixed
+// back at the studio's room level and width.
+void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noexcept
+{
+    const int L = chunk.length;
+    const bool roomOn = (live.mic1 || live.mic2) && isLive (studio.param (BrakmoorStudio::pEarly));
+
+    studio.process (mainMix, slotOutB, L, true, &slotOutA);
+
+    auto& roomSlot = slots[room];
+    if (roomOn)
+    {
+        // A room that starts again has been hearing the send: it fades in warm.
+        if (! roomSlot.active)
+            roomSlot.convolution.resume (chunk.offline);
+        roomSlot.convolution.process (slotOutA, chunk.channels, L);
+
+        const float* levels = studio.roomLevels.data();
+        if (chunk.channels >= 2)
+        {
+            const float* widths = studio.roomWidths.data();
+            const float* send0 = slotOutA.getReadPointer (0);
+            const float* send1 = slotOutA.getReadPointer (1);
+            float* mix0 = mainMix.getWritePointer (0);
+            float* mix1 = mainMix.getWritePointer (1);
+
+            for (int h = 0; h < L; ++h)
             {
-                copyChannels (mainMix, slotOutA, n, L);
-                signB.skip (L);
-            }
-            else
-            {
-                for (int i = 0; i < L; ++i)
-                {
-                    const float m = mixB.getNextValue();
-                    const float s = signB.getNextValue();
-                    for (int c = 0; c < n; ++c)
-                        mainMix.setSample (c, i, (1.0f - m) * slotOutA.getSample (c, i)
-                                                     + s * m * slotOutB.getSample (c, i));
-                }
-            }
-
-            // 8-10. Studio targets, direct-path copy, microphone 2's source.
-            studio.update (false);
-            const bool directLive = isLive (studio.studioOff);
-            if (directLive)
-                copyChannels (directCopy, mainMix, n, L);
-
-            const auto& mic1Ramp = studio.param (BrakmoorStudio::pMic1On);
-            const auto& mic2Ramp = studio.param (BrakmoorStudio::pMic2On);
-            const bool mic1Live = isLive (mic1Ramp);
-            const bool mic2Live = isLive (mic2Ramp);
-
-            if (mic2Live)
-                copyChannels (slotOutB, mainMix, n, L);
-
-            // 11-12. Microphone colour convolutions, with a run-out after "Original IR".
-            auto micStep = [&] (Slot& slot, int& runOut, bool live, const char* modelId, juce::AudioBuffer<float>& signal)
-            {
-                if (! live)
-                {
-                    if (slot.active)
-                        slot.convolution.reset();
-                    slot.convolution.forgetHistory();
-                    slot.active = false;
-                    return;
-                }
-
-                if (raw (modelId) > 0.5f || slot.convolution.getCurrentIRSize() > 1)
-                    runOut = (int) std::ceil (0.06 * rate);
-
-                if (runOut >= 1)
-                {
-                    convolveInPlace (slot.convolution, signal, n, L);
-                    slot.active = true;
-                    runOut = juce::jmax (0, runOut - L);
-                }
-                else
-                {
-                    // "Original IR" passes the signal; keep hearing it for the next switch.
-                    slot.convolution.listen (signal, n, L);
-                    slot.active = false;
-                }
-            };
-            micStep (slots[2], micRunOut[0], mic1Live, "mic", mainMix);
-            micStep (slots[3], micRunOut[1], mic2Live, "mic2", slotOutB);
-
-            // 13-14. Studio mix and room send.
-            const bool room = (mic1Live || mic2Live) && isLive (studio.param (BrakmoorStudio::pEarly));
-            studio.process (mainMix, slotOutB, L, true, &slotOutA);
-
-            // 15. Room, direct path, dry/wet blend.
-            auto& roomSlot = slots[4];
-            if (room)
-            {
-                // A room that starts again has been hearing the send: it fades in warm.
-                if (! roomSlot.active)
-                    roomSlot.convolution.resume (offline);
-                convolveInPlace (roomSlot.convolution, slotOutA, n, L);
-                for (int h = 0; h < L; ++h)
-                {
-                    const float l = studio.roomLevels[(size_t) h];
-                    if (n >= 2)
-                    {
-                        const float a = l * slotOutA.getSample (0, h);
-                        const float b = l * slotOutA.getSample (1, h);
-                        const float mid = (a + b) * 0.5f;
-                        const float side = (a - b) * studio.roomWidths[(size_t) h] * 0.005f;
-                        mainMix.addSample (0, h, mid + side);
-                        mainMix.addSample (1, h, mid - side);
-                    }
-                    else
-                    {
-                        mainMix.addSample (0, h, l * slotOutA.getSample (0, h));
-                    }
-                }
-            }
-            else if (studio.sendWritten || studio.passedThrough)
-            {
-                // The room is off but a microphone plays: keep hearing what it would
-                // be sent (the block itself when the studio passed it through).
-                roomSlot.convolution.listen (studio.sendWritten ? slotOutA : mainMix, n, L);
-            }
-            else
-            {
-                if (roomSlot.active)
-                    roomSlot.convolution.reset();
-                roomSlot.convolution.forgetHistory();
-            }
-            roomSlot.active = room;
-
-            if (isLive (studio.studioOff))
-            {
-                for (int i = 0; i < L; ++i)
-                {
-                    const float g = studio.studioOff.getNextValue();
-                    for (int c = 0; c < n; ++c)
-                        mainMix.addSample (c, i, g * directCopy.getSample (c, i));
-                }
-            }
-
-            if (wetMix.getCurrentValue() < 1.0f || wetMix.getTargetValue() < 1.0f)
-            {
-                for (int i = 0; i < L; ++i)
-                {
-                    const float w = wetMix.getNextValue();
-                    for (int c = 0; c < n; ++c)
-                        mainMix.setSample (c, i, w * mainMix.getSample (c, i) + (1.0f - w) * gainedInput.getSample (c, i));
-                }
-            }
-            else
-            {
-                wetMix.skip (L);
+                const float a = levels[h] * send0[h];
+                const float b = levels[h] * send1[h];
+                const float mid = (a + b) * 0.5f;
+                const float side = (a - b) * widths[h] * halfPerPercent;
+                mix0[h] += mid + side;
+                mix1[h] += mid - side;
             }
         }
         else
         {
-            // 16. Fully dry: only the ramps move.
-            for (int i = 2; i < numSlots; ++i)
-            {
-                if (slots[i].active)
-                    slots[i].convolution.reset();
-                slots[i].convolution.forgetHistory();
-                slots[i].active = false;
-            }
-            studio.update (false);
-            studio.process (mainMix, slotOutB, L, false, nullptr);
-            mixB.skip (L);
-            signB.skip (L);
-            wetMix.skip (L);
-            copyChannels (mainMix, gainedInput, n, L);
+            const float* send = slotOutA.getReadPointer (0);
+            float* mix = mainMix.getWritePointer (0);
+            for (int h = 0; h < L; ++h)
+                mix[h] += levels[h] * send[h];
         }
+    }
+    else if (studio.sendWritten || studio.passedThrough)
+    {
+        // The room is off but a microphone plays: keep hearing what it would
+        // be sent (the block itself when the studio passed it through).
+        roomSlot.convolution.listen (studio.sendWritten ? slotOutA : mainMix, chunk.channels, L);
+    }
+    else
+    {
+        if (roomSlot.active)
+            roomSlot.convolution.reset();
+        roomSlot.convolution.forgetHistory();
+    }
+    roomSlot.active = roomOn;
+}
 
-        // 17. Effects.
-        effects.process (mainMix, L, gainReduction);
+// With both microphones off the guitar mix passes straight on; then the dry/wet blend.
+void BrakmoorProcessor::directAndBlendStage (const Chunk& chunk) noexcept
+{
+    const int L = chunk.length;
 
-        // 18. Output gain and the bypass crossfade to the unprocessed input.
+    // Fetched only where they are written: a write pointer marks the buffer not clear.
+    float* mix[maxChannels] {};
+    auto fetchMix = [&]
+    {
+        for (int c = 0; c < chunk.channels; ++c)
+            mix[c] = mainMix.getWritePointer (c);
+    };
+
+    if (isLive (studio.studioOff))
+    {
+        fetchMix();
+        const float* direct[maxChannels] {};
+        for (int c = 0; c < chunk.channels; ++c)
+            direct[c] = directCopy.getReadPointer (c);
+
         for (int i = 0; i < L; ++i)
         {
-            const float og = outputGain.getNextValue();
-            const float bp = bypassMix.getNextValue();
-            for (int c = 0; c < n; ++c)
-            {
-                const float y = (1.0f - bp) * og * mainMix.getSample (c, i) + bp * rawInput.getSample (c, i);
-                buffer.setSample (c, start + i, y);
-                outPeak = juce::jmax (outPeak, std::abs (y));
-            }
+            const float g = studio.studioOff.getNextValue();
+            for (int c = 0; c < chunk.channels; ++c)
+                mix[c][i] += g * direct[c][i];
         }
     }
 
-    outputPeak.store (outPeak);
+    if (! belowOne (wetMix))
+    {
+        wetMix.skip (L);
+        return;
+    }
+
+    fetchMix();
+    const float* dry[maxChannels] {};
+    for (int c = 0; c < chunk.channels; ++c)
+        dry[c] = gainedInput.getReadPointer (c);
+
+    for (int i = 0; i < L; ++i)
+    {
+        const float w = wetMix.getNextValue();
+        for (int c = 0; c < chunk.channels; ++c)
+            mix[c][i] = w * mix[c][i] + (1.0f - w) * dry[c][i];
+    }
+}
+
+// Fully dry: no convolution runs, only the ramps move.
+void BrakmoorProcessor::dryStage (const Chunk& chunk) noexcept
+{
+    const int L = chunk.length;
+
+    for (int i = mic1; i < numSlots; ++i)
+        stopSlot (slots[i]);
+
+    studio.update (studioSettings, false);
+    studio.process (mainMix, slotOutB, L, false, nullptr);
+    mixB.skip (L);
+    signB.skip (L);
+    wetMix.skip (L);
+    copyChannels (mainMix, gainedInput, chunk.channels, L);
+}
+
+// Output gain and the bypass crossfade to the unprocessed input; returns the output peak.
+float BrakmoorProcessor::outputStage (juce::AudioBuffer<float>& host, const Chunk& chunk) noexcept
+{
+    const float* wet[maxChannels] {};
+    const float* dry[maxChannels] {};
+    float* out[maxChannels] {};
+    for (int c = 0; c < chunk.channels; ++c)
+    {
+        wet[c] = mainMix.getReadPointer (c);
+        dry[c] = rawInput.getReadPointer (c);
+        out[c] = host.getWritePointer (c, chunk.start);
+    }
+
+    float peak = 0.0f;
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const float og = outputGain.getNextValue();
+        const float bp = bypassMix.getNextValue();
+        for (int c = 0; c < chunk.channels; ++c)
+        {
+            const float y = (1.0f - bp) * og * wet[c][i] + bp * dry[c][i];
+            out[c][i] = y;
+            peak = juce::jmax (peak, std::abs (y));
+        }
+    }
+    return peak;
 }

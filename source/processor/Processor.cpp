@@ -11,6 +11,9 @@ namespace
     // Input each slot keeps for priming a new engine: the longest impulse it
     // holds (custom guitars up to 500 ms, microphone colours, the longest space).
     constexpr double historySeconds[BrakmoorProcessor::numSlots] = { 0.5, 0.5, 0.1, 0.1, 3.0 };
+
+    // The chain's own smoothers ramp every change over 50 ms.
+    constexpr double rampSeconds = 0.05;
 }
 
 BrakmoorProcessor::BrakmoorProcessor()
@@ -19,8 +22,7 @@ BrakmoorProcessor::BrakmoorProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread ("Brakmoor IR loader"),
       parameters (*this, nullptr, "BRAKMOOR", layout()),
-      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue },
-      effects (parameters)
+      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue }
 {
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -42,25 +44,20 @@ bool BrakmoorProcessor::producesMidi() const { return false; }
 bool BrakmoorProcessor::hasEditor() const { return true; }
 void BrakmoorProcessor::releaseResources() {}
 
-float BrakmoorProcessor::raw (const char* id) const noexcept
-{
-    if (auto* value = parameters.getRawParameterValue (id))
-        return value->load (std::memory_order_relaxed);
-    return 0.0f;
-}
-
 double BrakmoorProcessor::getTailLengthSeconds() const
 {
-    if (raw ("reverbOn") > 0.5f)
-        return 20.0 + (raw ("early") > 0.0f ? 4.0 : 0.0);
+    // The studio room lengthens the tail by 4 s.
+    const double roomTail = params.early.get() > 0.0f ? 4.0 : 0.0;
+    if (params.reverbOn.get())
+        return 20.0 + roomTail;
 
-    const double base = (int) raw ("mic") == 0 ? 0.6 : 0.7;
-    return base + (raw ("early") > 0.0f ? 4.0 : 0.0);
+    const double base = params.mic.get() == StereoRig::Microphone::originalIR ? 0.6 : 0.7;
+    return base + roomTail;
 }
 
 juce::AudioProcessorParameter* BrakmoorProcessor::getBypassParameter() const
 {
-    return parameters.getParameter ("bypass");
+    return &params.bypass.parameter();
 }
 
 juce::AudioProcessorEditor* BrakmoorProcessor::createEditor()
@@ -116,12 +113,13 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
 
     micRunOut[0] = micRunOut[1] = 0;
 
-    studio.prepare (parameters, newSampleRate, channels, maxBlock);
+    studio.prepare (newSampleRate, channels, maxBlock, params.studioSettings());
     irTiming.prepare (newSampleRate, channels, relativeOffset());
 
-    setLatencySamples (slots[0].convolution.getLatency() + slots[2].convolution.getLatency());
+    // Guitar A and microphone 1 are the two convolutions in series on the main path.
+    setLatencySamples (slots[guitarA].convolution.getLatency() + slots[mic1].convolution.getLatency());
 
-    const int rampSamples = (int) std::floor (0.05 * newSampleRate);
+    const int rampSamples = (int) std::floor (rampSeconds * newSampleRate);
     for (auto* smoother : { &inputGain, &outputGain, &wetMix, &bypassMix, &mixB, &signB })
         smoother->reset (rampSamples);
 
@@ -130,7 +128,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
 
     effects.wetLevels.assign ((size_t) maxBlock, 0.0f);
-    effects.prepare (newSampleRate, maxBlock, channels);
+    effects.prepare (newSampleRate, maxBlock, channels, params.effectSettings());
 
     startThread();
 }

@@ -5,11 +5,16 @@
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
 #include "dsp/SwitchingConvolution.h"
+#include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <vector>
+
+class StateDocument;
+class StateSchema;
 
 class BrakmoorProcessor : public juce::AudioProcessor,
                           private juce::Thread,
@@ -45,6 +50,8 @@ public:
         std::atomic<int> version { 0 };
     };
 
+    // The five convolution slots, in the order of `slots`.
+    enum SlotIndex : int { guitarA, guitarB, mic1, mic2, room };
     static constexpr int numSlots = 5;
     static constexpr int numPrograms = 64;
 
@@ -118,6 +125,7 @@ public:
     BrakmoorStudio& getStudio() noexcept { return studio; }
     BrakmoorEffects& getEffects() noexcept { return effects; }
     int getAlignState() const noexcept { return alignState.load(); }
+    const BrakmoorParameters& typedParameters() const noexcept { return params; }
     // Waits (message thread, tests and tools) until the worker has handed every
     // changed selection to the audio thread; false on time-out.
     bool waitForImpulses (int timeoutMs);
@@ -129,14 +137,37 @@ public:
 private:
     void run() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void handOver (Slot& slot, bool offline) noexcept;
     void awaitImpulses() noexcept;
     void collectRetired();
-    float raw (const char* id) const noexcept;
-    void setSmootherTargets (bool bypassed) noexcept;
-    void setParameterValuesWithoutGestures (const juce::ValueTree& state);
+    void setParam (const BrakmoorParameters::Handle& handle, float value);
 
+    // The process chain, stage by stage, for one chunk of at most maxBlock samples.
+    struct Chunk
+    {
+        int start;      // in the host buffer
+        int length;
+        int channels;
+        bool offline;
+    };
+    struct MicrophonesLive
+    {
+        bool mic1, mic2;
+    };
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void setSmootherTargets (bool bypassed) noexcept;
+    void inputStage (const juce::AudioBuffer<float>& host, const Chunk& chunk) noexcept;
+    void guitarSlotStage (const Chunk& chunk, bool runA, bool runB) noexcept;
+    void abMixStage (const Chunk& chunk, bool runA, bool runB) noexcept;
+    MicrophonesLive microphoneStage (const Chunk& chunk) noexcept;
+    void roomStage (const Chunk& chunk, MicrophonesLive live) noexcept;
+    void directAndBlendStage (const Chunk& chunk) noexcept;
+    void dryStage (const Chunk& chunk) noexcept;
+    float outputStage (juce::AudioBuffer<float>& host, const Chunk& chunk) noexcept;
+    void setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values);
+    void applyState (StateDocument&& document, const StateSchema& schema);
+
+    BrakmoorParameters params { parameters };
     juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
     SwitchingConvolution::EngineQueue engineQueue { convolutionQueue };
     Slot slots[numSlots];
@@ -166,6 +197,9 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
 
     BrakmoorStudio studio;
+    // The studio's and the effect block's parameters, read once per block.
+    BrakmoorStudio::Settings studioSettings;
+    BrakmoorEffects::Settings effectSettings;
     int maxBlock = 512;
     int micRunOut[2] {};
 

@@ -34,36 +34,48 @@ namespace
         d.buffer = ImpulseResampler::resample (d.buffer, d.sampleRate, rate, phase);
         d.sampleRate = rate;
     }
+
+    // Each guitar slot's switch to the user's file and its factory guitar.
+    const BrakmoorParameters::Bool& customOf (const BrakmoorParameters& p, int slot) noexcept
+    {
+        return slot == BrakmoorProcessor::guitarA ? p.custom : p.customB;
+    }
+
+    const BrakmoorParameters::Choice<int>& guitarOf (const BrakmoorParameters& p, int slot) noexcept
+    {
+        return slot == BrakmoorProcessor::guitarA ? p.extraIR : p.extraIRB;
+    }
+
+    const BrakmoorParameters::Choice<StereoRig::Microphone>& modelOf (const BrakmoorParameters& p, int slot) noexcept
+    {
+        return slot == BrakmoorProcessor::mic1 ? p.mic : p.mic2;
+    }
+
+    // Keys of the guitar slots: a factory guitar's index spaced apart, or the user's file.
+    constexpr int guitarKeyStep = 128;
+    constexpr int customKey = -2;
 }
 
 int BrakmoorProcessor::selectionKey (int slot) const
 {
     switch (slot)
     {
-        case 0:
-        case 1:
-        {
-            if (raw (slot == 0 ? "custom" : "customB") > 0.5f)
-                return -2;
-            return (int) raw (slot == 0 ? "extraIR" : "extraIRB") * 128;
-        }
-        case 2:
-        case 3:
-        {
-            using namespace StereoRig;
-            return (int) playedModel ((Technique) (int) raw ("technique"),
-                                      (Microphone) (int) raw (slot == 2 ? "mic" : "mic2"));
-        }
+        case guitarA:
+        case guitarB:
+            return customOf (params, slot).get() ? customKey : guitarOf (params, slot).index() * guitarKeyStep;
+        case mic1:
+        case mic2:
+            return (int) StereoRig::playedModel (params.technique.get(), modelOf (params, slot).get());
         default:
-            return juce::jlimit (0, 7, (int) raw ("space"));
+            return params.space.index();
     }
 }
 
 BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 {
-    if (slot == 4)
+    if (slot == room)
     {
-        const int k = juce::jlimit (0, 7, (int) raw ("space"));
+        const int k = params.space.index();
         const auto bytes = readResource ("space_" + juce::String (k) + "_wav");
         Decoded result;
 
@@ -102,9 +114,9 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
     juce::String displayName;
     bool normalise = true;
 
-    if (slot == 0 || slot == 1)
+    if (slot == guitarA || slot == guitarB)
     {
-        if (raw (slot == 0 ? "custom" : "customB") > 0.5f)
+        if (customOf (params, slot).get())
         {
             const juce::ScopedLock sl (stateLock);
             if (customWav[slot].getSize() > 0)
@@ -114,15 +126,14 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 
         if (bytes.getSize() == 0)
         {
-            const int g = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1,
-                                        (int) raw (slot == 0 ? "extraIR" : "extraIRB"));
+            const int g = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1, guitarOf (params, slot).index());
             bytes = readResource ("extra_" + juce::String (g + 1) + "_wav");
             displayName = BrakmoorLibrary::guitars[g].name;
         }
     }
     else
     {
-        const int m = juce::jlimit (0, 8, (int) raw (slot == 2 ? "mic" : "mic2"));
+        const int m = modelOf (params, slot).index();
         if (m == 0)
             return unitImpulse (sampleRate.load());
 
@@ -138,7 +149,7 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
     {
         // The factory microphones are minimum phase and start at their peak.
         toRate (result, sampleRate.load(),
-                slot >= 2 ? ImpulseResampler::Phase::minimum : ImpulseResampler::Phase::linear);
+                slot >= mic1 ? ImpulseResampler::Phase::minimum : ImpulseResampler::Phase::linear);
     }
     else
     {
@@ -153,26 +164,26 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 
 bool BrakmoorProcessor::factoryPair() const
 {
-    return raw ("autoPair") > 0.5f && raw ("custom") <= 0.5f && raw ("customB") <= 0.5f;
+    return params.autoPair.get() && ! params.custom.get() && ! params.customB.get();
 }
 
 float BrakmoorProcessor::relativeSign() const
 {
     if (factoryPair())
     {
-        const int a = (int) raw ("extraIR");
-        const int b = (int) raw ("extraIRB");
+        const int a = params.extraIR.index();
+        const int b = params.extraIRB.index();
         if (a >= 0 && a < BrakmoorLibrary::numGuitars && b >= 0 && b < BrakmoorLibrary::numGuitars)
             return ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0f : 1.0f;
         return 1.0f;
     }
 
-    return raw ("invertB") > 0.5f ? -1.0f : 1.0f;
+    return params.invertB.get() ? -1.0f : 1.0f;
 }
 
 float BrakmoorProcessor::relativeOffset() const
 {
-    if (raw ("dual") > 0.5f && ! factoryPair() && raw ("alignOn") > 0.5f)
-        return raw ("bOffset");
+    if (params.dual.get() && ! factoryPair() && params.alignOn.get())
+        return params.bOffset.get();
     return 0.0f;
 }

@@ -10,33 +10,45 @@ void BrakmoorProcessor::applyTechnique (int index)
     if (index != 0)
     {
         const auto& row = StereoRig::setups[index];
-        setParam ("mic", (float) row.mic1);
-        setParam ("pos1", row.pos1);
-        setParam ("dist1", row.dist1);
-        setParam ("level1", row.level1);
-        setParam ("pan1", row.pan1);
-        setParam ("mic2", (float) row.mic2);
-        setParam ("pos2", row.pos2);
-        setParam ("dist2", row.dist2);
-        setParam ("level2", row.level2);
-        setParam ("pan2", row.pan2);
-        setParam ("micFlip", 0.0f);
-        setParam ("micAlign", row.align ? 1.0f : 0.0f);
-        setParam ("studioWidth", 100.0f);
-        setParam ("mic1On", 1.0f);
-        setParam ("mic2On", 1.0f);
+        setParam (params.mic, (float) row.mic1);
+        setParam (params.pos1, row.pos1);
+        setParam (params.dist1, row.dist1);
+        setParam (params.level1, row.level1);
+        setParam (params.pan1, row.pan1);
+        setParam (params.mic2, (float) row.mic2);
+        setParam (params.pos2, row.pos2);
+        setParam (params.dist2, row.dist2);
+        setParam (params.level2, row.level2);
+        setParam (params.pan2, row.pan2);
+        setParam (params.micFlip, 0.0f);
+        setParam (params.micAlign, row.align ? 1.0f : 0.0f);
+        setParam (params.studioWidth, 100.0f);
+        setParam (params.mic1On, 1.0f);
+        setParam (params.mic2On, 1.0f);
     }
 
     // Manual keeps the current placement: only the technique changes.
-    setParam ("technique", (float) index);
+    setParam (params.technique, (float) index);
+}
+
+namespace
+{
+    // One host gesture around one write, in the parameter's own units.
+    void writeForUser (juce::RangedAudioParameter& p, float value)
+    {
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+        p.endChangeGesture();
+    }
 }
 
 void BrakmoorProcessor::setParam (const juce::String& id, float value)
 {
     if (auto* p = parameters.getParameter (id))
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-        p->endChangeGesture();
-    }
+        writeForUser (*p, value);
+}
+
+void BrakmoorProcessor::setParam (const BrakmoorParameters::Handle& handle, float value)
+{
+    writeForUser (handle.parameter(), value);
 }

@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the chain, floor and peer benchmarks of every setting. They are
+// made at run time (after JUCE is up), since the settings are read from the
+// processor's own parameter lists.
+void registerChainBenchmarks();

@@ -1,0 +1,39 @@
+#include "FloorConvolutions.h"
+#include "dsp/FFTScratch.h"
+
+FloorConvolutions::FloorConvolutions (const Parts& parts, double sampleRate, int blockSize)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    juce::AudioBuffer<float> unit (1, 1);
+    unit.setSample (0, 0, 1.0f);
+    builder.prepare (spec, 0.0, std::move (unit), sampleRate);
+
+    for (const auto& impulse : parts.slots)
+        engines.push_back (builder.build (juce::AudioBuffer<float> (impulse.buffer), impulse.sampleRate));
+
+    reverbSpaces[0] = parts.reverbSpaces[0];
+    reverbSpaces[1] = parts.reverbSpaces[1];
+    if (reverbSpaces[0] || reverbSpaces[1])
+        reverb.prepare (sampleRate, blockSize, 2);
+
+    work.setSize (2, blockSize);
+}
+
+FloorConvolutions::~FloorConvolutions() = default;
+
+void FloorConvolutions::process (const juce::AudioBuffer<float>& input, int numSamples) noexcept
+{
+    {
+        const FFTScratchScope fftScratch;   // as the processor runs its slots
+        for (auto& engine : engines)
+        {
+            for (int c = 0; c < 2; ++c)
+                work.copyFrom (c, 0, input, juce::jmin (c, input.getNumChannels() - 1), 0, numSamples);
+            juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) numSamples);
+            engine->process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+
+    if (reverbSpaces[0] || reverbSpaces[1])
+        reverb.process (input, numSamples, reverbSpaces[0], reverbSpaces[1]);
+}

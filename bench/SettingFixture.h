@@ -1,0 +1,58 @@
+#pragma once
+
+#include "BenchSettings.h"
+#include "FloorConvolutions.h"
+
+#include <memory>
+
+// One setting made ready for measuring: an in-process processor in the
+// setting, the impulses of the convolutions it runs (its floor) and its
+// end-to-end impulse response. Only the fixtures of the two settings measured
+// last are kept, so a run holds at most two processors at a time.
+class SettingFixture
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int referenceBlock = 256;
+    // Samples per benchmark iteration: one period of the peer's longest partition,
+    // so every iteration carries the same share of the longer partitions' work.
+    static constexpr int samplesPerIteration = 8192;
+    static constexpr double responseSeconds = 3.0;
+    static constexpr float responseFloor = 1.0e-6f;   // -120 dB re the unit impulse
+
+    static SettingFixture& of (const BenchSetting& setting);
+    static void release();
+
+    // The processor prepared at the block size, its impulses installed, its
+    // ramps settled on the demo input.
+    BrakmoorProcessor& processor (int blockSize);
+
+    // The convolutions the setting runs (its slots and reverb spaces that are active).
+    const FloorConvolutions::Parts& floor() const noexcept { return floorParts; }
+    // Only its slots whose part starts with the prefix ("space"), or only its reverb ("reverb").
+    FloorConvolutions::Parts section (const juce::String& prefix) const;
+    // The impulses (left input, right input) of the reverb space in use; empty when none is.
+    std::vector<juce::AudioBuffer<float>> reverbImpulses() const;
+
+    // A unit impulse on both inputs, rendered at the reference block size, from
+    // after the reported latency to where it stays below -120 dB (at most 3 s).
+    const juce::AudioBuffer<float>& response();
+
+    // The next numSamples of the demo performance (looped) into both channels.
+    static void feed (juce::AudioBuffer<float>& block, int numSamples) noexcept;
+    static const juce::AudioBuffer<float>& demo();
+
+    const BenchSetting setting;
+
+private:
+    explicit SettingFixture (const BenchSetting& s);
+    void settle (int blocks);
+
+    std::unique_ptr<BrakmoorProcessor> plugin;
+    int preparedBlock = 0;
+    bool settled = false;
+    juce::AudioBuffer<float> block;
+    FloorConvolutions::Parts floorParts;
+    juce::AudioBuffer<float> endToEnd;
+    bool rendered = false;
+};

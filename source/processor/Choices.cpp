@@ -1,0 +1,28 @@
+#include "processor/Choices.h"
+
+#include "dsp/StereoRig.h"
+
+juce::StringArray BrakmoorChoices::microphones()
+{
+    return { "Original IR", "NMN U87 Ai", "AK C414 XLS", "RYR R-121", "SHR SM57",
+             "NMN KM184", "SCH CMC6/MK4", "CLS 4038", "SNY C800G" };
+}
+
+juce::StringArray BrakmoorChoices::spaces()
+{
+    return { "Bedroom", "Wooden Room", "Studio A", "Nashville",
+             "Scandinavian", "Chapel", "Concert Hall", "Lo-Fi Room" };
+}
+
+juce::StringArray BrakmoorChoices::techniques()
+{
+    juce::StringArray list;
+    for (const auto& setup : StereoRig::setups)
+        list.add (juce::String (juce::CharPointer_UTF8 (setup.name)));
+    return list;
+}
+
+juce::StringArray BrakmoorChoices::reverbs()
+{
+    return { "M7 Small Wooden Room", "M7 London Plate" };
+}

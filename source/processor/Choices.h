@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The texts of the choice parameters that the layout, the editor and the
+// factory programs all show, kept in one place. The guitar list is the
+// library's (BrakmoorLibrary::choices).
+struct BrakmoorChoices
+{
+    static juce::StringArray microphones();
+    static juce::StringArray spaces();
+    static juce::StringArray techniques();   // the names of the rig's technique table
+    static juce::StringArray reverbs();
+};
