@@ -24,16 +24,20 @@ run_suite() {
 }
 
 run_suite build
+# The sanitizer builds share what the plain build made and they do not check:
+# the plain factory resources and the generator that seals them (gcc and clang,
+# or other sanitizer flags, cannot share compiled objects).
+FROM_PLAIN=(-DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
+            -DCORVANTIS_ASSET_TOOL_FROM="$(pwd)/build/tools/corvantis-assets")
 if [ "${1:-}" != "--plain-only" ]; then
     # clang, so that the same build also carries the libFuzzer harnesses (each runs
     # for a bounded time as one of its tests).
     ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:suppressions=$(pwd)/tests/asan.supp" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
         run_suite build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
             -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_FUZZ=ON -DCORVANTIS_BUILD_BENCHMARKS=OFF \
-            -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
+            "${FROM_PLAIN[@]}"
 fi
 if [ "${1:-}" = "--thread-sanitizer" ]; then
     TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/tsan.supp" \
-        run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF \
-            -DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
+        run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF "${FROM_PLAIN[@]}"
 fi

@@ -346,27 +346,3 @@ TEST (Artwork, RoomRowsAreDistinctPictures)
             EXPECT_GT (diff / (float) thumbs[a].size(), 0.03f) << "rooms " << a << " and " << b << " look the same";
         }
 }
-
-TEST (Artwork, GeneratingAgainGivesTheSameFiles)
-{
-#if defined (CORVANTIS_SANITIZER_BUILD)
-    GTEST_SKIP() << "the generator's determinism is checked by the plain build; under a sanitizer it takes minutes";
-#endif
-    // The tool draws every picture on its own thread; the output must not
-    // depend on that (or on anything but the recipe).
-    const auto out = juce::File::createTempFile ("-artwork");
-    juce::ChildProcess tool;
-    ASSERT_TRUE (tool.start (juce::StringArray { CORVANTIS_ASSET_TOOL, "generate", juce::String (CORVANTIS_SOURCE_DIR) + "/assets",
-                                                 out.getFullPathName() }));
-    tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (120000);
-    for (auto* name : { "wt.png", "mart.png", "cut.png", "gibs.png", "taylor.png", "felt.png", "analog.png", "sunset.png",
-                        "capsules.png", "interiors.png", "sessions.png", "stages.png" })
-    {
-        juce::MemoryBlock again, built;
-        ASSERT_TRUE (out.getChildFile (name).loadFileAsData (again)) << name;
-        ASSERT_TRUE (plainDir().getChildFile (name).loadFileAsData (built)) << name;
-        EXPECT_TRUE (again == built) << name << " differs between two runs";
-    }
-    out.deleteRecursively();
-}

@@ -21,7 +21,7 @@ TEST_F (HostedPlugin, BundleDescriptor)
     ASSERT_TRUE (describeBundle (d, error)) << error;
     EXPECT_EQ (d.name, "Corvantis");
     EXPECT_EQ (d.manufacturerName, "pelmarch.");
-    EXPECT_EQ (d.version, "0.11.15");
+    EXPECT_EQ (d.version, CORVANTIS_PROJECT_VERSION);
     EXPECT_EQ (d.category, "Fx|EQ");
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_FALSE (d.isInstrument);

@@ -10,7 +10,7 @@
 #include "views/AcousticEQ.h"
 #include "views/Boutique.h"
 #include "views/Pelmarch.h"
-#include "../../tools/assets/ArtworkLayout.h"
+#include "views/ArtworkLayout.h"
 
 #include <BinaryData.h>
 

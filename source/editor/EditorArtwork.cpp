@@ -1,7 +1,7 @@
 #include "editor/EditorArtwork.h"
 
 #include "views/BrakmoorLook.h"
-#include "../../tools/assets/ArtworkLayout.h"
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "views/BrakmoorLook.h"
 
 #include "resources/Resources.h"
-#include "../../tools/assets/ArtworkLayout.h"
+#include "views/ArtworkLayout.h"
 
 #include <BinaryData.h>
 

@@ -8,8 +8,11 @@
 //   corvantis-assets review <plainDir> <outDir>
 //       renders a contact sheet of the artwork and plots of every impulse.
 
-#include "Generators.h"
-#include "Sealer.h"
+#include "artwork/ArtworkGenerator.h"
+#include "impulses/ImpulseGenerator.h"
+#include "review/ContactSheet.h"
+#include "review/ImpulsePlots.h"
+#include "sealing/Sealer.h"
 
 #include <juce_events/juce_events.h>
 

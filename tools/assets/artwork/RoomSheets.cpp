@@ -1,6 +1,7 @@
 #include "RoomSheets.h"
 #include "ArtworkCommon.h"
-#include "ArtworkLayout.h"
+
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 

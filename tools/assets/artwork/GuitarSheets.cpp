@@ -1,5 +1,6 @@
 #include "GuitarSheets.h"
-#include "ArtworkLayout.h"
+
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 

@@ -1,8 +1,9 @@
 // Review plots of the factory impulses: per impulse its magnitude response
 // (1/6-octave smoothed) and its energy decay curve, one panel each, on one PNG.
 
-#include "DspKit.h"
-#include "Generators.h"
+#include "ImpulsePlots.h"
+
+#include "impulses/DspKit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,8 +1,9 @@
 #include "PedalBoard.h"
 #include "ArtworkCommon.h"
-#include "ArtworkLayout.h"
 #include "Enclosure.h"
 #include "Hardware.h"
+
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 

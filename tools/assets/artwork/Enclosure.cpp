@@ -1,6 +1,7 @@
 #include "Enclosure.h"
 #include "ArtworkCommon.h"
-#include "ArtworkLayout.h"
+
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 //   reverb_<r>_L.wav   M7 space r, left input         reverbs.txt, section [reverb_<r>]
 //   reverb_<r>_R.wav   M7 space r, right input
 
-#include "Generators.h"
+#include "ImpulseGenerator.h"
 #include "GuitarBodies.h"
 #include "Microphones.h"
 #include "Rooms.h"

@@ -2,9 +2,9 @@
 // editor cuts from it outlined, plus the pages put together the way the
 // editor paints them, so a reviewer sees both the sources and the result.
 
-#include "Generators.h"
-#include "ArtworkCommon.h"
-#include "ArtworkLayout.h"
+#include "ContactSheet.h"
+#include "artwork/ArtworkCommon.h"
+#include "views/ArtworkLayout.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,6 @@
 // generateArtwork: one factory picture from the artwork recipe.
 
-#include "Generators.h"
+#include "ArtworkGenerator.h"
 #include "ArtworkCommon.h"
 #include "ArtworkRecipe.h"
 #include "Enclosure.h"
