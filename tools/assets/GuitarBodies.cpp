@@ -612,15 +612,48 @@ namespace GuitarBodies
             const auto n = (int) bodies.size();
             const auto pairF = bandFrequencies (pairBand[0], pairBand[1]);
             const auto dryF = bandFrequencies (dryBand[0], dryBand[1]);
-            // The wet sound reaches the mix through a microphone colour or none: the
-            // dry band through each colour that keeps its bass (a colour more than
-            // 6 dB down there is meant to be thin, and adds little to a blend).
-            std::vector<std::vector<Complex>> paths { std::vector<Complex> (dryF.size(), Complex (1.0, 0.0)) };
-            for (const auto& colour : colours)
+            // The wet sound reaches the mix through the body alone (the first path)
+            // and through the microphone colours the factory programs play the
+            // guitar with, where a colour keeps its bass (one more than 6 dB down
+            // there is meant to be thin, and adds little to a blend).
+            std::vector<std::vector<Complex>> colourBand (colours.size());
+            for (size_t key = 0; key < colours.size(); ++key)
+                if (! colours[key].empty())
+                {
+                    auto m = bandResponse (colours[key], dryF);
+                    if (power (m) >= std::pow (dbToGain (-6.0), 2.0) * (double) m.size())
+                        colourBand[key] = std::move (m);
+                }
+            std::vector<std::vector<std::vector<Complex>>> paths ((size_t) n);
             {
-                auto m = bandResponse (colour, dryF);
-                if (power (m) >= std::pow (dbToGain (-6.0), 2.0) * (double) m.size())
-                    paths.push_back (std::move (m));
+                std::vector<std::vector<bool>> heard ((size_t) n, std::vector<bool> (colours.size(), false));
+                for (int program = 0; program < FactoryPrograms::numPrograms; ++program)
+                {
+                    std::map<juce::String, float> v;
+                    for (const auto& t : FactoryPrograms::targets (program))
+                        v[t.id] = t.value;
+                    std::vector<int> guitars { (int) v["extraIR"] };
+                    if (v["dual"] > 0.5f)
+                        guitars.push_back ((int) v["extraIRB"]);
+                    std::vector<int> keys { (int) v["mic"] };
+                    if (v["mic2On"] > 0.5f)
+                        keys.push_back ((int) v["mic2"]);
+                    for (auto key : keys)
+                    {
+                        if (key == 2 && (int) v["technique"] == 2) // the spaced pair's omni capsule
+                            key = 9;
+                        for (const auto g : guitars)
+                            if (g >= 0 && g < n && key > 0 && key < (int) colours.size())
+                                heard[(size_t) g][(size_t) key] = true;
+                    }
+                }
+                for (int g = 0; g < n; ++g)
+                {
+                    paths[(size_t) g].emplace_back (dryF.size(), Complex (1.0, 0.0));
+                    for (size_t key = 0; key < colours.size(); ++key)
+                        if (heard[(size_t) g][key] && ! colourBand[key].empty())
+                            paths[(size_t) g].push_back (colourBand[key]);
+                }
             }
 
             // pair[g][k]: guitar g in the pair band with its low modes turned by k
@@ -647,7 +680,7 @@ namespace GuitarBodies
                     level[(size_t) g].push_back (power (pk));
                     pair[(size_t) g].push_back (std::move (pk));
                     std::vector<double> dk;
-                    for (const auto& path : paths)
+                    for (const auto& path : paths[(size_t) g])
                     {
                         double sum = 0.0, pw = 0.0;
                         for (size_t i = 0; i < dryF.size(); ++i)
@@ -698,7 +731,7 @@ namespace GuitarBodies
             std::vector<std::vector<double>> dryWeight ((size_t) n, std::vector<double> ((size_t) turns, 0.0));
             for (int g = 0; g < n; ++g)
                 for (int k = 0; k < turns; ++k)
-                    for (size_t path = 0; path < paths.size(); ++path)
+                    for (size_t path = 0; path < paths[(size_t) g].size(); ++path)
                     {
                         const double v = dry[(size_t) g][(size_t) k][path];
                         dryWeight[(size_t) g][(size_t) k]
@@ -847,14 +880,12 @@ namespace GuitarBodies
             for (int g = 0; g < numGuitars; ++g)
                 if (! renderBody (g, r, layout, plan.sign[(size_t) g], d.bodies[(size_t) g], error))
                     return false;
-            std::vector<Signal> colours;
-            for (int m = 1; m <= 9; ++m)
+            // The microphone colours by their key (mic_<key>.wav); empty where there is none.
+            std::vector<Signal> colours (10);
+            for (int m = 1; m < (int) colours.size(); ++m)
             {
                 const auto name = "mic_" + juce::String (m) + ".wav";
-                if (! microphones.hasSection (name))
-                    continue;
-                colours.emplace_back();
-                if (! Microphones::render (name, microphones, colours.back(), error))
+                if (microphones.hasSection (name) && ! Microphones::render (name, microphones, colours[(size_t) m], error))
                     return false;
             }
 
