@@ -91,9 +91,9 @@ namespace
 TEST (FactoryBlend, DualProgramsSumTheirGuitarsAtLowFrequencies)
 {
     // The blend of a dual program in 50-80 Hz against the louder of its two
-    // guitars alone at full level: the automatic polarity must not cancel the
-    // bass, and the blend must not be thinner there than either guitar played
-    // on its own. Guitar A alone is the program with irMix at 0; B alone follows
+    // guitars alone at full level: neither the automatic polarity nor a guitar
+    // with little bass of its own may thin the blend by more than 3 dB. Guitar A
+    // alone is the program with irMix at 0; B alone (with its polarity) follows
     // from the blend and A, since the chain is linear with the effects off, as
     // every factory program leaves them (blend = (1 - m) A + m B).
     BrakmoorProcessor p;
