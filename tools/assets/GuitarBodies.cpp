@@ -697,10 +697,11 @@ namespace GuitarBodies
 
             // A soft minimum, in dB, of every program's blend at its own mix, of
             // every other pair at equal shares (allowed allPairs lower) and of every
-            // guitar against the dry signal (allowed dryAllowance lower), so that
-            // the search also sees what lies just above the worst. The dry
-            // correlation counts as the loss of an equal dry / wet blend, in dB
-            // like the pairs: 0 in phase, -3 in quadrature.
+            // guitar against the dry signal (alone allowed dryAllowance lower,
+            // through a colour colourAllowance), so that the search also sees what
+            // lies just above the worst. The dry correlation counts as the loss of
+            // an equal dry / wet blend, in dB like the pairs: 0 in phase, -3 in
+            // quadrature.
             constexpr double sharpness = 6.0;
             struct Term
             {
