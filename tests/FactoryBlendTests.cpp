@@ -90,11 +90,12 @@ namespace
 
 TEST (FactoryBlend, DualProgramsSumTheirGuitarsAtLowFrequencies)
 {
-    // The blend of a dual program against the louder of its two guitars, each
-    // at its share of the mix, in 50-80 Hz: the automatic polarity must not
-    // cancel the bass. Guitar A's share is the program with the B share at 0;
-    // B's share is what the program adds to that (the chain is linear with the
-    // effects off, as every factory program leaves them).
+    // The blend of a dual program in 50-80 Hz against the louder of its two
+    // guitars alone at full level: neither the automatic polarity nor a guitar
+    // with little bass of its own may thin the blend by more than 3 dB. Guitar A
+    // alone is the program with irMix at 0; B alone (with its polarity) follows
+    // from the blend and A, since the chain is linear with the effects off, as
+    // every factory program leaves them (blend = (1 - m) A + m B).
     BrakmoorProcessor p;
     double worst = 1.0e9;
     juce::String worstName;
@@ -113,11 +114,12 @@ TEST (FactoryBlend, DualProgramsSumTheirGuitarsAtLowFrequencies)
         setParameter (p, "irMix", 0.0f);
         const auto alone = render (p);
 
-        const double a = bandPower (alone, 1.0 - m, nullptr, 0.0, 50.0, 80.0);
-        const double b = bandPower (blend, 1.0, &alone, -(1.0 - m), 50.0, 80.0);
+        const double a = bandPower (alone, 1.0, nullptr, 0.0, 50.0, 80.0);
+        const double b = bandPower (blend, 1.0 / m, &alone, -(1.0 - m) / m, 50.0, 80.0);
         const double both = bandPower (blend, 1.0, nullptr, 0.0, 50.0, 80.0);
         const double loss = db (both / std::max (a, b));
-        EXPECT_GT (loss, -3.0) << name << ": A share " << db (a) << " dB, B share " << db (b) << " dB";
+        EXPECT_GT (loss, -3.0) << name << ": A alone " << db (a) << " dB, B alone " << db (b) << " dB, blend "
+                               << db (both) << " dB";
         if (loss < worst)
         {
             worst = loss;
@@ -125,7 +127,8 @@ TEST (FactoryBlend, DualProgramsSumTheirGuitarsAtLowFrequencies)
         }
     }
     EXPECT_EQ (dualPrograms, 32);
-    std::cout << "worst dual blend in 50-80 Hz: " << worstName << " " << worst << " dB\n";
+    std::cout << "worst dual blend in 50-80 Hz against the louder guitar alone: " << worstName << " " << worst
+              << " dB\n";
 }
 
 namespace

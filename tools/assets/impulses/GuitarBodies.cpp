@@ -368,10 +368,10 @@ namespace GuitarBodies
             juce::String section;
             int length = 0, fade = 0;
             Envelope onset;     // level of the onset bands
-            Signal tail;        // modes and dense region, faded like the whole impulse
-            // The low modes (air, top, back, dipoles), added to the tail once their
-            // phase turn is chosen.
-            Signal low;
+            Signal modes;       // plate modes and dense region, faded like the whole impulse
+            // The low modes (air, top, back, dipoles) as rendered; the tail is the
+            // modes with the low modes turned in phase.
+            Signal low, tail;
         };
 
         bool renderBody (int guitar, const Recipe& r, const Layout& layout, const std::vector<int>& signs, Body& body,
@@ -405,7 +405,7 @@ namespace GuitarBodies
             // Every mode starts with the first onset pulse.
             const int start = layout.delay (layout.numBands() - 1);
             Random rng (seedFor (section, seed));
-            Signal& x = body.tail;
+            Signal& x = body.modes;
             x.assign ((size_t) body.length, 0.0);
 
             body.low.assign ((size_t) body.length, 0.0);
@@ -479,8 +479,9 @@ namespace GuitarBodies
         // are turned in phase instead: a first-order all-pass (which leaves every
         // magnitude as it is) and a sign, together a turn of 0 ... 360 degrees at
         // the middle of the pair band. A seeded search sets the turns so that every
-        // pair the factory programs blend sums in the pair band, every other pair
-        // at least nearly so, and the low end keeps the polarity of the dry signal.
+        // dual factory program, at its own A / B mix, keeps the bass of its louder
+        // guitar in the pair band, every other pair nearly so, and the low end
+        // keeps the polarity of the dry signal.
         struct LowTurn
         {
             double c = 1.0, sign = 1.0; // all-pass coefficient (1: none) and sign
@@ -547,13 +548,54 @@ namespace GuitarBodies
             return out;
         }
 
-        bool chooseLowTurns (const Recipe& r, const std::vector<Signal>& colours, std::vector<Body>& bodies,
-                             juce::String& error)
+        // One dual factory program: guitars A and B and the share of B in the mix.
+        struct ProgramBlend
+        {
+            int a = 0, b = 0;
+            double mix = 0.5;
+        };
+
+        std::vector<ProgramBlend> programBlends()
+        {
+            std::vector<ProgramBlend> out;
+            for (const auto& row : FactoryPrograms::banks)
+                for (int c = 4; c < 8; ++c)
+                    out.push_back ({ row[c], row[4 + c], 0.01 * FactoryPrograms::abMix[c - 4] });
+            return out;
+        }
+
+        double tabledSign (int a, int b) { return ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0; }
+
+        double power (const std::vector<Complex>& x)
+        {
+            double sum = 0.0;
+            for (auto v : x)
+                sum += std::norm (v);
+            return sum;
+        }
+
+        // The band level of (1 - mix) x + sign mix y against the louder of x and y
+        // alone at full level, in dB: what a listener hears when blending in the
+        // quieter guitar thins the bass instead of adding to it.
+        double blendLoss (const std::vector<Complex>& x, const std::vector<Complex>& y, double mix, double sign,
+                          double px, double py)
+        {
+            double both = 0.0;
+            for (size_t i = 0; i < x.size(); ++i)
+                both += std::norm ((1.0 - mix) * x[i] + sign * mix * y[i]);
+            return 10.0 * std::log10 (std::max (both, 1.0e-30) / std::max (px, py));
+        }
+
+        // onsetEnergy: the energy each guitar's onset will add (the decoder
+        // normalises the whole impulse, so that sets how loud its bass plays).
+        bool chooseLowTurns (const Recipe& r, const std::vector<Signal>& colours, const std::vector<double>& onsetEnergy,
+                             std::vector<Body>& bodies, juce::String& error)
         {
             const auto pairBand = r.numbers ("low modes", "pair_band", 2, error);
             const auto dryBand = r.numbers ("low modes", "dry_band", 2, error);
-            const auto allPairs = r.number ("low modes", "all_pairs", 0.35, error);
+            const auto allPairs = r.number ("low modes", "all_pairs", 1.0, error);
             const auto dryAllowance = r.number ("low modes", "dry", 0.0, error);
+            const auto colourAllowance = r.number ("low modes", "colours", 0.0, error);
             const auto starts = (int) r.number ("low modes", "starts", 16, error);
             if (error.isNotEmpty())
                 return false;
@@ -570,90 +612,156 @@ namespace GuitarBodies
             const auto n = (int) bodies.size();
             const auto pairF = bandFrequencies (pairBand[0], pairBand[1]);
             const auto dryF = bandFrequencies (dryBand[0], dryBand[1]);
-            // The wet sound reaches the mix through a microphone colour or none: the
-            // dry band through each colour that keeps its bass (a colour more than
-            // 6 dB down there is meant to be thin, and adds little to a blend).
-            std::vector<std::vector<Complex>> paths { std::vector<Complex> (dryF.size(), Complex (1.0, 0.0)) };
-            for (const auto& colour : colours)
+            // The wet sound reaches the mix through the body alone (the first path)
+            // and through the microphone colours the factory programs play the
+            // guitar with, where a colour keeps its bass (one more than 6 dB down
+            // there is meant to be thin, and adds little to a blend).
+            std::vector<std::vector<Complex>> colourBand (colours.size());
+            for (size_t key = 0; key < colours.size(); ++key)
+                if (! colours[key].empty())
+                {
+                    auto m = bandResponse (colours[key], dryF);
+                    if (power (m) >= std::pow (dbToGain (-6.0), 2.0) * (double) m.size())
+                        colourBand[key] = std::move (m);
+                }
+            std::vector<std::vector<std::vector<Complex>>> paths ((size_t) n);
             {
-                auto m = bandResponse (colour, dryF);
-                double level = 0.0;
-                for (auto v : m)
-                    level += std::norm (v);
-                if (level >= std::pow (dbToGain (-6.0), 2.0) * (double) m.size())
-                    paths.push_back (std::move (m));
+                std::vector<std::vector<bool>> heard ((size_t) n, std::vector<bool> (colours.size(), false));
+                for (int program = 0; program < FactoryPrograms::numPrograms; ++program)
+                {
+                    std::map<juce::String, float> v;
+                    for (const auto& t : FactoryPrograms::targets (program))
+                        v[t.id] = t.value;
+                    std::vector<int> guitars { (int) v["extraIR"] };
+                    if (v["dual"] > 0.5f)
+                        guitars.push_back ((int) v["extraIRB"]);
+                    std::vector<int> keys { (int) v["mic"] };
+                    if (v["mic2On"] > 0.5f)
+                        keys.push_back ((int) v["mic2"]);
+                    for (auto key : keys)
+                    {
+                        if (key == 2 && (int) v["technique"] == 2) // the spaced pair's omni capsule
+                            key = 9;
+                        for (const auto g : guitars)
+                            if (g >= 0 && g < n && key > 0 && key < (int) colours.size())
+                                heard[(size_t) g][(size_t) key] = true;
+                    }
+                }
+                for (int g = 0; g < n; ++g)
+                {
+                    paths[(size_t) g].emplace_back (dryF.size(), Complex (1.0, 0.0));
+                    for (size_t key = 0; key < colours.size(); ++key)
+                        if (heard[(size_t) g][key] && ! colourBand[key].empty())
+                            paths[(size_t) g].push_back (colourBand[key]);
+                }
             }
 
-            // dry[g][k][path]: correlation of guitar g, turned by k degrees, with the dry signal.
-            std::vector<std::vector<std::vector<Complex>>> pairL ((size_t) n);
+            // pair[g][k]: guitar g in the pair band with its low modes turned by k
+            // degrees, at the level the decoder gives it; level[g][k] its power.
+            // dry[g][k][path]: its correlation with the dry signal in the dry band.
+            std::vector<std::vector<std::vector<Complex>>> pair ((size_t) n);
+            std::vector<std::vector<double>> level ((size_t) n);
             std::vector<std::vector<std::vector<double>>> dry ((size_t) n);
-            std::vector<double> pairNorm ((size_t) n);
             for (int g = 0; g < n; ++g)
             {
-                const auto p = bandResponse (bodies[(size_t) g].low, pairF);
-                const auto d = bandResponse (bodies[(size_t) g].low, dryF);
-                for (auto v : p)
-                    pairNorm[(size_t) g] += std::norm (v);
+                const auto& body = bodies[(size_t) g];
+                double energy = onsetEnergy[(size_t) g];
+                for (size_t i = 0; i < body.modes.size(); ++i)
+                    energy += (body.modes[i] + body.low[i]) * (body.modes[i] + body.low[i]);
+                const double scale = 1.0 / std::sqrt (energy);
+                const auto p = bandResponse (body.low, pairF), pr = bandResponse (body.modes, pairF);
+                const auto d = bandResponse (body.low, dryF), dr = bandResponse (body.modes, dryF);
                 for (int k = 0; k < turns; ++k)
                 {
                     const auto t = LowTurn::forAngle (2.0 * pi * k / turns, reference);
                     std::vector<Complex> pk;
                     for (size_t i = 0; i < pairF.size(); ++i)
-                        pk.push_back (t.response (pairF[i]) * p[i]);
-                    pairL[(size_t) g].push_back (std::move (pk));
+                        pk.push_back (scale * (t.response (pairF[i]) * p[i] + pr[i]));
+                    level[(size_t) g].push_back (power (pk));
+                    pair[(size_t) g].push_back (std::move (pk));
                     std::vector<double> dk;
-                    for (const auto& path : paths)
+                    for (const auto& path : paths[(size_t) g])
                     {
-                        double sum = 0.0, power = 0.0;
+                        double sum = 0.0, pw = 0.0;
                         for (size_t i = 0; i < dryF.size(); ++i)
                         {
-                            const auto v = path[i] * t.response (dryF[i]) * d[i];
+                            const auto v = path[i] * (t.response (dryF[i]) * d[i] + dr[i]);
                             sum += v.real();
-                            power += std::norm (v);
+                            pw += std::norm (v);
                         }
-                        dk.push_back (sum / std::sqrt (power * (double) dryF.size()));
+                        dk.push_back (sum / std::sqrt (pw * (double) dryF.size()));
                     }
                     dry[(size_t) g].push_back (std::move (dk));
                 }
             }
 
-            std::vector<std::pair<int, int>> programPairs;
-            for (const auto& row : FactoryPrograms::banks)
-                for (int c = 4; c < 8; ++c)
-                    if (row[c] != row[4 + c]) // guitars A and B of position c
-                        programPairs.emplace_back (std::min (row[c], row[4 + c]), std::max (row[c], row[4 + c]));
+            // A soft minimum, in dB, of every program's blend at its own mix, of
+            // every other pair at equal shares (allowed allPairs lower) and of every
+            // guitar against the dry signal (alone allowed dryAllowance lower,
+            // through a colour colourAllowance), so that the search also sees what
+            // lies just above the worst. The dry correlation counts as the loss of
+            // an equal dry / wet blend, in dB like the pairs: 0 in phase, -3 in
+            // quadrature.
+            constexpr double sharpness = 6.0;
+            struct Term
+            {
+                int a, b;
+                double mix, allowance;
+            };
+            std::vector<Term> terms;
+            const auto programs = programBlends();
+            for (const auto& p : programs)
+                terms.push_back ({ p.a, p.b, p.mix, 0.0 });
+            for (int a = 0; a < n; ++a)
+                for (int b = a + 1; b < n; ++b)
+                    if (std::none_of (programs.begin(), programs.end(), [&] (const ProgramBlend& p)
+                                      { return (p.a == a && p.b == b) || (p.a == b && p.b == a); }))
+                        terms.push_back ({ a, b, 0.5, allPairs });
+            std::vector<std::vector<size_t>> termsOf ((size_t) n);
+            for (size_t i = 0; i < terms.size(); ++i)
+            {
+                termsOf[(size_t) terms[i].a].push_back (i);
+                termsOf[(size_t) terms[i].b].push_back (i);
+            }
+            const auto termWeight = [&] (const Term& t, int ka, int kb)
+            {
+                const double l = blendLoss (pair[(size_t) t.a][(size_t) ka], pair[(size_t) t.b][(size_t) kb], t.mix,
+                                            tabledSign (t.a, t.b), level[(size_t) t.a][(size_t) ka], level[(size_t) t.b][(size_t) kb]);
+                return std::exp (-sharpness * (l + t.allowance));
+            };
+            std::vector<std::vector<double>> dryWeight ((size_t) n, std::vector<double> ((size_t) turns, 0.0));
+            for (int g = 0; g < n; ++g)
+                for (int k = 0; k < turns; ++k)
+                    for (size_t path = 0; path < paths[(size_t) g].size(); ++path)
+                    {
+                        const double v = dry[(size_t) g][(size_t) k][path];
+                        dryWeight[(size_t) g][(size_t) k]
+                            += std::exp (-sharpness * (10.0 * std::log10 (std::max (1.0e-6, 0.5 * (1.0 + v)))
+                                                       + (path == 0 ? dryAllowance : colourAllowance)));
+                    }
 
-            // Correlation of a pair in the pair band with the tabled polarity; of
-            // one guitar (through each path) with the flat dry signal in the dry band.
-            const auto pairCorrelation = [&] (const std::vector<int>& turn, int a, int b)
+            // The weights of everything that does not involve guitar g, and of
+            // what does with g at turn k: a move of one guitar only recomputes the latter.
+            const auto without = [&] (const std::vector<int>& turn, int g)
             {
-                const auto& x = pairL[(size_t) a][(size_t) turn[(size_t) a]];
-                const auto& y = pairL[(size_t) b][(size_t) turn[(size_t) b]];
                 double sum = 0.0;
-                for (size_t i = 0; i < x.size(); ++i)
-                    sum += (x[i] * std::conj (y[i])).real();
-                const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
-                return sign * sum / std::sqrt (pairNorm[(size_t) a] * pairNorm[(size_t) b]);
+                for (const auto& t : terms)
+                    if (t.a != g && t.b != g)
+                        sum += termWeight (t, turn[(size_t) t.a], turn[(size_t) t.b]);
+                for (int h = 0; h < n; ++h)
+                    if (h != g)
+                        sum += dryWeight[(size_t) h][(size_t) turn[(size_t) h]];
+                return sum;
             };
-            const auto& dryCorrelations = [&] (const std::vector<int>& turn, int g) -> const std::vector<double>&
-            { return dry[(size_t) g][(size_t) turn[(size_t) g]]; };
-            // A soft minimum of the program pairs, every pair (allowed allPairs
-            // lower) and every guitar against the dry signal (allowed dryAllowance
-            // lower), so that the search also sees what lies just above the worst.
-            const auto score = [&] (const std::vector<int>& turn)
+            const auto with = [&] (std::vector<int>& turn, int g, int k)
             {
-                constexpr double sharpness = 40.0;
-                double sum = 0.0;
-                for (const auto& [a, b] : programPairs)
-                    sum += std::exp (-sharpness * pairCorrelation (turn, a, b));
-                for (int a = 0; a < n; ++a)
-                    for (int b = a + 1; b < n; ++b)
-                        sum += std::exp (-sharpness * (pairCorrelation (turn, a, b) + allPairs));
-                for (int g = 0; g < n; ++g)
-                    for (const double v : dryCorrelations (turn, g))
-                        sum += std::exp (-sharpness * (v + dryAllowance));
-                return -std::log (sum) / sharpness;
+                turn[(size_t) g] = k;
+                double sum = dryWeight[(size_t) g][(size_t) k];
+                for (const auto i : termsOf[(size_t) g])
+                    sum += termWeight (terms[i], turn[(size_t) terms[i].a], turn[(size_t) terms[i].b]);
+                return sum;
             };
+            const auto score = [&] (double sum) { return -std::log (sum) / sharpness; };
 
             // Coordinate search over each guitar's turn, coarse then in whole
             // degrees, from no turn and from seeded starts; the first best wins.
@@ -666,7 +774,7 @@ namespace GuitarBodies
                 if (run > 0)
                     for (auto& t : turn)
                         t = (int) (rng.next() % (std::uint64_t) turns);
-                double current = score (turn);
+                double current = 0.0;
                 for (const int step : { 10, 1 })
                     for (int sweep = 0; sweep < 40; ++sweep)
                     {
@@ -674,15 +782,16 @@ namespace GuitarBodies
                         for (int g = 0; g < n; ++g)
                         {
                             const int kept = turn[(size_t) g];
+                            const double rest = without (turn, g);
+                            current = score (rest + with (turn, g, kept));
                             int chosen = kept;
                             for (int d = step; d < turns; d += step)
                             {
-                                turn[(size_t) g] = (kept + d) % turns;
-                                const double v = score (turn);
+                                const double v = score (rest + with (turn, g, (kept + d) % turns));
                                 if (v > current + 1.0e-12)
                                 {
                                     current = v;
-                                    chosen = turn[(size_t) g];
+                                    chosen = (kept + d) % turns;
                                 }
                             }
                             turn[(size_t) g] = chosen;
@@ -701,10 +810,12 @@ namespace GuitarBodies
             for (int g = 0; g < n; ++g)
             {
                 auto& b = bodies[(size_t) g];
-                LowTurn::forAngle (2.0 * pi * best[(size_t) g] / turns, reference).apply (b.low);
-                fadeOut (b.low, b.fade);
+                Signal turned = b.low;
+                LowTurn::forAngle (2.0 * pi * best[(size_t) g] / turns, reference).apply (turned);
+                fadeOut (turned, b.fade);
+                b.tail = b.modes;
                 for (size_t i = 0; i < b.tail.size(); ++i)
-                    b.tail[i] += b.low[i];
+                    b.tail[i] += turned[i];
             }
             return true;
         }
@@ -770,228 +881,263 @@ namespace GuitarBodies
             for (int g = 0; g < numGuitars; ++g)
                 if (! renderBody (g, r, layout, plan.sign[(size_t) g], d.bodies[(size_t) g], error))
                     return false;
-            std::vector<Signal> colours;
-            for (int m = 1; m <= 9; ++m)
+            // The microphone colours by their key (mic_<key>.wav); empty where there is none.
+            std::vector<Signal> colours (10);
+            for (int m = 1; m < (int) colours.size(); ++m)
             {
                 const auto name = "mic_" + juce::String (m) + ".wav";
-                if (! microphones.hasSection (name))
-                    continue;
-                colours.emplace_back();
-                if (! Microphones::render (name, microphones, colours.back(), error))
+                if (microphones.hasSection (name) && ! Microphones::render (name, microphones, colours[(size_t) m], error))
                     return false;
             }
-            if (! chooseLowTurns (r, colours, d.bodies, error))
-                return false;
 
-            const auto steps = (int) r.number ("onset", "optimise_steps", 40000, error);
-            const auto stepSize = r.number ("onset", "optimise_step", 0.15, error);
-            const auto limit = r.number ("onset", "gain_limit", 1.5, error);
-            const auto required = r.number ("onset", "min_margin", 0.02, error);
-            if (error.isNotEmpty())
-                return false;
-
+            // The band pulses, and the energy each guitar's onset starts with
+            // (the plan's signs at its onset level; bands barely overlap).
             const int numBands = layout.numBands();
             int longest = 0;
             for (const auto& b : d.bodies)
                 longest = std::max (longest, b.length);
-
-            // The band pulses, their spectra and those of the tails.
             d.pulse.assign ((size_t) numBands, {});
-            std::vector<std::vector<Complex>> pulseSpectrum ((size_t) numBands), tailSpectrum (numGuitars);
+            std::vector<double> onsetEnergy (numGuitars, 0.0);
             for (int b = 0; b < numBands; ++b)
                 if (layout.carriesOnset (b))
                 {
                     d.pulse[(size_t) b] = bandPulse (layout, b, longest);
-                    pulseSpectrum[(size_t) b] = spectrum (d.pulse[(size_t) b], transformSize);
+                    for (int g = 0; g < numGuitars; ++g)
+                    {
+                        const auto& body = d.bodies[(size_t) g];
+                        const double gain = plan.sign[(size_t) g][(size_t) layout.group[(size_t) b]]
+                                            * dbToGain (body.onset.db (layout.centre (b)));
+                        for (int i = 0; i < body.length; ++i)
+                            onsetEnergy[(size_t) g] += gain * gain * d.pulse[(size_t) b][(size_t) i] * d.pulse[(size_t) b][(size_t) i];
+                    }
                 }
-            for (int g = 0; g < numGuitars; ++g)
-                tailSpectrum[(size_t) g] = spectrum (d.bodies[(size_t) g].tail, transformSize);
 
-            // Pieces of every correlation: a band with itself and its neighbours
-            // (cut pulses leak a little into the next bands), a band with a tail
-            // (q[g][b]: band b against the tail of guitar g), a tail with a tail.
-            const auto lagCount = (size_t) (2 * maxLag + 1);
-            constexpr int reach = 2;
-            struct Neighbour
-            {
-                int band;
-                std::vector<double> r; // correlate (band k, band)
-            };
-            std::vector<std::vector<Neighbour>> near ((size_t) numBands);
-            std::vector<std::vector<std::vector<double>>> q (numGuitars, std::vector<std::vector<double>> ((size_t) numBands));
-            for (int k = 0; k < numBands; ++k)
-            {
-                if (! layout.carriesOnset (k))
-                    continue;
-                for (int j = std::max (0, k - reach); j <= std::min (numBands - 1, k + reach); ++j)
-                    if (layout.carriesOnset (j))
-                        near[(size_t) k].push_back ({ j, correlate (pulseSpectrum[(size_t) k], pulseSpectrum[(size_t) j]) });
-                for (int g = 0; g < numGuitars; ++g)
-                    q[(size_t) g][(size_t) k] = correlate (pulseSpectrum[(size_t) k], tailSpectrum[(size_t) g]);
-            }
+            const auto required = r.number ("onset", "min_margin", 0.02, error);
+            if (error.isNotEmpty())
+                return false;
 
-            // Start: the plan's signs at each guitar's onset level.
-            d.gain.assign (numGuitars, std::vector<double> ((size_t) numBands, 0.0));
-            std::vector<std::vector<double>> level (numGuitars, std::vector<double> ((size_t) numBands, 0.0));
-            for (int g = 0; g < numGuitars; ++g)
+            // The decoder normalises the whole impulse, so how loud a guitar's bass
+            // plays depends on the onset gains, which are searched for only once
+            // the low modes are turned. The first pass turns them for the onset's
+            // starting energy, the second again for the energy it ended with.
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                if (pass > 0)
+                    for (int g = 0; g < numGuitars; ++g)
+                    {
+                        double whole = 0.0, tail = 0.0;
+                        for (auto v : assemble (d, g))
+                            whole += v * v;
+                        for (auto v : d.bodies[(size_t) g].tail)
+                            tail += v * v;
+                        onsetEnergy[(size_t) g] = std::max (0.0, whole - tail);
+                    }
+
+                if (! chooseLowTurns (r, colours, onsetEnergy, d.bodies, error))
+                    return false;
+
+                const auto steps = (int) r.number ("onset", "optimise_steps", 40000, error);
+                const auto stepSize = r.number ("onset", "optimise_step", 0.15, error);
+                const auto limit = r.number ("onset", "gain_limit", 1.5, error);
+                if (error.isNotEmpty())
+                    return false;
+
+                // The spectra of the band pulses and of the tails.
+                std::vector<std::vector<Complex>> pulseSpectrum ((size_t) numBands), tailSpectrum (numGuitars);
                 for (int b = 0; b < numBands; ++b)
                     if (layout.carriesOnset (b))
-                    {
-                        level[(size_t) g][(size_t) b] = dbToGain (d.bodies[(size_t) g].onset.db (layout.centre (b)));
-                        d.gain[(size_t) g][(size_t) b] = plan.sign[(size_t) g][(size_t) layout.group[(size_t) b]]
-                                                         * level[(size_t) g][(size_t) b];
-                    }
+                        pulseSpectrum[(size_t) b] = spectrum (d.pulse[(size_t) b], transformSize);
+                for (int g = 0; g < numGuitars; ++g)
+                    tailSpectrum[(size_t) g] = spectrum (d.bodies[(size_t) g].tail, transformSize);
 
-            // x[a][b] for a < b: the correlation of the complete impulses, kept up to
-            // date as single gains change; energy[g] likewise.
-            const auto& c = d.gain;
-            std::vector<std::vector<std::vector<double>>> x (numGuitars, std::vector<std::vector<double>> (numGuitars));
-            std::vector<double> energy (numGuitars, 0.0);
-            for (int g = 0; g < numGuitars; ++g)
-            {
-                for (auto v : d.bodies[(size_t) g].tail)
-                    energy[(size_t) g] += v * v;
+                // Pieces of every correlation: a band with itself and its neighbours
+                // (cut pulses leak a little into the next bands), a band with a tail
+                // (q[g][b]: band b against the tail of guitar g), a tail with a tail.
+                const auto lagCount = (size_t) (2 * maxLag + 1);
+                constexpr int reach = 2;
+                struct Neighbour
+                {
+                    int band;
+                    std::vector<double> r; // correlate (band k, band)
+                };
+                std::vector<std::vector<Neighbour>> near ((size_t) numBands);
+                std::vector<std::vector<std::vector<double>>> q (numGuitars, std::vector<std::vector<double>> ((size_t) numBands));
                 for (int k = 0; k < numBands; ++k)
                 {
-                    const double ck = c[(size_t) g][(size_t) k];
-                    if (ck == 0.0)
+                    if (! layout.carriesOnset (k))
                         continue;
-                    energy[(size_t) g] += 2.0 * ck * q[(size_t) g][(size_t) k][maxLag];
-                    for (const auto& n : near[(size_t) k])
-                        energy[(size_t) g] += ck * c[(size_t) g][(size_t) n.band] * n.r[maxLag];
+                    for (int j = std::max (0, k - reach); j <= std::min (numBands - 1, k + reach); ++j)
+                        if (layout.carriesOnset (j))
+                            near[(size_t) k].push_back ({ j, correlate (pulseSpectrum[(size_t) k], pulseSpectrum[(size_t) j]) });
+                    for (int g = 0; g < numGuitars; ++g)
+                        q[(size_t) g][(size_t) k] = correlate (pulseSpectrum[(size_t) k], tailSpectrum[(size_t) g]);
                 }
-            }
-            for (int a = 0; a < numGuitars; ++a)
-                for (int b = a + 1; b < numGuitars; ++b)
+
+                // Start: the plan's signs at each guitar's onset level.
+                d.gain.assign (numGuitars, std::vector<double> ((size_t) numBands, 0.0));
+                std::vector<std::vector<double>> level (numGuitars, std::vector<double> ((size_t) numBands, 0.0));
+                for (int g = 0; g < numGuitars; ++g)
+                    for (int b = 0; b < numBands; ++b)
+                        if (layout.carriesOnset (b))
+                        {
+                            level[(size_t) g][(size_t) b] = dbToGain (d.bodies[(size_t) g].onset.db (layout.centre (b)));
+                            d.gain[(size_t) g][(size_t) b] = plan.sign[(size_t) g][(size_t) layout.group[(size_t) b]]
+                                                             * level[(size_t) g][(size_t) b];
+                        }
+
+                // x[a][b] for a < b: the correlation of the complete impulses, kept up to
+                // date as single gains change; energy[g] likewise.
+                const auto& c = d.gain;
+                std::vector<std::vector<std::vector<double>>> x (numGuitars, std::vector<std::vector<double>> (numGuitars));
+                std::vector<double> energy (numGuitars, 0.0);
+                for (int g = 0; g < numGuitars; ++g)
                 {
-                    auto xa = correlate (tailSpectrum[(size_t) a], tailSpectrum[(size_t) b]);
+                    for (auto v : d.bodies[(size_t) g].tail)
+                        energy[(size_t) g] += v * v;
                     for (int k = 0; k < numBands; ++k)
                     {
-                        if (! layout.carriesOnset (k))
+                        const double ck = c[(size_t) g][(size_t) k];
+                        if (ck == 0.0)
                             continue;
-                        const double cak = c[(size_t) a][(size_t) k], cbk = c[(size_t) b][(size_t) k];
-                        const auto& qa = q[(size_t) a][(size_t) k];
-                        const auto& qb = q[(size_t) b][(size_t) k];
-                        for (size_t l = 0; l < lagCount; ++l)
-                            xa[l] += cak * qb[l] + cbk * qa[lagCount - 1 - l];
+                        energy[(size_t) g] += 2.0 * ck * q[(size_t) g][(size_t) k][maxLag];
                         for (const auto& n : near[(size_t) k])
-                        {
-                            const double w = cak * c[(size_t) b][(size_t) n.band];
-                            if (w != 0.0)
-                                for (size_t l = 0; l < lagCount; ++l)
-                                    xa[l] += w * n.r[l];
-                        }
-                    }
-                    x[(size_t) a][(size_t) b] = std::move (xa);
-                }
-
-            const auto marginOf = [&] (int a, int b)
-            {
-                const auto& v = x[(size_t) a][(size_t) b];
-                const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
-                double worst = 0.0;
-                for (size_t l = 0; l < lagCount; ++l)
-                    if ((int) l != maxLag)
-                        worst = std::max (worst, std::abs (v[l]));
-                return (sign * v[maxLag] - worst) / std::sqrt (energy[(size_t) a] * energy[(size_t) b]);
-            };
-
-            std::vector<std::vector<double>> margins (numGuitars, std::vector<double> (numGuitars, 0.0));
-            double best = 1.0e9;
-            for (int a = 0; a < numGuitars; ++a)
-                for (int b = a + 1; b < numGuitars; ++b)
-                    best = std::min (best, margins[(size_t) a][(size_t) b] = marginOf (a, b));
-
-            // Moves gain (g, k) by delta (reading it before the move) and updates
-            // the energy of g and every x that involves g.
-            std::vector<double> change (lagCount);
-            const auto shift = [&] (int g, int k, double delta)
-            {
-                const double ck = c[(size_t) g][(size_t) k];
-                energy[(size_t) g] += 2.0 * delta * q[(size_t) g][(size_t) k][maxLag];
-                for (const auto& n : near[(size_t) k])
-                    energy[(size_t) g] += n.band == k ? (2.0 * ck + delta) * delta * n.r[maxLag]
-                                                      : 2.0 * delta * c[(size_t) g][(size_t) n.band] * n.r[maxLag];
-                for (int o = 0; o < numGuitars; ++o)
-                {
-                    if (o == g)
-                        continue;
-                    const auto& qo = q[(size_t) o][(size_t) k];
-                    std::copy (qo.begin(), qo.end(), change.begin());
-                    for (const auto& n : near[(size_t) k])
-                        if (const double w = c[(size_t) o][(size_t) n.band]; w != 0.0)
-                            for (size_t l = 0; l < lagCount; ++l)
-                                change[l] += w * n.r[l];
-                    if (g < o)
-                    {
-                        auto& v = x[(size_t) g][(size_t) o];
-                        for (size_t l = 0; l < lagCount; ++l)
-                            v[l] += delta * change[l];
-                    }
-                    else
-                    {
-                        auto& v = x[(size_t) o][(size_t) g];
-                        for (size_t l = 0; l < lagCount; ++l)
-                            v[l] += delta * change[lagCount - 1 - l];
+                            energy[(size_t) g] += ck * c[(size_t) g][(size_t) n.band] * n.r[maxLag];
                     }
                 }
-            };
-
-            std::vector<int> onsetBands;
-            for (int b = 0; b < numBands; ++b)
-                if (layout.carriesOnset (b))
-                    onsetBands.push_back (b);
-
-            Random rng (seedFor ("onset gains", 1));
-            for (int step = 0; step < steps && ! onsetBands.empty(); ++step)
-            {
-                const auto g = (int) (rng.next() % (std::uint64_t) numGuitars);
-                const auto k = onsetBands[(size_t) (rng.next() % (std::uint64_t) onsetBands.size())];
-                const double lim = limit * level[(size_t) g][(size_t) k];
-                const double old = c[(size_t) g][(size_t) k];
-                const double proposed = juce::jlimit (-lim, lim, old + stepSize * level[(size_t) g][(size_t) k] * rng.gauss());
-                const double delta = proposed - old;
-                if (delta == 0.0)
-                    continue;
-
-                shift (g, k, delta);
-                d.gain[(size_t) g][(size_t) k] = proposed;
-                double worst = 1.0e9;
-                std::vector<double> updated (numGuitars, 0.0);
                 for (int a = 0; a < numGuitars; ++a)
                     for (int b = a + 1; b < numGuitars; ++b)
                     {
-                        const double m = (a == g || b == g) ? marginOf (a, b) : margins[(size_t) a][(size_t) b];
-                        if (a == g)
-                            updated[(size_t) b] = m;
-                        else if (b == g)
-                            updated[(size_t) a] = m;
-                        worst = std::min (worst, m);
+                        auto xa = correlate (tailSpectrum[(size_t) a], tailSpectrum[(size_t) b]);
+                        for (int k = 0; k < numBands; ++k)
+                        {
+                            if (! layout.carriesOnset (k))
+                                continue;
+                            const double cak = c[(size_t) a][(size_t) k], cbk = c[(size_t) b][(size_t) k];
+                            const auto& qa = q[(size_t) a][(size_t) k];
+                            const auto& qb = q[(size_t) b][(size_t) k];
+                            for (size_t l = 0; l < lagCount; ++l)
+                                xa[l] += cak * qb[l] + cbk * qa[lagCount - 1 - l];
+                            for (const auto& n : near[(size_t) k])
+                            {
+                                const double w = cak * c[(size_t) b][(size_t) n.band];
+                                if (w != 0.0)
+                                    for (size_t l = 0; l < lagCount; ++l)
+                                        xa[l] += w * n.r[l];
+                            }
+                        }
+                        x[(size_t) a][(size_t) b] = std::move (xa);
                     }
 
-                if (worst >= best)
+                const auto marginOf = [&] (int a, int b)
                 {
-                    best = worst;
+                    const auto& v = x[(size_t) a][(size_t) b];
+                    const double sign = ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0 : 1.0;
+                    double worst = 0.0;
+                    for (size_t l = 0; l < lagCount; ++l)
+                        if ((int) l != maxLag)
+                            worst = std::max (worst, std::abs (v[l]));
+                    return (sign * v[maxLag] - worst) / std::sqrt (energy[(size_t) a] * energy[(size_t) b]);
+                };
+
+                std::vector<std::vector<double>> margins (numGuitars, std::vector<double> (numGuitars, 0.0));
+                double best = 1.0e9;
+                for (int a = 0; a < numGuitars; ++a)
+                    for (int b = a + 1; b < numGuitars; ++b)
+                        best = std::min (best, margins[(size_t) a][(size_t) b] = marginOf (a, b));
+
+                // Moves gain (g, k) by delta (reading it before the move) and updates
+                // the energy of g and every x that involves g.
+                std::vector<double> change (lagCount);
+                const auto shift = [&] (int g, int k, double delta)
+                {
+                    const double ck = c[(size_t) g][(size_t) k];
+                    energy[(size_t) g] += 2.0 * delta * q[(size_t) g][(size_t) k][maxLag];
+                    for (const auto& n : near[(size_t) k])
+                        energy[(size_t) g] += n.band == k ? (2.0 * ck + delta) * delta * n.r[maxLag]
+                                                          : 2.0 * delta * c[(size_t) g][(size_t) n.band] * n.r[maxLag];
                     for (int o = 0; o < numGuitars; ++o)
-                        if (o != g)
-                            margins[(size_t) std::min (g, o)][(size_t) std::max (g, o)] = updated[(size_t) o];
-                }
-                else
+                    {
+                        if (o == g)
+                            continue;
+                        const auto& qo = q[(size_t) o][(size_t) k];
+                        std::copy (qo.begin(), qo.end(), change.begin());
+                        for (const auto& n : near[(size_t) k])
+                            if (const double w = c[(size_t) o][(size_t) n.band]; w != 0.0)
+                                for (size_t l = 0; l < lagCount; ++l)
+                                    change[l] += w * n.r[l];
+                        if (g < o)
+                        {
+                            auto& v = x[(size_t) g][(size_t) o];
+                            for (size_t l = 0; l < lagCount; ++l)
+                                v[l] += delta * change[l];
+                        }
+                        else
+                        {
+                            auto& v = x[(size_t) o][(size_t) g];
+                            for (size_t l = 0; l < lagCount; ++l)
+                                v[l] += delta * change[lagCount - 1 - l];
+                        }
+                    }
+                };
+
+                std::vector<int> onsetBands;
+                for (int b = 0; b < numBands; ++b)
+                    if (layout.carriesOnset (b))
+                        onsetBands.push_back (b);
+
+                Random rng (seedFor ("onset gains", 1));
+                for (int step = 0; step < steps && ! onsetBands.empty(); ++step)
                 {
-                    shift (g, k, -delta); // reads the gain as it is now, the proposed one
-                    d.gain[(size_t) g][(size_t) k] = old;
+                    const auto g = (int) (rng.next() % (std::uint64_t) numGuitars);
+                    const auto k = onsetBands[(size_t) (rng.next() % (std::uint64_t) onsetBands.size())];
+                    const double lim = limit * level[(size_t) g][(size_t) k];
+                    const double old = c[(size_t) g][(size_t) k];
+                    const double proposed = juce::jlimit (-lim, lim, old + stepSize * level[(size_t) g][(size_t) k] * rng.gauss());
+                    const double delta = proposed - old;
+                    if (delta == 0.0)
+                        continue;
+
+                    shift (g, k, delta);
+                    d.gain[(size_t) g][(size_t) k] = proposed;
+                    double worst = 1.0e9;
+                    std::vector<double> updated (numGuitars, 0.0);
+                    for (int a = 0; a < numGuitars; ++a)
+                        for (int b = a + 1; b < numGuitars; ++b)
+                        {
+                            const double m = (a == g || b == g) ? marginOf (a, b) : margins[(size_t) a][(size_t) b];
+                            if (a == g)
+                                updated[(size_t) b] = m;
+                            else if (b == g)
+                                updated[(size_t) a] = m;
+                            worst = std::min (worst, m);
+                        }
+
+                    if (worst >= best)
+                    {
+                        best = worst;
+                        for (int o = 0; o < numGuitars; ++o)
+                            if (o != g)
+                                margins[(size_t) std::min (g, o)][(size_t) std::max (g, o)] = updated[(size_t) o];
+                    }
+                    else
+                    {
+                        shift (g, k, -delta); // reads the gain as it is now, the proposed one
+                        d.gain[(size_t) g][(size_t) k] = old;
+                    }
                 }
             }
+            const auto lagCount = (size_t) (2 * maxLag + 1);
 
             // The margin as written: the complete impulses, correlated directly.
             std::vector<std::vector<Complex>> finalSpectrum (numGuitars);
             std::vector<double> finalEnergy (numGuitars, 0.0);
+            std::vector<Signal> impulses;
             for (int g = 0; g < numGuitars; ++g)
             {
-                const auto impulse = assemble (d, g);
-                for (auto v : impulse)
+                impulses.push_back (assemble (d, g));
+                for (auto v : impulses.back())
                     finalEnergy[(size_t) g] += v * v;
-                finalSpectrum[(size_t) g] = spectrum (impulse, transformSize);
+                finalSpectrum[(size_t) g] = spectrum (impulses.back(), transformSize);
             }
             double exact = 1.0e9;
             for (int a = 0; a < numGuitars; ++a)
@@ -1010,6 +1156,37 @@ namespace GuitarBodies
             {
                 error = "guitars.txt: the guitar pairs reach a polarity margin of only " + juce::String (exact, 4)
                         + " (min_margin " + juce::String (required, 4) + ")";
+                return false;
+            }
+
+            // The programs' bass blend as written: the complete impulses at the
+            // level the decoder gives them.
+            const auto pairBand = r.numbers ("low modes", "pair_band", 2, error);
+            const auto minBlend = r.number ("low modes", "min_blend", -3.0, error);
+            if (error.isNotEmpty())
+                return false;
+            const auto pairF = bandFrequencies (pairBand[0], pairBand[1]);
+            std::vector<std::vector<Complex>> bass;
+            std::vector<double> bassLevel;
+            for (int g = 0; g < numGuitars; ++g)
+            {
+                auto h = bandResponse (impulses[(size_t) g], pairF);
+                for (auto& v : h)
+                    v /= std::sqrt (finalEnergy[(size_t) g]);
+                bassLevel.push_back (power (h));
+                bass.push_back (std::move (h));
+            }
+            double worstBlend = 1.0e9;
+            for (const auto& p : programBlends())
+            {
+                const double l = blendLoss (bass[(size_t) p.a], bass[(size_t) p.b], p.mix, tabledSign (p.a, p.b),
+                                            bassLevel[(size_t) p.a], bassLevel[(size_t) p.b]);
+                worstBlend = std::min (worstBlend, l);
+            }
+            if (worstBlend < minBlend)
+            {
+                error = "guitars.txt: a dual program's bass blend reaches only " + juce::String (worstBlend, 2)
+                        + " dB against its louder guitar (min_blend " + juce::String (minBlend, 2) + ")";
                 return false;
             }
             return true;

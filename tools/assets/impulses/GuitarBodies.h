@@ -19,8 +19,8 @@
 // gains against the correlation of the complete impulses (onsets and tails) so
 // that every pair peaks at lag 0 with its tabled sign, clear of every other lag
 // within +-20 ms. Before that, the low modes of each guitar are turned in phase
-// (all-pass and sign) so that the pairs also sum below the air modes, and the
-// bass keeps the dry signal's polarity.
+// (all-pass and sign) so that the dual factory programs' blends keep their bass
+// below the air modes, and the bass keeps the dry signal's polarity.
 namespace GuitarBodies
 {
     struct PolarityPlan
