@@ -12,7 +12,7 @@
 
 namespace
 {
-    constexpr juce::int64 maxFileBytes = 268435456;
+    constexpr juce::int64 maxFileBytes = SizeLimits::maxFavouritesFileBytes;
     constexpr size_t maxStateBytes = SizeLimits::maxStateBytes;
     constexpr int lockWaitMs = 500;
 

@@ -1,14 +1,11 @@
 #include "processor/Processor.h"
+#include "processor/SizeLimits.h"
 #include "processor/WavAudioChunks.h"
 
-namespace
-{
-    constexpr juce::int64 maxWavBytes = 8388608;
-}
 
 bool BrakmoorProcessor::decode (const juce::MemoryBlock& wav, Decoded& out, juce::String& error, bool normalise)
 {
-    if (wav.getSize() == 0 || (juce::int64) wav.getSize() > maxWavBytes)
+    if (wav.getSize() == 0 || wav.getSize() > (size_t) SizeLimits::maxImpulseWavBytes)
     {
         error = "WAV must be smaller than 8 MB.";
         return false;
@@ -71,7 +68,7 @@ bool BrakmoorProcessor::importIR (const juce::File& file, juce::String& error, i
 {
     error.clear();
 
-    if ((slot != guitarA && slot != guitarB) || ! file.hasFileExtension ("wav") || file.getSize() > maxWavBytes)
+    if ((slot != guitarA && slot != guitarB) || ! file.hasFileExtension ("wav") || file.getSize() > SizeLimits::maxImpulseWavBytes)
     {
         error = "Choose a WAV smaller than 8 MB.";
         return false;

@@ -2,6 +2,7 @@
 #include "dsp/StereoRig.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
+#include "processor/WavFromMemory.h"
 #include "resources/Resources.h"
 
 namespace
@@ -79,29 +80,17 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
         const auto bytes = readResource ("space_" + juce::String (k) + "_wav");
         Decoded result;
 
-        if (bytes.getSize() > 0)
+        if (bytes.getSize() > 0
+            && WavFromMemory::read (bytes.getData(), bytes.getSize(), 2, result.buffer, result.sampleRate))
         {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader (
-                wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
-
-            if (reader != nullptr && reader->numChannels == 2 && reader->lengthInSamples >= 1
-                && reader->lengthInSamples < std::numeric_limits<int>::max())
+            const int length = result.buffer.getNumSamples();
+            if (getTotalNumOutputChannels() == 1)
             {
-                const int length = (int) reader->lengthInSamples;
-                result.buffer.setSize (2, length);
-                if (reader->read (&result.buffer, 0, length, 0, true, true))
-                {
-                    result.sampleRate = reader->sampleRate;
-                    if (getTotalNumOutputChannels() == 1)
-                    {
-                        result.buffer.addFrom (0, 0, result.buffer, 1, 0, length);
-                        result.buffer.applyGain (0, 0, length, 0.5f);
-                    }
-                    toRate (result, sampleRate.load(), ImpulseResampler::Phase::linear);
-                    return result;
-                }
+                result.buffer.addFrom (0, 0, result.buffer, 1, 0, length);
+                result.buffer.applyGain (0, 0, length, 0.5f);
             }
+            toRate (result, sampleRate.load(), ImpulseResampler::Phase::linear);
+            return result;
         }
 
         result.buffer.setSize (1, 1);
