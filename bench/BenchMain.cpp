@@ -14,6 +14,9 @@
 #include <cstring>
 #include <fstream>
 
+namespace corvantis
+{
+
 namespace
 {
     double residentMiB()
@@ -57,6 +60,10 @@ namespace
         return memory;
     }
 }
+
+} // namespace corvantis
+
+using namespace corvantis;
 
 int main (int argc, char** argv)
 {

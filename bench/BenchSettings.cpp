@@ -1,5 +1,8 @@
 #include "BenchSettings.h"
 
+namespace corvantis
+{
+
 void BenchSetting::applyTo (BrakmoorProcessor& processor) const
 {
     if (program >= 0)
@@ -61,3 +64,5 @@ juce::StringArray BenchSetting::reverbNames()
     static const auto names = choicesOf ("reverbType");
     return names;
 }
+
+} // namespace corvantis

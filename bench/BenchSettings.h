@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+namespace corvantis
+{
+
 // A named setting of the plug-in that the benchmarks measure: a factory
 // program or the defaults, then a stereo technique, then parameter values in
 // their own units, applied in that order.
@@ -31,3 +34,5 @@ struct BenchSetting
     static juce::StringArray spaceNames();
     static juce::StringArray reverbNames();
 };
+
+} // namespace corvantis

@@ -17,6 +17,9 @@
 #include <chrono>
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr double rate = 48000.0;
@@ -135,3 +138,5 @@ namespace
         return true;
     }();
 }
+
+} // namespace corvantis

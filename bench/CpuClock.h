@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+namespace corvantis
+{
+
 // CPU time of every thread of the process (the processor's worker and the
 // peer's partition threads count), for CPU shares of one core.
 struct CpuClock
@@ -13,3 +16,5 @@ struct CpuClock
         return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
     }
 };
+
+} // namespace corvantis

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr int effectsBlock = 512;
@@ -124,3 +127,5 @@ static void EffectsEverythingWithReverb (benchmark::State& state)
     }, true);
 }
 BENCHMARK (EffectsEverythingWithReverb);
+
+} // namespace corvantis

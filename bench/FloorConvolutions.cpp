@@ -2,6 +2,9 @@
 #include "dsp/FFTScratch.h"
 #include "processor/ReverbSpaces.h"
 
+namespace corvantis
+{
+
 FloorConvolutions::FloorConvolutions (const Parts& parts, double sampleRate, int blockSize)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
@@ -40,3 +43,5 @@ void FloorConvolutions::process (const juce::AudioBuffer<float>& input, int numS
     if (reverbSpaces[0] || reverbSpaces[1])
         reverb.process (input, numSamples, reverbSpaces[0], reverbSpaces[1]);
 }
+
+} // namespace corvantis

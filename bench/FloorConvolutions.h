@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+namespace corvantis
+{
+
 // The bare convolutions a setting must run, with nothing around them: each
 // slot impulse in an engine of the type the processor's slots use, built as a
 // slot builds it (same partitioning), and the reverb spaces in use in the
@@ -44,3 +47,5 @@ private:
     bool reverbSpaces[2] {};
     juce::AudioBuffer<float> work;
 };
+
+} // namespace corvantis

@@ -9,6 +9,9 @@
 
 #include <thread>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr double rate = SettingFixture::sampleRate;
@@ -134,3 +137,5 @@ namespace
         return true;
     }();
 }
+
+} // namespace corvantis

@@ -18,6 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr double rate = SettingFixture::sampleRate;
@@ -287,3 +290,5 @@ void registerChainBenchmarks()
     for (int program = 0; program < BrakmoorProcessor::numPrograms; ++program)
         addSetting (BenchSetting::factory (program), SettingFixture::referenceBlock, { 0.15, 1 });
 }
+
+} // namespace corvantis

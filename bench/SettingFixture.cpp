@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+namespace corvantis
+{
+
 namespace
 {
     std::vector<std::unique_ptr<SettingFixture>> kept;
@@ -199,3 +202,5 @@ const juce::AudioBuffer<float>& SettingFixture::response()
     settled = false;
     return endToEnd;
 }
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace corvantis
+{
+
 // One setting made ready for measuring: an in-process processor in the
 // setting, the impulses of the convolutions it runs (its floor) and its
 // end-to-end impulse response. Only the fixtures of the two settings measured
@@ -56,3 +59,5 @@ private:
     juce::AudioBuffer<float> endToEnd;
     bool rendered = false;
 };
+
+} // namespace corvantis

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <functional>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr int studioBlock = 256;
@@ -148,3 +151,5 @@ BENCHMARK (StudioSingleMoved);
 BENCHMARK (StudioPair);
 BENCHMARK (StudioPairMoving);
 BENCHMARK (StudioReferenceBiquad);
+
+} // namespace corvantis

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <iostream>
 
+namespace corvantis
+{
+
 namespace
 {
     std::map<juce::String, juce::String>& settingNames()
@@ -484,3 +487,5 @@ void SummaryReporter::printReferenceRatios (std::ostream& out)
             << juce::String (results[name].realSeconds / results[*best].realSeconds, 3) << "\n";
     }
 }
+
+} // namespace corvantis

@@ -7,6 +7,9 @@
 #include <map>
 #include <optional>
 
+namespace corvantis
+{
+
 // Prints Google Benchmark's own lines, then the summary tables: each setting's
 // CPU share against its floor and the peer, the block-size and impulse-length
 // series, the lifecycle times, the memory and the targets; writes the same as
@@ -55,3 +58,5 @@ private:
     Memory memory;
     juce::Array<juce::var> targets;
 };
+
+} // namespace corvantis

@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+namespace corvantis
+{
+
 using namespace corvantis::test;
 
 namespace
@@ -195,3 +198,5 @@ static const bool guitarChangeRegistered = []
         ->UseRealTime()->Iterations (10)->Unit (benchmark::kMillisecond);
     return true;
 }();
+
+} // namespace corvantis

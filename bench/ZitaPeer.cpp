@@ -7,6 +7,9 @@
 
 #include <iostream>
 
+namespace corvantis
+{
+
 namespace
 {
     std::vector<int> threadIds()
@@ -136,3 +139,5 @@ juce::String ZitaPeer::describe()
            + juce::String ((int) Convproc::MINPART) + "-" + juce::String ((int) Convproc::MAXPART)
            + ", synchronous blocks, ordinary thread priority)";
 }
+
+} // namespace corvantis

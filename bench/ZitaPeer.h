@@ -7,6 +7,9 @@
 
 class Convproc;
 
+namespace corvantis
+{
+
 // The Linux convolution peer the chain is measured against: zita-convolver
 // (FFTW, non-uniform partitions, the longer partitions on its own threads)
 // running a matrix of impulses at one block size. Blocks are processed in its
@@ -51,3 +54,5 @@ private:
     juce::String error;
     std::vector<int> threads;
 };
+
+} // namespace corvantis

@@ -6,6 +6,8 @@
 #include <complex>
 #include <vector>
 
+using namespace corvantis;
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;

@@ -11,6 +11,8 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

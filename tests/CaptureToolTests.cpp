@@ -12,6 +12,8 @@
 #include <random>
 #include <sys/wait.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

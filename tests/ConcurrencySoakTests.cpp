@@ -10,6 +10,8 @@
 
 #include <thread>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 TEST (ConcurrencySoak, EverythingAtOnceStaysFiniteBoundedAndAllocationFree)

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

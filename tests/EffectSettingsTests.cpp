@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 // The plain settings the processor hands the effect block: every control
 // reaches its own field, and an untouched tree reads as the default settings.
 TEST (EffectSettings, EveryControlReachesItsOwnField)

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace corvantis;
+
 // The factory programs leave every effect off, so their stored renders say
 // nothing about the effect block. These settings run every stage, with
 // controls and switches moving mid-render and both bus widths, and their

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using namespace corvantis;
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;

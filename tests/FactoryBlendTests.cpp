@@ -11,6 +11,8 @@
 #include <complex>
 #include <random>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

@@ -13,6 +13,8 @@
 #include <complex>
 #include <map>
 
+using namespace corvantis;
+
 namespace
 {
     juce::File plainDir() { return juce::File (CORVANTIS_PLAIN_ASSET_DIR); }

@@ -5,6 +5,8 @@
 
 #include <map>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace corvantis;
+
 // Every factory program rendered from the same half second of the demo
 // performance, compared with the render stored in the repository. Changes that
 // only restructure or speed up the chain must leave these renders as they

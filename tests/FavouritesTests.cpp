@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 TEST (FuzzRegressions, SavedInputsKeepEveryProperty)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;

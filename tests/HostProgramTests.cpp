@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

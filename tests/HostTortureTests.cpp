@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <cmath>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 namespace
 {
     float signal (int i) { return std::sin (0.013f * (float) i) + 0.5f * std::sin (0.171f * (float) i + 1.0f); }

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

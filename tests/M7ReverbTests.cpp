@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace corvantis;
+
 namespace
 {
     constexpr double fs = 48000.0;

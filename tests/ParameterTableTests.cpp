@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace corvantis;
+
 using corvantis::test::ParameterHost;
 using Kind = BrakmoorParameters::Kind;
 

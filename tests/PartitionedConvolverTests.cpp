@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

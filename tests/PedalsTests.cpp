@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using namespace corvantis;
+
 namespace
 {
     constexpr double fs = 48000.0;

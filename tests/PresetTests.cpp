@@ -7,6 +7,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

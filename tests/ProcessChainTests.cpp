@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

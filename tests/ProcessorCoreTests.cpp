@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 TEST (ProcessorCore, DescriptorFactsAndBusRules)

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+using namespace corvantis;
+
 namespace
 {
     juce::MemoryBlock assetKey()

@@ -17,6 +17,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

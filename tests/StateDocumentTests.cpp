@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 // The document read and brought forward on its own: the plug-in's parameter

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 // State blocks and preset files as older versions (and this one) wrote them,

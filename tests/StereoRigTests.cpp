@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace corvantis;
+
 namespace
 {
     constexpr double fs = 48000.0;

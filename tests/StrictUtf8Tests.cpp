@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace corvantis;
+
 TEST (StrictUtf8, AcceptsWellFormedTextAndRefusesEveryMalformedKind)
 {
     struct Case

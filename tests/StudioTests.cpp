@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+using namespace corvantis;
+
+namespace corvantis
+{
 // Read access to the studio's memories, for the tests that check what is cleared when.
 struct BrakmoorStudioProbe
 {
@@ -28,6 +32,7 @@ struct BrakmoorStudioProbe
     const double (&toneCoefficients (int mic, int k) const)[5] { return studio.glides[mic][k].now; }
     int glideLeft (int mic, int k) const { return studio.glides[mic][k].left; }
 };
+} // namespace corvantis
 
 namespace
 {

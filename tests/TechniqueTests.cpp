@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+using namespace corvantis;
+
 namespace
 {
     // Records every host-visible parameter event as "begin id", "set id" or "end id".

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 namespace

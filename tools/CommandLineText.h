@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+namespace corvantis
+{
+
 // The command line's arguments as text. An argument that is not well-formed
 // UTF-8 (a file name in another encoding) is refused rather than guessed at:
 // JUCE's strings misread malformed UTF-8 and can run past its end. Returns
@@ -25,3 +28,5 @@ inline bool commandLineText (const char* const* argv, int count, juce::StringArr
     }
     return true;
 }
+
+} // namespace corvantis

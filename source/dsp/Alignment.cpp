@@ -5,6 +5,9 @@
 #include <complex>
 #include <vector>
 
+namespace corvantis
+{
+
 AlignmentResult analyseIRAlignment (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
                                     double fs)
 {
@@ -82,3 +85,5 @@ AlignmentResult analyseIRAlignment (const juce::AudioBuffer<float>& a, const juc
     result.reliable = result.similarity >= 0.2f && std::abs (best) < W;
     return result;
 }
+
+} // namespace corvantis

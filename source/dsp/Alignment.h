@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // Result of comparing guitar impulse B against impulse A.
 struct AlignmentResult
 {
@@ -14,3 +17,5 @@ struct AlignmentResult
 // FFT cross-correlation of two impulses within +-20 ms, refined to a fraction of a sample.
 AlignmentResult analyseIRAlignment (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
                                     double sampleRate);
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <complex>
 
+namespace corvantis
+{
+
 void BrakmoorBiquad::design (int newKind, double fs, double f, double newQ, double g) noexcept
 {
     // Shelves and the high-pass keep their fixed slope; store what they are computed with.
@@ -100,3 +103,5 @@ double BrakmoorBiquad::magnitudeAt (double f, double fs) const noexcept
     const auto den = 1.0 + a1 * z1 + a2 * z2;
     return std::abs (num / den);
 }
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvantis
+{
+
 // One biquad section with the Audio EQ Cookbook designs, run in transposed
 // direct form II in double precision. Shared by the studio's tone filters, the
 // equalizer and notch, and the equalizer display.
@@ -30,3 +33,5 @@ public:
     double sampleRate = -1.0, frequency = -1.0, q = -1.0, gain = -1.0;
     double cosW = 1.0, sinW = 0.0;   // of the design frequency, kept while it stays
 };
+
+} // namespace corvantis

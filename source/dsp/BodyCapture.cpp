@@ -8,6 +8,9 @@
 #include <complex>
 #include <numeric>
 
+namespace corvantis
+{
+
 namespace
 {
     using Complex = std::complex<double>;
@@ -610,3 +613,5 @@ juce::MemoryBlock BodyCapture::toWav (const juce::AudioBuffer<float>& impulse)
     }
     return bytes;
 }
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+namespace corvantis
+{
+
 // Estimates a guitar body impulse from one take recorded through the pickup and a
 // microphone at the same time: the response that turns the pickup signal into the
 // microphone signal. Pure computation, safe to run on any thread but the audio thread.
@@ -57,3 +60,5 @@ public:
     // The impulse as a 24-bit mono WAV file at outputRate.
     static juce::MemoryBlock toWav (const juce::AudioBuffer<float>& impulse);
 };
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
@@ -618,3 +621,5 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
             out[c][m] = (1.0f - wet) * out[c][m] + wet * r[c];
     }
 }
+
+} // namespace corvantis

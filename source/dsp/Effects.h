@@ -11,6 +11,9 @@
 #include <atomic>
 #include <vector>
 
+namespace corvantis
+{
+
 // The effect block at the end of the chain: preamp, five-band equalizer,
 // notch, spectrum tap, compressor with blend, doubler, pre-delayed reverb send
 // and the M7 reverb return. It sees plain values only: the processor hands it
@@ -18,7 +21,7 @@
 class BrakmoorEffects
 {
 public:
-    using Ramp = ::Ramp;
+    using Ramp = corvantis::Ramp;
 
     // The controls in their parameters' own units (Hz, dB, ms, %); the defaults
     // are the parameters' defaults.
@@ -120,3 +123,5 @@ private:
     int numChannels = 2;
     int blockCapacity = 0;
 };
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace corvantis
+{
+
 // FFTW gets all its memory through these two kernel functions. Some of its
 // algorithms allocate a scratch buffer every time a plan executes, which on
 // the audio thread would mean a heap allocation per convolution block. These
@@ -80,3 +83,5 @@ extern "C"
             std::free (p);
     }
 }
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvantis
+{
+
 // While a scope is alive on a thread, the scratch memory FFTW asks for while
 // it executes transforms on that thread comes from a fixed, preallocated pool
 // instead of the heap. The audio thread opens one around its convolutions, so
@@ -16,3 +19,5 @@ public:
     // Requests the pool could not serve (too large, or every block in use).
     static int overflowCount() noexcept;
 };
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #include "dsp/IRTiming.h"
 
+namespace corvantis
+{
+
 void BrakmoorIRTiming::prepare (double newSampleRate, int numChannels, float initialOffsetMs)
 {
     sampleRate = newSampleRate;
@@ -74,3 +77,5 @@ void BrakmoorIRTiming::process (juce::AudioBuffer<float>& a, juce::AudioBuffer<f
         position = (position + 1) % lineLength;
     }
 }
+
+} // namespace corvantis

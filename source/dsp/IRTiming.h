@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // Shifts guitar A or guitar B by a fractional delay: a positive offset delays
 // B, a negative one delays A, ramped over 50 ms.
 class BrakmoorIRTiming
@@ -16,3 +19,5 @@ public:
     int lineLength = 0;
     double sampleRate = 48000.0;
 };
+
+} // namespace corvantis

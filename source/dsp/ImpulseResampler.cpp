@@ -7,6 +7,9 @@
 #include <complex>
 #include <vector>
 
+namespace corvantis
+{
+
 namespace
 {
     // Lead-in and tail of silence (input samples) given to the interpolator when the
@@ -117,3 +120,5 @@ juce::AudioBuffer<float> ImpulseResampler::resample (const juce::AudioBuffer<flo
 
     return result;
 }
+
+} // namespace corvantis

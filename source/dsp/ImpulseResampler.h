@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // Brings an impulse response to the processing rate before it reaches a
 // convolution, so that the engines never resample on their own. Runs on the
 // threads that decode impulses (worker, prepareToPlay), never on the audio thread:
@@ -33,3 +36,5 @@ public:
     // Whether two rates count as the same (no resampling).
     static bool sameRate (double a, double b) noexcept;
 };
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     // Coarse partitions: the reverb's responses are seconds long and its send is
@@ -177,3 +180,5 @@ void BrakmoorM7::process (const juce::AudioBuffer<float>& input, int numSamples,
         }
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace corvantis
+{
+
 // The M7 convolution reverb: two true-stereo spaces, each with one stereo
 // response for the left input and one for the right input. The effect block
 // crossfades, filters and mixes the spaces' outputs. The impulses come from
@@ -49,3 +52,5 @@ private:
     double sampleRate = 48000.0;
     int maxBlock = 512;
 };
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace corvantis
+{
+
 namespace
 {
     // Cost model, in nanoseconds per sample and channel, fitted to this
@@ -509,3 +512,5 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     for (int i = first; i < B; ++i)
         ahead[i - first] += out[i];
 }
+
+} // namespace corvantis

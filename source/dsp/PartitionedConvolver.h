@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+namespace corvantis
+{
+
 // Zero-latency convolution of each channel with its own impulse, on the
 // calling thread and without allocating once loaded. The first taps are a
 // direct FIR; the rest is cut into partitions that grow with their distance
@@ -106,3 +109,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PartitionedConvolver)
 };
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
@@ -330,3 +333,5 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         frame (m, a, timing * 0.001 * sampleRate, width * 0.01);
     }
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // The PEDALS page: a preamp (odd and even drive terms, 900 Hz tilt tone,
 // blend, output) and a doubler (two detuned, delayed voices). Also holds the
 // ramp of the compressor's blend, which the effect block reads.
@@ -64,3 +67,5 @@ private:
     float preampGain = 1.0f;
     int doublerIndex = 0;
 };
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // The linear ramp every smoothed control of the effect block and the pedals uses.
 using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -29,3 +32,5 @@ namespace Ramps
         return ! ramp.isSmoothing() && ramp.getTargetValue() == 0.0f;
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace corvantis
+{
+
 // Writes a block into a circular line from `index` on, wrapping as often as
 // needed; returns the index after the last sample written. For delay lines
 // that keep their history while the stage reading them is switched off.
@@ -18,3 +21,5 @@ inline int writeRing (float* line, int length, int index, const float* source, i
     }
     return index;
 }
+
+} // namespace corvantis

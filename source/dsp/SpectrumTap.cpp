@@ -1,5 +1,8 @@
 #include "dsp/SpectrumTap.h"
 
+namespace corvantis
+{
+
 SpectrumTap::SpectrumTap (int capacityFrames)
     : fifo (capacityFrames), frames ((size_t) capacityFrames)
 {
@@ -38,3 +41,5 @@ int SpectrumTap::read (float* left, float* right, int maxFrames) noexcept
     });
     return n;
 }
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <vector>
 
+namespace corvantis
+{
+
 // One analysed frame: the first channel's sample, then the last channel's
 // (the same channel twice on a mono bus).
 struct StereoFrame
@@ -59,3 +62,5 @@ private:
     std::atomic<bool> active { false };
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0, grantedFrames = 0;
 };
+
+} // namespace corvantis

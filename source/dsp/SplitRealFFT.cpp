@@ -8,6 +8,9 @@
 #include <mutex>
 #include <new>
 
+namespace corvantis
+{
+
 // Part of FFTW's interface since 3.3.5, though its header does not declare it.
 extern "C" void fftwf_set_planner_hooks (void (*before) (void), void (*after) (void));
 
@@ -82,3 +85,5 @@ void SplitRealFFT::inverse (const float* re, const float* im, float* signal) noe
     }
     fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (bins), signal);
 }
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <memory>
 
+namespace corvantis
+{
+
 // A real FFT of one size between a signal and its spectrum in split form (the
 // real parts of bins 0 … N/2 in one array, the imaginary parts in another), so
 // spectra can be multiplied and summed in straight vector loops. FFTW's
@@ -44,3 +47,5 @@ private:
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
 };
+
+} // namespace corvantis

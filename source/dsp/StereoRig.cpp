@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace StereoRig
 {
     // The degree sign is spelled as UTF-8 bytes so the names match the parameter's choices.
@@ -219,3 +222,5 @@ namespace StereoRig
         neckBody.skip (numSamples);
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // Geometry of the virtual microphone pair: the table of stereo techniques and
 // the per-microphone, per-band gains, delays and allpass coefficients.
 namespace StereoRig
@@ -63,3 +66,5 @@ namespace StereoRig
         void skip (int numSamples) noexcept;
     };
 }
+
+} // namespace corvantis

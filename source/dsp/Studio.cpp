@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace corvantis
+{
+
 namespace
 {
     // Every studio ramp glides over 40 ms, long enough not to click on a jump.
@@ -697,3 +700,5 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
             out[c][h] = sums.main[c];
     }
 }
+
+} // namespace corvantis

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // The virtual studio: tone, level and timing of one or two microphones from
 // their placement, the technique's matrixing, the mix's width and the room send.
 class BrakmoorStudio
@@ -138,3 +141,5 @@ private:
                              float* const (&lines)[2][2]) noexcept;
     float regressSide (int mic, float mono, float midSide, float& mid) noexcept;
 };
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #include "dsp/SwitchingConvolution.h"
 
+namespace corvantis
+{
+
 namespace
 {
     // Real-time priming feeds at most this many samples of history per sample
@@ -319,3 +322,5 @@ int SwitchingConvolution::getLatency() const noexcept
 {
     return current != nullptr ? current->getLatency() : 0;
 }
+
+} // namespace corvantis

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace corvantis
+{
+
 // One convolution slot that changes its impulse without a click. The engine
 // for a new impulse is built whole off the audio thread; the audio thread
 // primes it with the input the slot has heard (a history sized in prepare),
@@ -101,3 +104,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SwitchingConvolution)
 };
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+namespace corvantis
+{
+
 CaptureJob::CaptureJob (const juce::File& f, Done d)
     : juce::Thread ("Brakmoor capture"), take (f), done (std::move (d))
 {
@@ -71,3 +74,5 @@ void CaptureJob::run()
             done (ok, wav, error);
     });
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace corvantis
+{
+
 // Estimates a body impulse from a stereo take (pickup left, microphone right)
 // on a thread of its own, so the editor stays responsive for the many seconds
 // a long take needs. The answer arrives on the message thread; destroying the
@@ -35,3 +38,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureJob)
 };
+
+} // namespace corvantis

@@ -16,6 +16,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 using namespace Palette;
 
 namespace
@@ -1478,3 +1481,5 @@ juce::String BrakmoorEditor::microphoneLine (int mic) const
         return "Omnidirectional";
     return micDescriptions[juce::jlimit (0, 8, box.getSelectedItemIndex())];
 }
+
+} // namespace corvantis

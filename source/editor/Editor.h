@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+namespace corvantis
+{
+
 class BrakmoorProcessor;
 
 // The plug-in's editor window: a fixed 1040 x 694 layout with a header, four
@@ -145,3 +148,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorEditor)
 };
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 using namespace Palette;
 
 void EditorArtwork::artwork (juce::Graphics& g, const juce::Image& image)
@@ -93,3 +96,5 @@ juce::Image EditorArtwork::guitarShadow (const juce::Image& guitar, bool mirrore
         g.drawImage (guitar, j - 1, 14 + (mirrored ? -2 * j : 2 * j), 646, 210, 0, 0, guitar.getWidth(), guitar.getHeight(), true);
     return shadow;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace corvantis
+{
+
 // The editor's drawing of its artwork pieces, in window pixels of the
 // 1040 x 694 layout: what depends only on the pictures and a few numbers.
 struct EditorArtwork
@@ -20,3 +23,5 @@ struct EditorArtwork
     // to be drawn into (76, Y, 652, 238) of the guitar's frame.
     static juce::Image guitarShadow (const juce::Image& guitar, bool mirrored, float scale);
 };
+
+} // namespace corvantis

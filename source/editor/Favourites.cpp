@@ -10,6 +10,9 @@
 #include <mutex>
 #include <thread>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr juce::int64 maxFileBytes = SizeLimits::maxFavouritesFileBytes;
@@ -171,3 +174,5 @@ bool BrakmoorFavourites::toggle (const Entry& entry, juce::String& error)
     }
     return true;
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // The user's favourite presets, kept in one XML file shared by every instance of
 // the plug-in on the machine. The file on disk is the source of truth: the store
 // re-reads it when its time stamp or size changes, and every write re-reads it
@@ -47,3 +50,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorFavourites)
 };
+
+} // namespace corvantis

@@ -1,6 +1,9 @@
 #include "dsp/ImpulseResampler.h"
 #include "processor/Processor.h"
 
+namespace corvantis
+{
+
 namespace
 {
     // Brings an impulse to 48 kHz for the comparison.
@@ -89,3 +92,5 @@ juce::String BrakmoorProcessor::getAlignmentStatus() const
         return "Settings changed. Run Auto again.";
     return alignStatus;
 }
+
+} // namespace corvantis

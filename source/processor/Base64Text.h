@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace corvantis
+{
+
 // Reads JUCE's own base-64 form ("<byte count>.<data>") defensively.
 // MemoryBlock::fromBase64Encoding trusts the byte count: a negative or huge count
 // allocates whatever it says, and a non-numeric one silently gives an empty block.
@@ -34,3 +37,5 @@ namespace Base64Text
         return true;
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include "dsp/StereoRig.h"
 
+namespace corvantis
+{
+
 juce::StringArray BrakmoorChoices::microphones()
 {
     return { "Original IR", "NMN U87 Ai", "AK C414 XLS", "RYR R-121", "SHR SM57",
@@ -26,3 +29,5 @@ juce::StringArray BrakmoorChoices::reverbs()
 {
     return { "M7 Small Wooden Room", "M7 London Plate" };
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace corvantis
+{
+
 // The texts of the choice parameters that the layout, the editor and the
 // factory programs all show, kept in one place. The guitar list is the
 // library's (BrakmoorLibrary::choices).
@@ -12,3 +15,5 @@ struct BrakmoorChoices
     static juce::StringArray techniques();   // the names of the rig's technique table
     static juce::StringArray reverbs();
 };
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 #include "processor/SizeLimits.h"
 #include "processor/WavAudioChunks.h"
 
+namespace corvantis
+{
+
 
 bool BrakmoorProcessor::decode (const juce::MemoryBlock& wav, Decoded& out, juce::String& error, bool normalise)
 {
@@ -112,3 +115,5 @@ juce::String BrakmoorProcessor::getStatus (int slot) const
     const juce::ScopedLock sl (stateLock);
     return status[juce::jlimit (0, 3, slot)];
 }
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include "dsp/StereoRig.h"
 #include "processor/Choices.h"
 
+namespace corvantis
+{
+
 const int FactoryPrograms::banks[numBanks][21] = {
     { 2, 4, 10, 3, 4, 2, 10, 3,    2, 3, 0, 4,     6, 3, 5, 1, 4, 5, 3, 2,  21 },
     { 3, 7, 0, 7, 3, 7, 9, 5,      4, 0, 2, 7,     5, 1, 6, 5, 1, 3, 4, 2,  24 },
@@ -108,3 +111,5 @@ std::vector<FactoryPrograms::Target> FactoryPrograms::targets (int program)
 
     return t;
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // The 64 factory programs: eight banks (one per studio space) of eight positions.
 // Positions 0-2 use one microphone and one guitar, position 3 two microphones and
 // one guitar, positions 4-7 two microphones and two guitars.
@@ -38,3 +41,5 @@ struct FactoryPrograms
     // listed takes its default value.
     static std::vector<Target> targets (int program);
 };
+
+} // namespace corvantis

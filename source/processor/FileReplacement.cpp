@@ -1,5 +1,8 @@
 #include "processor/FileReplacement.h"
 
+namespace corvantis
+{
+
 bool replaceFileContents (const juce::File& target, const void* data, size_t size)
 {
     juce::TemporaryFile temp (target);
@@ -17,3 +20,5 @@ bool replaceFileContents (const juce::File& target, const void* data, size_t siz
         return false;
     return temp.overwriteTargetFileWithTemporary();
 }
+
+} // namespace corvantis

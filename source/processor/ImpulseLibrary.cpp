@@ -1,5 +1,8 @@
 #include "processor/ImpulseLibrary.h"
 
+namespace corvantis
+{
+
 const BrakmoorLibrary::Entry BrakmoorLibrary::guitars[BrakmoorLibrary::numGuitars] = {
     { "YMH LL16" },    { "OVT CE44" },        { "MRT 000-10E" }, { "MRT OM-28" },
     { "GBS J-45" },    { "GBS Hummingbird" }, { "GBS SJ-200" },  { "GLD D-260ce" },
@@ -17,3 +20,5 @@ juce::StringArray BrakmoorLibrary::choices()
 const std::uint32_t FactoryPairs::inverted[BrakmoorLibrary::numGuitars] = {
     260, 3072, 3801, 36, 260, 1032, 260, 260, 721, 260, 38, 6,
 };
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace corvantis
+{
+
 // The factory guitar table, in the order of the guitar choice list.
 struct BrakmoorLibrary
 {
@@ -25,3 +28,5 @@ struct FactoryPairs
 {
     static const std::uint32_t inverted[BrakmoorLibrary::numGuitars];
 };
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 #include "processor/Choices.h"
 #include "processor/ImpulseLibrary.h"
 
+namespace corvantis
+{
+
 juce::StringArray BrakmoorProcessor::microphones()
 {
     return BrakmoorChoices::microphones();
@@ -111,3 +114,5 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorProcessor::layout()
 
     return params;
 }
+
+} // namespace corvantis

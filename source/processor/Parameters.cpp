@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace corvantis
+{
+
 namespace
 {
     const char* kindName (BrakmoorParameters::Kind kind) noexcept
@@ -177,3 +180,5 @@ BrakmoorEffects::Settings BrakmoorParameters::effectSettings() const noexcept
     s.pedals = pedalSettings();
     return s;
 }
+
+} // namespace corvantis

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <functional>
 
+namespace corvantis
+{
+
 // Typed handles on every parameter of the tree, bound once by ID when the
 // processor is made. The audio thread and the worker read parameters only
 // through these, so a misspelt or mistyped ID stops the program at
@@ -120,3 +123,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BrakmoorParameters)
 };
+
+} // namespace corvantis

@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 
+namespace corvantis
+{
+
 juce::StringArray BrakmoorProcessor::factoryPresets()
 {
     return FactoryPrograms::names();
@@ -244,3 +247,5 @@ bool BrakmoorProcessor::loadPreset (const juce::File& file, juce::String& error)
         presetId = "user:legacy:" + juce::String::toHexString (file.getFullPathName().hashCode64());
     return true;
 }
+
+} // namespace corvantis

@@ -1,6 +1,9 @@
 #include "processor/Processor.h"
 #include "dsp/FFTScratch.h"
 
+namespace corvantis
+{
+
 namespace
 {
     // The buses are mono or stereo (isBusesLayoutSupported).
@@ -444,3 +447,5 @@ float BrakmoorProcessor::outputStage (juce::AudioBuffer<float>& host, const Chun
     }
     return peak;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 #include "editor/Editor.h"
 #include "processor/ReverbSpaces.h"
 
+namespace corvantis
+{
+
 BrakmoorProcessor::Slot::Slot (SwitchingConvolution::EngineQueue& queue)
     : convolution (queue)
 {
@@ -295,7 +298,10 @@ bool BrakmoorProcessor::waitForImpulses (int timeoutMs)
     return false;
 }
 
+} // namespace corvantis
+
+// The plug-in wrappers look the factory function up in the global namespace.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new BrakmoorProcessor();
+    return new corvantis::BrakmoorProcessor();
 }

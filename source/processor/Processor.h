@@ -13,6 +13,9 @@
 #include <atomic>
 #include <vector>
 
+namespace corvantis
+{
+
 class StateDocument;
 class StateSchema;
 
@@ -213,3 +216,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorProcessor)
 };
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 #include "processor/WavFromMemory.h"
 #include "resources/Resources.h"
 
+namespace corvantis
+{
+
 namespace
 {
     // The reverb's impulses are 48 kHz material, whatever their files say.
@@ -31,3 +34,5 @@ void ReverbSpaces::install (BrakmoorM7& reverb)
         reverb.install (space, readResponse (stem + "_L_wav"), readResponse (stem + "_R_wav"), impulseRate);
     }
 }
+
+} // namespace corvantis

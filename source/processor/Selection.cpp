@@ -5,6 +5,9 @@
 #include "processor/WavFromMemory.h"
 #include "resources/Resources.h"
 
+namespace corvantis
+{
+
 namespace
 {
     BrakmoorProcessor::Decoded unitImpulse (double rate)
@@ -176,3 +179,5 @@ float BrakmoorProcessor::relativeOffset() const
         return params.bOffset.get();
     return 0.0f;
 }
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvantis
+{
+
 // Limits on what the plug-in accepts from outside, shared by every reader.
 namespace SizeLimits
 {
@@ -13,3 +16,5 @@ namespace SizeLimits
     // The shared favourites file: many favourites, each with a state of up to maxStateBytes.
     inline constexpr long long maxFavouritesFileBytes = 268435456;   // 256 MiB
 }
+
+} // namespace corvantis

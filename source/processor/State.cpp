@@ -4,6 +4,9 @@
 #include "processor/StateMigration.h"
 #include "processor/StateSchema.h"
 
+namespace corvantis
+{
+
 void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The tree keeps its PARAM children sorted by ID; the block lists them in parameter order.
@@ -126,3 +129,5 @@ void BrakmoorProcessor::setParameterValuesWithoutGestures (const StateSchema& sc
             ranged->setValueNotifyingHost (target);
     }
 }
+
+} // namespace corvantis

@@ -13,6 +13,9 @@
  #include <xlocale.h>
 #endif
 
+namespace corvantis
+{
+
 namespace
 {
     // No embedded WAV can be larger than the state block that carries it.
@@ -163,3 +166,5 @@ double StateDocument::writtenValue (const juce::String& id, double fallback) con
     const auto found = writtenTexts.find (id);
     return found != writtenTexts.end() ? found->second.getDoubleValue() : fallback;
 }
+
+} // namespace corvantis

@@ -8,6 +8,9 @@
 #include <optional>
 #include <vector>
 
+namespace corvantis
+{
+
 // A state block as read from its bytes: parsed and validated, with nothing of
 // the processor touched. Parameter values are kept as the document wrote them
 // (not yet brought forward or into range), so the migration sees what an older
@@ -48,3 +51,5 @@ public:
     std::optional<juce::String> presetId, presetName;
     int program = 0;   // as stored, not clamped
 };
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <limits>
 
+namespace corvantis
+{
+
 namespace
 {
     // Version 11 alone had a shorter space list; its third entry is today's "Concert Hall".
@@ -81,3 +84,5 @@ void StateMigration::migrate (StateDocument& document, const StateSchema& schema
 
     document.version = StateDocument::currentVersion;
 }
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include "processor/StateDocument.h"
 #include "processor/StateSchema.h"
 
+namespace corvantis
+{
+
 // Brings a document written by an older version forward to the current one,
 // in its own values: nothing of the processor is touched.
 namespace StateMigration
@@ -11,3 +14,5 @@ namespace StateMigration
     // derives the parameters the document predates; leaves the version current.
     void migrate (StateDocument& document, const StateSchema& schema);
 }
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #include "processor/StateSchema.h"
 
+namespace corvantis
+{
+
 StateSchema StateSchema::of (const juce::AudioProcessor& processor)
 {
     StateSchema schema;
@@ -28,3 +31,5 @@ const StateSchema::Parameter* StateSchema::find (const juce::String& id) const n
             return &p;
     return nullptr;
 }
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+namespace corvantis
+{
+
 // The parameters a state document is read against, in parameter order: what a
 // document may set, the value a parameter takes when it sets none, and how a
 // stored number is brought into the parameter's range.
@@ -26,3 +29,5 @@ public:
 
     std::vector<Parameter> parameters;
 };
+
+} // namespace corvantis

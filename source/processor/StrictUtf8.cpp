@@ -1,5 +1,8 @@
 #include "processor/StrictUtf8.h"
 
+namespace corvantis
+{
+
 bool isStrictUtf8 (const void* data, size_t numBytes) noexcept
 {
     const auto* s = static_cast<const unsigned char*> (data);
@@ -36,3 +39,5 @@ bool isStrictUtf8 (const void* data, size_t numBytes) noexcept
     }
     return true;
 }
+
+} // namespace corvantis

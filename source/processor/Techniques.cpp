@@ -2,6 +2,9 @@
 
 #include "dsp/StereoRig.h"
 
+namespace corvantis
+{
+
 void BrakmoorProcessor::applyTechnique (int index)
 {
     if ((unsigned) index >= (unsigned) StereoRig::numSetups)
@@ -52,3 +55,5 @@ void BrakmoorProcessor::setParam (const BrakmoorParameters::Handle& handle, floa
 {
     writeForUser (handle.parameter(), value);
 }
+
+} // namespace corvantis

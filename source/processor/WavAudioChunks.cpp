@@ -1,5 +1,8 @@
 #include "processor/WavAudioChunks.h"
 
+namespace corvantis
+{
+
 namespace WavAudioChunks
 {
     namespace
@@ -109,3 +112,5 @@ namespace WavAudioChunks
         return result;
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace corvantis
+{
+
 // Reads WAV files from outside by their audio chunks only ("fmt " and "data").
 // JUCE's WAV reader parses every metadata chunk it knows in its constructor,
 // trusting their counts: a crafted "smpl" chunk alone keeps it busy for minutes.
@@ -30,3 +33,5 @@ namespace WavAudioChunks
     // hold keeps what they hold.
     juce::MemoryBlock keepAudioOnly (const void* data, size_t numBytes);
 }
+
+} // namespace corvantis

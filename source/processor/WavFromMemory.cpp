@@ -4,6 +4,9 @@
 
 #include <limits>
 
+namespace corvantis
+{
+
 bool WavFromMemory::read (const void* data, size_t size, int channels, juce::AudioBuffer<float>& out, double& rate)
 {
     if (data == nullptr || size == 0)
@@ -26,3 +29,5 @@ bool WavFromMemory::read (const void* data, size_t size, int channels, juce::Aud
     rate = reader->sampleRate;
     return true;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // Whole-file reading of WAV bytes held in memory, for the impulses the
 // plug-in carries itself (factory spaces and reverbs). Custom imports go
 // through BrakmoorProcessor::decode, which also enforces the import limits.
@@ -12,3 +15,5 @@ struct WavFromMemory
     // rate. On false both are left alone.
     static bool read (const void* data, size_t size, int channels, juce::AudioBuffer<float>& out, double& rate);
 };
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 
 #include <string_view>
 
+namespace corvantis
+{
+
 namespace XmlReader
 {
     namespace
@@ -55,3 +58,5 @@ namespace XmlReader
         return parse (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
     }
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace corvantis
+{
+
 // Parses XML that comes from outside (state blocks, preset and favourites files).
 // JUCE's parser trusts its input more than a file from disk deserves: it never
 // returns on a processing instruction followed by text inside an element (it rolls
@@ -20,3 +23,5 @@ namespace XmlReader
     // as above; null when the block is not one.
     std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
 }
+
+} // namespace corvantis

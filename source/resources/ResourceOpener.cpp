@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 
+namespace corvantis
+{
+
 int pelmarchOpenResource (const void* sealed, int sealedSize, const void* key, void* out)
 {
     using namespace ResourceSealing;
@@ -44,3 +47,5 @@ int pelmarchOpenResource (const void* sealed, int sealedSize, const void* key, v
 
     return 1;
 }
+
+} // namespace corvantis

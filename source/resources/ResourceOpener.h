@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvantis
+{
+
 // Opens one sealed resource: AES-256-GCM in the combined layout (12-byte nonce,
 // ciphertext, 16-byte tag), no additional data. Writes sealedSize - 28 plain
 // bytes to out and returns 1, or returns 0 on any failure.
@@ -18,3 +21,5 @@ namespace ResourceSealing
     constexpr int overhead = nonceSize + tagSize;
     constexpr int keySize = 32;
 }
+
+} // namespace corvantis

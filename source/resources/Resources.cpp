@@ -5,6 +5,9 @@
 
 #include <array>
 
+namespace corvantis
+{
+
 namespace
 {
     // The key is assembled when a resource is opened rather than kept as one
@@ -94,3 +97,5 @@ juce::Image Assets::image (const void* sealed, int sealedSize)
 
     return decoded;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace corvantis
+{
+
 // Access to the sealed factory resources of the BinaryData table.
 namespace Assets
 {
@@ -16,3 +19,5 @@ namespace Assets
     // Opens sealed bytes into block; on failure the block is wiped, released and false returned.
     bool open (const void* sealed, int sealedSize, juce::MemoryBlock& block);
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 const char* const AcousticEQ::ids[numIds] { "lowCut", "bassFreq", "lowGain", "midFreq", "midGain", "midQ",
                                             "presenceFreq", "presenceGain", "presenceQ", "airFreq", "highGain" };
 
@@ -58,3 +61,5 @@ void AcousticEQ::apply (BrakmoorProcessor& p, int index)
     if (raw (p, "eqOn") < 0.5f)
         p.setParam ("eqOn", 1.0f);
 }
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvantis
+{
+
 class BrakmoorProcessor;
 
 // Twelve named equalizer settings for acoustic guitar. Applying one writes
@@ -29,3 +32,5 @@ public:
     static int next (int matched) noexcept { return matched < 0 ? 0 : (matched + 1) % numCurves; }
     static int previous (int matched) noexcept { return matched < 0 ? numCurves - 1 : (matched + numCurves - 1) % numCurves; }
 };
+
+} // namespace corvantis

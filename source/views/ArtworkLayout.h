@@ -4,6 +4,9 @@
 
 #include <array>
 
+namespace corvantis
+{
+
 // Where the editor, the look and the studio scene cut and place the artwork.
 // The pictures are drawn so that their features land on these places; the
 // numbers are the editor's, so they must not be tuned here.
@@ -136,3 +139,5 @@ namespace ArtLayout
     // Microphone sprites: 4 x 2 cells, inset 3 (sides) and 4 (top, bottom).
     constexpr int capsuleCellWidth = 300, capsuleCellHeight = 302;
 }
+
+} // namespace corvantis

@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     struct Sheet
@@ -188,3 +191,5 @@ const juce::Path& Boutique::pedalTitle (int k)
     static const juce::Path none;
     return k >= 0 && k < 3 ? titles[(size_t) k] : none;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace corvantis
+{
+
 // The fixed artwork pieces: guitar pictures cut from the sealed sheets, and the
 // word-marks printed on the three pedals.
 namespace Boutique
@@ -18,3 +21,5 @@ namespace Boutique
     constexpr float pedalTitleWidths[3] { 84.0f, 57.3f, 59.5f };
     constexpr float pedalTitleHeight = 21.0f;
 }
+
+} // namespace corvantis

@@ -6,6 +6,9 @@
 #include <complex>
 #include <cstring>
 
+namespace corvantis
+{
+
 const char* const BrakmoorEQDisplay::ids[16] { "lowCut", "lowGain", "midGain", "midFreq", "midQ", "highGain", "eqOn",
                                                "bassFreq", "airFreq", "presenceFreq", "presenceGain", "presenceQ",
                                                "notchOn", "notchFreq", "notchDepth", "notchQ" };
@@ -429,3 +432,5 @@ void BrakmoorEQDisplay::paint (juce::Graphics& g)
     }
     g.drawText (status, header, juce::Justification::centredLeft, true);
 }
+
+} // namespace corvantis

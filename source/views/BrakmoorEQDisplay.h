@@ -7,6 +7,9 @@
 
 #include <functional>
 
+namespace corvantis
+{
+
 class BrakmoorProcessor;
 
 // The "Equalizer response" view: the equalizer's summed and per-band curves
@@ -91,3 +94,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorEQDisplay)
 };
+
+} // namespace corvantis

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 using namespace Palette;
 
 juce::Font displayFace (float size)
@@ -394,3 +397,5 @@ void BrakmoorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
     g.setColour (slider.isEnabled() ? background : line);
     g.drawLine ({ onCircle (cx, cy, 0.43f * r, angle), onCircle (cx, cy, r - 2, angle) }, 2.3f);
 }
+
+} // namespace corvantis

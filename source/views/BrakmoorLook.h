@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace corvantis
+{
+
 // The editor's colours, shared by the look, the editor and the views.
 namespace Palette
 {
@@ -53,3 +56,5 @@ public:
     static bool isGuitarArrow (const juce::Button&);
     static bool isBoxed (const juce::Button&, bool highlighted);
 };
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #include "views/Pelmarch.h"
 
+namespace corvantis
+{
+
 // Geometric lower-case letters: x-height 42 ... 100, ascenders from 4, strokes
 // 16 wide; the bowl of the "p" sits higher so its stem can descend inside 106.
 const char* const Pelmarch::logo =
@@ -14,3 +17,5 @@ const char* const Pelmarch::logo =
     "<path fill-rule=\"evenodd\" d=\"M468 100V4H484V44.7A28 28 0 0 1 524 70V100H508V70A12 12 0 0 0 484 70V100Z\"/>"
     "<circle cx=\"554\" cy=\"89\" r=\"11.3\" fill=\"#b65231\"/>"
     "</svg>";
+
+} // namespace corvantis

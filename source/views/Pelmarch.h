@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvantis
+{
+
 // The maker's word-mark for the editor header.
 namespace Pelmarch
 {
@@ -7,3 +10,5 @@ namespace Pelmarch
     // full stop, a circle at (554, 89), in the accent red.
     extern const char* const logo;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 SpectrumView::SpectrumView()
     : history ((size_t) fftSize),
       fftData ((size_t) (2 * fftSize), 0.0f),
@@ -71,3 +74,5 @@ bool SpectrumView::update (SpectrumTap& tap)
 
     return true;
 }
+
+} // namespace corvantis

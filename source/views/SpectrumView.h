@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // Analyser state of the equalizer display (message thread): drains the tap
 // into a ring of the newest 8192 frames, runs a Hann-windowed FFT of both
 // channels, sums them in power and keeps per-bin levels that fall by at most
@@ -49,3 +52,5 @@ public:
 private:
     std::vector<float> power;
 };
+
+} // namespace corvantis

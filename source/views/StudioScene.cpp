@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     const char* const posIds[2] { "pos1", "pos2" };
@@ -333,3 +336,5 @@ void StudioScene::paint (juce::Graphics& g)
         g.drawText (word, juce::Rectangle<float> (x - 11, 240, 96, 18), juce::Justification::centred, true);
     }
 }
+
+} // namespace corvantis

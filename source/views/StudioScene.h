@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace corvantis
+{
+
 class BrakmoorProcessor;
 
 // The STUDIO page's picture: room, guitar and up to two microphones that the
@@ -59,3 +62,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioScene)
 };
+
+} // namespace corvantis

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
 TEST (EditorSoak, EverythingAtOnceWithTheEditorOpen)

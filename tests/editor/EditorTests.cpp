@@ -8,8 +8,12 @@
 
 #include <chrono>
 
+using namespace corvantis;
+
 using namespace corvantis::test;
 
+namespace corvantis
+{
 // Reaches the editor's widgets and state for the tests.
 struct BrakmoorEditorProbe
 {
@@ -48,6 +52,7 @@ struct BrakmoorEditorProbe
     juce::String microphoneLine (int mic) const { return e.microphoneLine (mic); }
     void tick (int n = 1) { for (int i = 0; i < n; ++i) e.timerCallback(); }
 };
+} // namespace corvantis
 
 namespace
 {

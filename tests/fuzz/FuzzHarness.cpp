@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+using namespace corvantis;
+
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace corvantis;
+
 namespace
 {
     void write (const juce::File& dir, const juce::String& name, const juce::MemoryBlock& bytes)

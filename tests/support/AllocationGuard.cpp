@@ -6,6 +6,8 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+using namespace corvantis;
+
 // Every allocation made on a thread with an active guard is counted. In the
 // plain build the C allocator entry points are replaced (operator new reaches
 // them too); in sanitizer builds, whose runtimes own malloc, the sanitizers'

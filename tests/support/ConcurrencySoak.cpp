@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace corvantis;
+
 namespace corvantis::test
 {
     namespace

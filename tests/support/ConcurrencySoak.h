@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class BrakmoorProcessor;
+namespace corvantis { class BrakmoorProcessor; }
 
 // Runs the audio thread of a prepared processor for real while everything a
 // host and a user can do happens at once from other threads: automation at

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+using namespace corvantis;
+
 namespace
 {
     // JUCE's LV2 hosting always scans ~/.lv2 first. A Corvantis installed there

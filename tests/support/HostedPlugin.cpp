@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace corvantis;
+
 namespace
 {
    #if JUCE_LINUX || JUCE_BSD

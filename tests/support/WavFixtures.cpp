@@ -1,5 +1,7 @@
 #include "support/WavFixtures.h"
 
+using namespace corvantis;
+
 namespace corvantis::test
 {
     juce::MemoryBlock makeWav (int channels, double sampleRate, int frames, const SampleFunction& sample, int bits)

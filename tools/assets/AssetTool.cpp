@@ -19,6 +19,9 @@
 #include <atomic>
 #include <iostream>
 
+namespace corvantis
+{
+
 namespace
 {
     juce::StringArray readCatalogue (const juce::File& catalogue)
@@ -132,6 +135,10 @@ namespace
         return 0;
     }
 }
+
+} // namespace corvantis
+
+using namespace corvantis;
 
 int main (int argc, char** argv)
 {

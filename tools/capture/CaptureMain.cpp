@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace corvantis
+{
+
 namespace
 {
     const char* const usage =
@@ -258,6 +261,10 @@ namespace
         return 0;
     }
 }
+
+} // namespace corvantis
+
+using namespace corvantis;
 
 int main (int argc, char** argv)
 {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr int width = 1000, height = 640;
@@ -162,3 +165,5 @@ juce::MemoryBlock CapturePlot::png (const BodyCapture::Result& result)
         return {};
     return out.getMemoryBlock();
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace corvantis
+{
+
 // The picture of a captured body: its magnitude response over the audio band, and
 // under it the coherence per third-octave band, which says where to trust it.
 class CapturePlot
@@ -14,3 +17,5 @@ public:
     // The picture as PNG file bytes; empty if it cannot be encoded.
     static juce::MemoryBlock png (const BodyCapture::Result& result);
 };
+
+} // namespace corvantis

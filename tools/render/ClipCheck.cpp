@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     constexpr int oversampling = 4;
@@ -79,3 +82,5 @@ ClipCheck ClipCheck::measure (const juce::AudioBuffer<float>& audio)
     result.truePeakDb = toDb (juce::jmax (samplePeak, truePeak));
     return result;
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // What writing a render as integer samples would clip: the samples beyond
 // full scale and the true peak between samples (4x oversampled estimate).
 struct ClipCheck
@@ -12,3 +15,5 @@ struct ClipCheck
 
     static ClipCheck measure (const juce::AudioBuffer<float>& audio);
 };
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+namespace corvantis
+{
+
 namespace
 {
     // Small deterministic generator, so the demo is the same everywhere.
@@ -130,3 +133,5 @@ juce::AudioBuffer<float> DemoPerformance::render (double sampleRate)
         result.applyGain (0.35f / peak);   // about -9 dBFS, where a DI track usually peaks
     return result;
 }
+
+} // namespace corvantis

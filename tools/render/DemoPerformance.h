@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace corvantis
+{
+
 // A synthesized direct-input guitar performance for the render tool's demo:
 // plucked strings (strummed chords and single notes) as an under-saddle pickup
 // hears them, thin and bright, with no body. Deterministic.
@@ -9,3 +12,5 @@ namespace DemoPerformance
 {
     juce::AudioBuffer<float> render (double sampleRate);
 }
+
+} // namespace corvantis

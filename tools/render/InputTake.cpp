@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+namespace corvantis
+{
+
 namespace
 {
     bool readAt (juce::FileInputStream& in, juce::int64 pos, void* dest, int size)
@@ -201,3 +204,5 @@ bool isSameFile (const juce::File& a, const juce::File& b)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+} // namespace corvantis

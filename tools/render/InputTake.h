@@ -2,6 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+namespace corvantis
+{
+
 // A recording to render, read whole (WAV or AIFF, mono or stereo). A file whose
 // header promises more audio than the file holds (a copy cut short, a recorder
 // that crashed) is read for what it holds, never padded with silence.
@@ -20,3 +23,5 @@ struct InputTake
 // True when a and b are the same file on disk, whatever the path (links and
 // relative paths included); false when either does not exist.
 bool isSameFile (const juce::File& a, const juce::File& b);
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #include "RenderJob.h"
 
+namespace corvantis
+{
+
 namespace
 {
     // The convolution engines are built on background threads after
@@ -137,3 +140,5 @@ bool RenderJob::run (juce::AudioProcessor& processor, const juce::AudioBuffer<fl
     output.setSize (outChannels, juce::jmax (1, keep), true, true, false);
     return true;
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace corvantis
+{
+
 // One offline render through the plug-in: the settings to apply, and the
 // loop that feeds audio through a processor (in-process or hosted) the way a
 // DAW's export does, with the reported latency removed.
@@ -26,3 +29,5 @@ struct RenderJob
               juce::AudioBuffer<float>& output, juce::String& error,
               const std::function<void (double)>& progress = {}) const;
 };
+
+} // namespace corvantis

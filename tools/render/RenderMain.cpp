@@ -19,6 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace corvantis
+{
+
 namespace
 {
     // The demo performance plays through a program that shows the product: two
@@ -428,6 +431,10 @@ namespace
         return 0;
     }
 }
+
+} // namespace corvantis
+
+using namespace corvantis;
 
 int main (int argc, char** argv)
 {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+namespace corvantis
+{
+
 void renderFail (const juce::String& message, int code)
 {
     throw RenderFailure { message, code };
@@ -131,3 +134,5 @@ void RenderOptions::addSettings (const BrakmoorProcessor& reference, RenderJob& 
         job.settings.add ({ index, p->convertTo0to1 ((float) value) });
     }
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace corvantis
+{
+
 class BrakmoorProcessor;
 
 // A refusal of the render tool: the message it prints and its exit status.
@@ -44,3 +47,5 @@ struct RenderOptions
     // against the parameters of reference.
     void addSettings (const BrakmoorProcessor& reference, RenderJob& job) const;
 };
+
+} // namespace corvantis

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace corvantis
+{
+
 namespace Art
 {
     uint32_t hash (int x, int y, uint32_t seed)
@@ -330,3 +333,5 @@ namespace Art
         return d;
     }
 }
+
+} // namespace corvantis

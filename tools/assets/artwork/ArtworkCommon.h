@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace corvantis
+{
+
 // Small deterministic painting toolkit shared by the artwork generators:
 // a seeded random source, hash-based noise (no tables, so nothing is shared
 // between threads), colour parsing and a few whole-image operations.
@@ -73,3 +76,5 @@ namespace Art
     // outside it; the mask is any image whose alpha > 0.5 marks the inside.
     std::vector<float> insideDistance (const juce::Image& mask);
 }
+
+} // namespace corvantis

@@ -9,6 +9,9 @@
 #include "PedalBoard.h"
 #include "RoomSheets.h"
 
+namespace corvantis
+{
+
 namespace AssetGen
 {
     bool generateArtwork (const juce::String& fileName, const juce::File& recipeDir, juce::MemoryBlock& out,
@@ -45,3 +48,5 @@ namespace AssetGen
         return true;
     }
 }
+
+} // namespace corvantis

@@ -1,6 +1,9 @@
 #include "ArtworkRecipe.h"
 #include "ArtworkCommon.h"
 
+namespace corvantis
+{
+
 bool ArtworkRecipe::Section::has (const juce::String& key) const
 {
     return values.containsKey (key);
@@ -119,3 +122,5 @@ std::vector<const ArtworkRecipe::Section*> ArtworkRecipe::sectionsStartingWith (
             out.push_back (&s);
     return out;
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // The artwork recipe: a plain text file of [section] headers and
 // "key = value" lines (a line starting with "#" is a comment). Every generator reads its own
 // sections; a missing key takes the default the generator passes in.
@@ -36,3 +39,5 @@ private:
     std::vector<Section> sections;
     Section empty;
 };
+
+} // namespace corvantis

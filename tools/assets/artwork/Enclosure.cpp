@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     using juce::Colour;
@@ -162,3 +165,5 @@ namespace Enclosure
         return true;
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include "ArtworkRecipe.h"
 
+namespace corvantis
+{
+
 // The pedal enclosures: four sprites in sunset.png, each drawn so that it
 // looks right after the editor's three-slice stretch into its window place.
 // The same painter puts the enclosures into the pedal-board picture.
@@ -13,3 +16,5 @@ namespace Enclosure
     // board picture (onBoard) the meter bezel follows the board's meter face.
     void paint (juce::Graphics& g, int sprite, const ArtworkRecipe& recipe, bool onBoard);
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 using P = juce::Point<float>;
 
 namespace
@@ -274,3 +277,5 @@ float GuitarGeometry::headHalfWidth (float x) const
         }
     return best;
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 #include "ArtworkRecipe.h"
 #include "Materials.h"
 
+namespace corvantis
+{
+
 // One guitar as the recipe describes it, and the geometry that follows from
 // it, in millimetres: x runs from the tail block (0) towards the headstock,
 // y across the top, negative on the bass side.
@@ -89,3 +92,5 @@ private:
     void buildBody();
     void buildHeadstock();
 };
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     using juce::Colour;
@@ -1082,3 +1085,5 @@ namespace GuitarSheets
         return true;
     }
 }
+
+} // namespace corvantis

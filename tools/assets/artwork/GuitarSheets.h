@@ -3,6 +3,9 @@
 #include "ArtworkRecipe.h"
 #include "GuitarModel.h"
 
+namespace corvantis
+{
+
 // The five guitar sheets (wt, mart, cut, gibs, taylor): three guitars
 // stacked in rows, each on a transparent ground, lying with the body on the
 // left and the headstock on the right. Pictures the editor flips are stored
@@ -16,3 +19,5 @@ namespace GuitarSheets
     // units stretched to the cell), not flipped.
     juce::Image renderGuitar (const GuitarDesign& design, int width, int height);
 }
+
+} // namespace corvantis

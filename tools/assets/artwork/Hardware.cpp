@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace Hardware
 {
     using juce::Colour;
@@ -168,3 +171,5 @@ namespace Hardware
                       juce::AffineTransform::translation (-w * 0.22f, -w * 0.18f));
     }
 }
+
+} // namespace corvantis

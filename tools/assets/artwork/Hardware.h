@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace corvantis
+{
+
 // Pedal hardware seen from above: the knob face the look cuts out, stomp
 // switches with their status LEDs, patch-cable plugs. Each paints into the
 // current coordinates of the graphics context.
@@ -25,3 +28,5 @@ namespace Hardware
     // A rubber patch cable along path, width w, with its shadow.
     void cable (juce::Graphics& g, const juce::Path& path, float width);
 }
+
+} // namespace corvantis

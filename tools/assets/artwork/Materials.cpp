@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace Materials
 {
     using Art::fbm;
@@ -139,3 +142,5 @@ namespace Materials
         return image;
     }
 }
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace corvantis
+{
+
 // Procedural surface colours (wood, shell, celluloid) sampled at a point in
 // millimetres. Wood grain runs along x. Everything is a pure function of the
 // point and the seed, so textures can be sampled from any thread.
@@ -26,3 +29,5 @@ namespace Materials
     juce::Image render (int width, int height, const juce::AffineTransform& pixelToMm,
                         const std::function<juce::Colour (float, float)>& sample);
 }
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     using juce::Colour;
@@ -268,3 +271,5 @@ namespace MicrophoneSprites
         return true;
     }
 }
+
+} // namespace corvantis

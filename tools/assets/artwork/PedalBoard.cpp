@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     using juce::Colour;
@@ -179,3 +182,5 @@ namespace PedalBoard
         return true;
     }
 }
+
+} // namespace corvantis

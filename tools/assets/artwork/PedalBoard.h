@@ -2,6 +2,9 @@
 
 #include "ArtworkRecipe.h"
 
+namespace corvantis
+{
+
 // felt.png (the board's felt) and analog.png (the pedal board itself, with
 // the knob face, footswitches, jacks, cables and the gain-reduction meter
 // where the editor cuts them out).
@@ -13,3 +16,5 @@ namespace PedalBoard
     // The felt alone, shared by both pictures so they match where they meet.
     juce::Image felt (const ArtworkRecipe& recipe);
 }
+
+} // namespace corvantis

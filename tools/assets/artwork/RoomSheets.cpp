@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace
 {
     using juce::Colour;
@@ -701,3 +704,5 @@ namespace RoomSheets
         return true;
     }
 }
+
+} // namespace corvantis

@@ -2,6 +2,9 @@
 
 #include "ArtworkRecipe.h"
 
+namespace corvantis
+{
+
 // The room photographs of the studio scene: interiors.png (Bedroom, Wooden
 // Room, Scandinavian), sessions.png (Studio A, Nashville) and stages.png
 // (Chapel, Concert Hall, Lo-Fi Room), one room per row.
@@ -10,3 +13,5 @@ namespace RoomSheets
     bool handles (const juce::String& fileName);
     bool render (const juce::String& fileName, const ArtworkRecipe& recipe, juce::Image& out, juce::String& error);
 }
+
+} // namespace corvantis

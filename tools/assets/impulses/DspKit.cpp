@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace DspKit
 {
     std::uint64_t seedFor (const juce::String& name, std::uint64_t salt)
@@ -252,3 +255,5 @@ namespace DspKit
         return out.getSize() > 0;
     }
 }
+
+} // namespace corvantis

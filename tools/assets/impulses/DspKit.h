@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace corvantis
+{
+
 // Small, self-contained signal tools for the impulse generators. Everything is
 // double precision and uses no library whose output could change between
 // versions or machines (own PRNG, own FFT), so a recipe always renders to the
@@ -89,3 +92,5 @@ namespace DspKit
     // 32-bit float WAV at 48 kHz, one or two channels of equal length.
     bool writeWav (const std::vector<Signal>& channels, juce::MemoryBlock& out, juce::String& error);
 }
+
+} // namespace corvantis

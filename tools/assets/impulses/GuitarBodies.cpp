@@ -12,6 +12,9 @@
 #include <mutex>
 #include <numeric>
 
+namespace corvantis
+{
+
 using namespace DspKit;
 
 namespace GuitarBodies
@@ -1248,3 +1251,5 @@ namespace GuitarBodies
         return true;
     }
 }
+
+} // namespace corvantis

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace corvantis
+{
+
 // Guitar body impulses: a modal body model (air, top, back and dipole modes,
 // higher plate modes, a dense statistical region) behind an onset made of narrow
 // frequency bands.
@@ -38,3 +41,5 @@ namespace GuitarBodies
     // microphone colours (microphones.txt) take part in setting the bodies' bass.
     bool render (int guitar, const Recipe& recipe, const Recipe& microphones, DspKit::Signal& out, juce::String& error);
 }
+
+} // namespace corvantis

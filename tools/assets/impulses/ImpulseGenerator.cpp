@@ -12,6 +12,9 @@
 #include "Microphones.h"
 #include "Rooms.h"
 
+namespace corvantis
+{
+
 namespace AssetGen
 {
     bool generateImpulse (const juce::String& fileName, const juce::File& recipeDir, juce::MemoryBlock& out,
@@ -60,3 +63,5 @@ namespace AssetGen
         return DspKit::writeWav (channels, out, error);
     }
 }
+
+} // namespace corvantis

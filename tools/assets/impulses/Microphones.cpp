@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 namespace Microphones
 {
     bool render (const juce::String& fileName, const Recipe& recipe, DspKit::Signal& out, juce::String& error)
@@ -29,3 +32,5 @@ namespace Microphones
         return true;
     }
 }
+
+} // namespace corvantis

@@ -1,5 +1,8 @@
 #include "Recipe.h"
 
+namespace corvantis
+{
+
 bool Recipe::load (const juce::File& file, juce::String& error)
 {
     sections.clear();
@@ -161,3 +164,5 @@ std::vector<std::vector<double>> Recipe::all (const juce::String& section, const
             }
     return out;
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // A recipe file: sections of "key = value" lines.
 //
 //   # comment (also after a value)
@@ -54,3 +57,5 @@ private:
     juce::String fileName;
     std::vector<Section> sections;
 };
+
+} // namespace corvantis

@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 
+namespace corvantis
+{
+
 using namespace DspKit;
 
 namespace Rooms
@@ -402,3 +405,5 @@ namespace Rooms
         return error.isEmpty();
     }
 }
+
+} // namespace corvantis

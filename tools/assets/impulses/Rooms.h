@@ -5,6 +5,9 @@
 
 #include <vector>
 
+namespace corvantis
+{
+
 // Studio spaces and the M7 reverb spaces (spaces.txt, reverbs.txt).
 //
 // A room is a shoebox: its early reflections come from an image-source model
@@ -20,3 +23,5 @@ namespace Rooms
                  std::vector<DspKit::Signal>& channels, juce::String& error);
 
 }
+
+} // namespace corvantis

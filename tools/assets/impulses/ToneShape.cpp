@@ -1,5 +1,8 @@
 #include "ToneShape.h"
 
+namespace corvantis
+{
+
 using namespace DspKit;
 
 bool ToneShape::read (const Recipe& recipe, const juce::String& section, juce::String& error)
@@ -56,3 +59,5 @@ Signal ToneShape::impulse (int length, double referenceHz) const
     fadeOut (h, length / 4);
     return h;
 }
+
+} // namespace corvantis

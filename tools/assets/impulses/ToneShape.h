@@ -3,6 +3,9 @@
 #include "DspKit.h"
 #include "Recipe.h"
 
+namespace corvantis
+{
+
 // A magnitude response made of the usual stages, read from a recipe section:
 //
 //   high_pass  = Hz order           Butterworth (order may be fractional)
@@ -33,3 +36,5 @@ private:
     };
     std::vector<Stage> stages;
 };
+
+} // namespace corvantis

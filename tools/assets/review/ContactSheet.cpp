@@ -9,6 +9,9 @@
 #include <cmath>
 #include <map>
 
+namespace corvantis
+{
+
 namespace
 {
     using juce::Colour;
@@ -513,3 +516,5 @@ namespace AssetGen
         return true;
     }
 }
+
+} // namespace corvantis

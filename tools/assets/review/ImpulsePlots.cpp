@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+namespace corvantis
+{
+
 using namespace DspKit;
 
 namespace
@@ -278,3 +281,5 @@ namespace AssetGen
         return true;
     }
 }
+
+} // namespace corvantis

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace corvantis
+{
+
 namespace AssetGen
 {
     bool seal (const juce::String& name, const juce::MemoryBlock& plain, const juce::MemoryBlock& key,
@@ -134,3 +137,5 @@ namespace AssetGen
             && writeIfChanged (outDir.getChildFile ("BinaryDataBlobs.S"), blobs);
     }
 }
+
+} // namespace corvantis

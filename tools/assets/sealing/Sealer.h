@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace corvantis
+{
+
 namespace AssetGen
 {
     // Seals plain bytes with AES-256-GCM in the combined layout (nonce,
@@ -15,3 +18,5 @@ namespace AssetGen
     bool writeBinaryData (const juce::StringArray& fileNames, const juce::File& sealedDir,
                           const juce::File& outDir, juce::String& error);
 }
+
+} // namespace corvantis
