@@ -49,7 +49,7 @@ namespace
     }
 }
 
-SwitchingConvolution::SwitchingConvolution (EngineQueue&) {}
+SwitchingConvolution::SwitchingConvolution() = default;
 
 SwitchingConvolution::~SwitchingConvolution() = default;
 

@@ -33,8 +33,6 @@ public:
     // which the worker destroys.
     struct Slot
     {
-        Slot (SwitchingConvolution::EngineQueue& queue);
-
         SwitchingConvolution convolution;
         juce::SpinLock lock;
         std::unique_ptr<SwitchingConvolution::Engine> pending;
@@ -168,8 +166,6 @@ private:
     void applyState (StateDocument&& document, const StateSchema& schema);
 
     BrakmoorParameters params { parameters };
-    juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
-    SwitchingConvolution::EngineQueue engineQueue { convolutionQueue };
     Slot slots[numSlots];
     BrakmoorEffects effects;
     BrakmoorIRTiming irTiming;
