@@ -13,17 +13,15 @@ namespace
         return buffer;
     }
 
-    // Runs one input channel, copied to both channels of work, through a stereo convolution.
+    // Runs one input channel, put in channel 0 of work, through both output
+    // channels' impulses of a one-input convolution.
     void feed (juce::AudioBuffer<float>& work, PartitionedConvolver& convolution,
                const juce::AudioBuffer<float>& input, int channel, int n) noexcept
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            if (input.hasBeenCleared() || channel >= input.getNumChannels())
-                work.clear (c, 0, n);
-            else
-                work.copyFrom (c, 0, input, channel, 0, n);
-        }
+        if (input.hasBeenCleared() || channel >= input.getNumChannels())
+            work.clear (0, 0, n);
+        else
+            work.copyFrom (0, 0, input, channel, 0, n);
 
         convolution.process (work.getArrayOfWritePointers(), 2, n);
     }
@@ -94,10 +92,10 @@ void BrakmoorM7::install (int index, juce::AudioBuffer<float>&& leftInput, juce:
     L = ImpulseResampler::resample (L, impulseRate, sampleRate);
     R = ImpulseResampler::resample (R, impulseRate, sampleRate);
 
-    space.leftInput.load (L, 2);
+    space.leftInput.loadForOneInput (L, 2);
     space.leftWork.setSize (2, maxBlock);
 
-    space.rightInput.load (R, 2);
+    space.rightInput.loadForOneInput (R, 2);
     space.rightWork.setSize (2, maxBlock);
 
     space.spaceOutput.setSize (2, maxBlock);

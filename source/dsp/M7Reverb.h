@@ -36,8 +36,8 @@ public:
 private:
     struct Space
     {
-        // Each holds one input's stereo response: the input, copied to both
-        // channels, is convolved with the left and the right output's impulse.
+        // Each holds one input's stereo response: the input, heard once, is
+        // convolved with the left and the right output's impulse.
         PartitionedConvolver leftInput, rightInput;
         bool running = true;
         bool installed = false;   // for the rate and block size of the last prepare
