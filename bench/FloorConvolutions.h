@@ -39,9 +39,7 @@ public:
     void process (const juce::AudioBuffer<float>& input, int numSamples) noexcept;
 
 private:
-    juce::dsp::ConvolutionMessageQueue messages { 64 };
-    SwitchingConvolution::EngineQueue queue { messages };
-    SwitchingConvolution builder { queue };
+    SwitchingConvolution builder;
     std::vector<std::unique_ptr<SwitchingConvolution::Engine>> engines;
     BrakmoorM7 reverb;
     bool reverbSpaces[2] {};

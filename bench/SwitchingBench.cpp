@@ -40,12 +40,6 @@ namespace
 
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 2 };
 
-    struct Queue
-    {
-        juce::dsp::ConvolutionMessageQueue queue { 64 };
-        SwitchingConvolution::EngineQueue engines { queue };
-    };
-
     void plainReference (benchmark::State& state, int slot)
     {
         auto ir = impulse (slot);
@@ -69,8 +63,7 @@ namespace
     void steady (benchmark::State& state, int slot, double historySeconds)
     {
         auto ir = impulse (slot);
-        Queue queue;
-        SwitchingConvolution convolution (queue.engines);
+        SwitchingConvolution convolution;
         convolution.prepare (spec, historySeconds, std::move (ir.buffer), ir.sampleRate);
         juce::AudioBuffer<float> buffer (2, blockSize);
         int offset = 0;
@@ -86,8 +79,7 @@ namespace
     void wholeSwitch (benchmark::State& state, int slot, double historySeconds)
     {
         auto ir = impulse (slot);
-        Queue queue;
-        SwitchingConvolution convolution (queue.engines);
+        SwitchingConvolution convolution;
         juce::AudioBuffer<float> copy (ir.buffer);
         convolution.prepare (spec, historySeconds, std::move (ir.buffer), ir.sampleRate);
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -132,8 +124,7 @@ static void SlotSpaceSwitch (benchmark::State& state) { wholeSwitch (state, 4, 3
 static void SlotGuitarResume (benchmark::State& state)
 {
     auto ir = impulse (0);
-    Queue queue;
-    SwitchingConvolution a (queue.engines), b (queue.engines);
+    SwitchingConvolution a, b;
     juce::AudioBuffer<float> copy (ir.buffer);
     a.prepare (spec, 0.5, std::move (ir.buffer), ir.sampleRate);
     b.prepare (spec, 0.5, std::move (copy), ir.sampleRate);

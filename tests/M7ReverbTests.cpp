@@ -1,4 +1,5 @@
 #include "dsp/M7Reverb.h"
+#include "dsp/FFTScratch.h"
 #include "processor/ReverbSpaces.h"
 #include "resources/Resources.h"
 #include "support/AllocationGuard.h"
@@ -215,5 +216,54 @@ TEST (M7, FactorySpacesPlayAtUnitEnergy)
         }
         EXPECT_NEAR (std::max (energy[0], energy[1]), 1.0, 0.02) << "space " << space;
         EXPECT_GT (std::min (energy[0], energy[1]), 0.1) << "space " << space;
+    }
+}
+
+// The spaces' convolutions hear one input through both output impulses, the
+// input's ring and spectra kept once. That must be bit for bit what the same
+// engine gives with the input copied to both channels: whatever the layout
+// (a level as small as the direct part, deep levels), the block sizes and a reset.
+TEST (M7, OneInputConvolutionMatchesTheInputCopiedToBothChannels)
+{
+    juce::Random random (11);
+    juce::AudioBuffer<float> response (2, 9000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            response.setSample (c, i, (random.nextFloat() - 0.5f) * std::exp (-4.0f * (float) i / 9000.0f));
+    juce::AudioBuffer<float> signal (1, 20000);
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        signal.setSample (0, i, random.nextFloat() - 0.5f);
+
+    const FFTScratchScope scratch;
+    for (int blockSize : { 1, 37, 256, 1500 })
+    {
+        SCOPED_TRACE (blockSize);
+        PartitionedConvolver copied, shared;
+        copied.load (response, 2);
+        shared.loadForOneInput (response, 2);
+
+        juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+        float worst = 0.0f;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int start = 0; start + blockSize <= signal.getNumSamples(); start += blockSize)
+            {
+                for (int c = 0; c < 2; ++c)
+                    a.copyFrom (c, 0, signal, 0, start, blockSize);
+                b.copyFrom (0, 0, signal, 0, start, blockSize);
+                b.clear (1, 0, blockSize);   // the second channel's content is not heard
+                copied.process (a.getArrayOfWritePointers(), 2, blockSize);
+                EXPECT_NO_ALLOCATION (shared.process (b.getArrayOfWritePointers(), 2, blockSize));
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+            }
+            copied.reset();
+            shared.reset();
+        }
+        EXPECT_EQ (worst, 0.0f);
+        const auto& layout = shared.getLayout();
+        ASSERT_GE (layout.levels.size(), 2u);
+        EXPECT_EQ (layout.levels.front().blockSize, layout.directTaps);   // the level summed at its own boundary
     }
 }

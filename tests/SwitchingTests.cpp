@@ -357,7 +357,6 @@ TEST (Switching, SteadySlotNullsAgainstThePlainConvolution)
     BrakmoorProcessor source;
     setParameter (source, "mic", 3.0f);
     juce::dsp::ConvolutionMessageQueue queue (64);
-    SwitchingConvolution::EngineQueue engines (queue);
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
 
     for (int slot : { 0, 2, 4 })
@@ -371,7 +370,7 @@ TEST (Switching, SteadySlotNullsAgainstThePlainConvolution)
         plain.loadImpulseResponse (std::move (a.buffer), a.sampleRate, juce::dsp::Convolution::Stereo::yes,
                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
         plain.prepare (spec);
-        SwitchingConvolution switching (engines);
+        SwitchingConvolution switching;
         switching.prepare (spec, 0.5, std::move (b.buffer), b.sampleRate);
 
         juce::Random random (7);
@@ -407,10 +406,8 @@ TEST (Switching, SteadySlotNullsAgainstThePlainConvolution)
 // one is a unit impulse.
 TEST (Switching, EnginesTakeImpulsesOfAnyRateAndShape)
 {
-    juce::dsp::ConvolutionMessageQueue queue (64);
-    SwitchingConvolution::EngineQueue engines (queue);
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
-    SwitchingConvolution slot (engines);
+    SwitchingConvolution slot;
     juce::AudioBuffer<float> unit (1, 1);
     unit.setSample (0, 0, 1.0f);
     slot.prepare (spec, 0.1, std::move (unit), rate);

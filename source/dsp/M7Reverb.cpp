@@ -9,10 +9,6 @@ namespace corvantis
 
 namespace
 {
-    // Coarse partitions: the reverb's responses are seconds long and its send is
-    // pre-delayed anyway.
-    constexpr size_t headSize = 2048;
-
     juce::AudioBuffer<float> silentImpulse()
     {
         juce::AudioBuffer<float> buffer (2, 1);
@@ -20,32 +16,18 @@ namespace
         return buffer;
     }
 
-    // Runs one input channel, copied to both channels of work, through a stereo convolution.
-    void feed (juce::AudioBuffer<float>& work, juce::dsp::Convolution& convolution,
+    // Runs one input channel, put in channel 0 of work, through both output
+    // channels' impulses of a one-input convolution.
+    void feed (juce::AudioBuffer<float>& work, PartitionedConvolver& convolution,
                const juce::AudioBuffer<float>& input, int channel, int n) noexcept
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            if (input.hasBeenCleared() || channel >= input.getNumChannels())
-                work.clear (c, 0, n);
-            else
-                work.copyFrom (c, 0, input, channel, 0, n);
-        }
+        if (input.hasBeenCleared() || channel >= input.getNumChannels())
+            work.clear (0, 0, n);
+        else
+            work.copyFrom (0, 0, input, channel, 0, n);
 
-        juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) n);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        convolution.process (work.getArrayOfWritePointers(), 2, n);
     }
-}
-
-BrakmoorM7::Space::Space (juce::dsp::ConvolutionMessageQueue& queue)
-    : leftInput (juce::dsp::Convolution::NonUniform { headSize }, queue),
-      rightInput (juce::dsp::Convolution::NonUniform { headSize }, queue)
-{
-}
-
-BrakmoorM7::BrakmoorM7()
-    : spaces { Space (spaceQueue), Space (spaceQueue) }
-{
 }
 
 void BrakmoorM7::prepare (double newSampleRate, int newMaxBlock, int numChannels)
@@ -113,16 +95,10 @@ void BrakmoorM7::install (int index, juce::AudioBuffer<float>&& leftInput, juce:
     L = ImpulseResampler::resample (L, impulseRate, sampleRate);
     R = ImpulseResampler::resample (R, impulseRate, sampleRate);
 
-    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) maxBlock, 2 };
-
-    space.leftInput.loadImpulseResponse (std::move (L), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    space.leftInput.prepare (processSpec);
+    space.leftInput.loadForOneInput (L, 2);
     space.leftWork.setSize (2, maxBlock);
 
-    space.rightInput.loadImpulseResponse (std::move (R), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    space.rightInput.prepare (processSpec);
+    space.rightInput.loadForOneInput (R, 2);
     space.rightWork.setSize (2, maxBlock);
 
     space.spaceOutput.setSize (2, maxBlock);

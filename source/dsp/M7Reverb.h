@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/PartitionedConvolver.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace corvantis
 {
@@ -12,8 +14,6 @@ namespace corvantis
 class BrakmoorM7
 {
 public:
-    BrakmoorM7();
-
     // Sizes the work for the rate, block size and output channels (audio
     // stopped). Both spaces are silent until their impulses are installed again.
     void prepare (double sampleRate, int maxBlock, int numChannels);
@@ -22,7 +22,8 @@ public:
     // output), folds them for a mono output, brings them from impulseRate to
     // the processing rate and installs them into the space's convolutions,
     // synchronously, for the rate and block size of the last prepare. Audio
-    // stopped; it allocates. A missing or malformed impulse leaves that side silent.
+    // stopped; it allocates. A missing or malformed impulse leaves that side
+    // silent. The convolutions add no latency.
     void install (int space, juce::AudioBuffer<float>&& leftInput, juce::AudioBuffer<float>&& rightInput,
                   double impulseRate);
 
@@ -38,15 +39,14 @@ public:
 private:
     struct Space
     {
-        explicit Space (juce::dsp::ConvolutionMessageQueue& queue);
-
-        juce::dsp::Convolution leftInput, rightInput;
+        // Each holds one input's stereo response: the input, heard once, is
+        // convolved with the left and the right output's impulse.
+        PartitionedConvolver leftInput, rightInput;
         bool running = true;
         bool installed = false;   // for the rate and block size of the last prepare
         juce::AudioBuffer<float> leftWork, rightWork, spaceOutput;
     };
 
-    juce::dsp::ConvolutionMessageQueue spaceQueue { 64 };
     bool monoOutput = false;
     Space spaces[2];
     double sampleRate = 48000.0;

@@ -266,6 +266,17 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
 
 void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& newLayout)
 {
+    loadWith (impulse, numChannels, newLayout, false);
+}
+
+void PartitionedConvolver::loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels)
+{
+    loadWith (impulse, numChannels, Layout::forLength (impulse.getNumSamples()), true);
+}
+
+void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, int numChannels,
+                                     const Layout& newLayout, bool oneInput)
+{
     const int impulseChannels = juce::jmax (1, impulse.getNumChannels());
     impulseLength = juce::jmax (1, impulse.getNumSamples());
     layout = newLayout;
@@ -344,13 +355,16 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
     {
         auto& state = states[c];
         state.impulseChannel = juce::jmin ((int) c, impulseChannels - 1);
-        state.input = SplitRealFFT::allocate ((size_t) (2 * ringSize));
+        state.inputState = oneInput ? 0 : (int) c;
+        const bool ownsInput = state.inputState == (int) c;
+        state.input = SplitRealFFT::allocate (ownsInput ? (size_t) (2 * ringSize) : 0);
         state.pending = SplitRealFFT::allocate ((size_t) ringSize);
         state.newest.assign (levels.size(), 0);
         for (const auto& level : levels)
         {
-            state.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
-            state.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
+            const size_t history = ownsInput ? (size_t) (level.partitions * level.stride) : 0;
+            state.re.push_back (SplitRealFFT::allocate (history));
+            state.im.push_back (SplitRealFFT::allocate (history));
             state.sumRe.push_back (SplitRealFFT::allocate ((size_t) level.stride));
             state.sumIm.push_back (SplitRealFFT::allocate ((size_t) level.stride));
         }
@@ -360,15 +374,21 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
 
 void PartitionedConvolver::reset() noexcept
 {
-    for (auto& state : states)
+    for (size_t c = 0; c < states.size(); ++c)
     {
-        std::fill (state.input.get(), state.input.get() + 2 * ringSize, 0.0f);
+        auto& state = states[c];
+        const bool ownsInput = state.inputState == (int) c;
+        if (ownsInput)
+            std::fill (state.input.get(), state.input.get() + 2 * ringSize, 0.0f);
         std::fill (state.pending.get(), state.pending.get() + ringSize, 0.0f);
         for (size_t l = 0; l < levels.size(); ++l)
         {
-            const int size = levels[l].partitions * levels[l].stride;
-            std::fill (state.re[l].get(), state.re[l].get() + size, 0.0f);
-            std::fill (state.im[l].get(), state.im[l].get() + size, 0.0f);
+            if (ownsInput)
+            {
+                const int size = levels[l].partitions * levels[l].stride;
+                std::fill (state.re[l].get(), state.re[l].get() + size, 0.0f);
+                std::fill (state.im[l].get(), state.im[l].get() + size, 0.0f);
+            }
             std::fill (state.sumRe[l].get(), state.sumRe[l].get() + levels[l].stride, 0.0f);
             std::fill (state.sumIm[l].get(), state.sumIm[l].get() + levels[l].stride, 0.0f);
         }
@@ -396,14 +416,16 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
         {
             auto& state = states[(size_t) c];
             float* io = channels[c] + done;
-            float* ring = state.input.get();
+            float* ring = states[(size_t) state.inputState].input.get();
             float* ahead = state.pending.get();
 
-            for (int i = 0; i < count; ++i)
-            {
-                const int w = (at + i) & mask;
-                ring[w] = ring[w + ringSize] = io[i];
-            }
+            // Channels that share another's input leave theirs unread.
+            if (state.inputState == c)
+                for (int i = 0; i < count; ++i)
+                {
+                    const int w = (at + i) & mask;
+                    ring[w] = ring[w + ringSize] = io[i];
+                }
 
             // Output starts from what the levels computed for these samples.
             for (int i = 0; i < count; ++i)
@@ -425,13 +447,24 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
             {
                 const auto& level = levels[l];
                 const int step = (int) (position % level.blockSize) / granule;
-                for (int c = 0; c < numChannels; ++c)
+                if (step != 0)
                 {
-                    if (step == 0)
-                        completeLevel (level, states[(size_t) c], l);
-                    else
+                    for (int c = 0; c < numChannels; ++c)
                         accumulateAhead (level, states[(size_t) c], l, step);
+                    continue;
                 }
+
+                // A level as small as the granule has no steps in between: all of
+                // its older partitions are summed here, before the newest input
+                // (which channels may share) takes its row.
+                if (level.blockSize == granule)
+                    for (int c = 0; c < numChannels; ++c)
+                        sumOlder (level, states[(size_t) c], l, 0, level.stride);
+                for (int c = 0; c < numChannels; ++c)
+                    if (states[(size_t) c].inputState == c)
+                        transformNewest (level, states[(size_t) c], l);
+                for (int c = 0; c < numChannels; ++c)
+                    completeLevel (level, states[(size_t) c], l);
             }
     }
 }
@@ -439,9 +472,10 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
 void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int from,
                                      int to) noexcept
 {
-    const int stride = level.stride, newest = state.newest[levelIndex];
-    const float* historyRe = state.re[levelIndex].get();
-    const float* historyIm = state.im[levelIndex].get();
+    const auto& heard = states[(size_t) state.inputState];
+    const int stride = level.stride, newest = heard.newest[levelIndex];
+    const float* historyRe = heard.re[levelIndex].get();
+    const float* historyIm = heard.im[levelIndex].get();
     const float* kernelRe = level.re[(size_t) state.impulseChannel].get();
     const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
 
@@ -470,22 +504,24 @@ void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelSta
     sumOlder (level, state, levelIndex, 8 * (vectors * (step - 1) / (steps - 1)), 8 * (vectors * step / (steps - 1)));
 }
 
+void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
+{
+    // Overlap-save: the spectrum of the last 2B input samples becomes the
+    // newest row; the second half of the result is valid.
+    const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
+    int& newest = state.newest[levelIndex];
+    newest = (newest + 1) % level.partitions;
+    const float* window = state.input.get() + ((position - 2 * B) & mask);
+    level.fft->forward (window, state.re[levelIndex].get() + newest * stride, state.im[levelIndex].get() + newest * stride);
+}
+
 void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
 {
     const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
-
-    // A level as small as the granule has no steps in between: all of it is done here.
-    if (B == granule)
-        sumOlder (level, state, levelIndex, 0, stride);
-
-    // Overlap-save: the spectrum of the last 2B input samples becomes the
-    // newest row; the second half of the result is valid.
-    int& newest = state.newest[levelIndex];
-    newest = (newest + 1) % level.partitions;
-    float* historyRe = state.re[levelIndex].get();
-    float* historyIm = state.im[levelIndex].get();
-    const float* window = state.input.get() + ((position - 2 * B) & mask);
-    level.fft->forward (window, historyRe + newest * stride, historyIm + newest * stride);
+    const auto& heard = states[(size_t) state.inputState];
+    const int newest = heard.newest[levelIndex];
+    const float* historyRe = heard.re[levelIndex].get();
+    const float* historyIm = heard.im[levelIndex].get();
 
     float* yr = state.sumRe[levelIndex].get();
     float* yi = state.sumIm[levelIndex].get();

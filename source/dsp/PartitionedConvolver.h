@@ -48,6 +48,10 @@ public:
     // channels, cut as the layout says (by default the cheapest for its length).
     void load (const juce::AudioBuffer<float>& impulse, int numChannels);
     void load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout);
+    // The same, for one input heard through every channel's impulse (a true-
+    // stereo response): process then reads the input from channel 0 and
+    // writes every channel, and the input's ring and spectra are kept once.
+    void loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels);
 
     // Forgets all input heard, as if freshly loaded.
     void reset() noexcept;
@@ -79,6 +83,7 @@ private:
     struct ChannelState
     {
         int impulseChannel = 0;
+        int inputState = 0;                  // the state whose input ring and spectra this channel hears
         Buffer input;                        // ring of ringSize samples, stored twice so any window is contiguous
         Buffer pending;                      // ring of ringSize samples of output the levels computed ahead
         std::vector<Buffer> re, im;          // per level: the last partitions' input spectra
@@ -93,7 +98,9 @@ private:
     // input carries its transforms and little else.
     void accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex, int step) noexcept;
     void sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int fromBin, int toBin) noexcept;
+    void transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+    void loadWith (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout, bool oneInput);
 
     Layout layout;
     int impulseLength = 0;

@@ -52,7 +52,7 @@ namespace
     }
 }
 
-SwitchingConvolution::SwitchingConvolution (EngineQueue&) {}
+SwitchingConvolution::SwitchingConvolution() = default;
 
 SwitchingConvolution::~SwitchingConvolution() = default;
 

@@ -17,19 +17,12 @@ namespace corvantis
 class SwitchingConvolution
 {
 public:
-    // Engines are built whole by the thread that asks for them and need no
-    // queue of their own: the queue type stays for the slots' owners, which
-    // still hand one over.
+    // Engines are built whole by the thread that asks for them.
     using Engine = PartitionedConvolver;
-
-    struct EngineQueue
-    {
-        explicit EngineQueue (juce::dsp::ConvolutionMessageQueue&) noexcept {}
-    };
 
     static constexpr double fadeSeconds = 0.03;
 
-    explicit SwitchingConvolution (EngineQueue&);
+    SwitchingConvolution();
     ~SwitchingConvolution();
 
     // With the audio thread stopped: sizes the history (historySeconds of

@@ -5,11 +5,6 @@
 namespace corvantis
 {
 
-BrakmoorProcessor::Slot::Slot (SwitchingConvolution::EngineQueue& queue)
-    : convolution (queue)
-{
-}
-
 namespace
 {
     // Input each slot keeps for priming a new engine: the longest impulse it
@@ -25,8 +20,7 @@ BrakmoorProcessor::BrakmoorProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread ("Brakmoor IR loader"),
-      parameters (*this, nullptr, "BRAKMOOR", layout()),
-      slots { engineQueue, engineQueue, engineQueue, engineQueue, engineQueue }
+      parameters (*this, nullptr, "BRAKMOOR", layout())
 {
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))

@@ -36,8 +36,6 @@ public:
     // which the worker destroys.
     struct Slot
     {
-        Slot (SwitchingConvolution::EngineQueue& queue);
-
         SwitchingConvolution convolution;
         juce::SpinLock lock;
         std::unique_ptr<SwitchingConvolution::Engine> pending;
@@ -171,8 +169,6 @@ private:
     void applyState (StateDocument&& document, const StateSchema& schema);
 
     BrakmoorParameters params { parameters };
-    juce::dsp::ConvolutionMessageQueue convolutionQueue { 64 };
-    SwitchingConvolution::EngineQueue engineQueue { convolutionQueue };
     Slot slots[numSlots];
     BrakmoorEffects effects;
     BrakmoorIRTiming irTiming;
