@@ -175,6 +175,14 @@ void BrakmoorProcessor::inputStage (const juce::AudioBuffer<float>& host, const 
         out[c] = gainedInput.getWritePointer (c);
     }
 
+    if (! inputGain.isSmoothing())
+    {
+        const float g = inputGain.getTargetValue();
+        for (int c = 0; c < chunk.channels; ++c)
+            juce::FloatVectorOperations::multiply (out[c], in[c], g, L);
+        return;
+    }
+
     for (int i = 0; i < L; ++i)
     {
         const float g = inputGain.getNextValue();
@@ -434,6 +442,27 @@ float BrakmoorProcessor::outputStage (juce::AudioBuffer<float>& host, const Chun
     }
 
     float peak = 0.0f;
+    if (! outputGain.isSmoothing() && ! bypassMix.isSmoothing())
+    {
+        // Settled gains: the same sums with the ramps read once, in loops the
+        // compiler can vectorise.
+        const float og = outputGain.getTargetValue();
+        const float bp = bypassMix.getTargetValue();
+        const float wetGain = (1.0f - bp) * og;
+        for (int c = 0; c < chunk.channels; ++c)
+        {
+            float channelPeak = 0.0f;
+            for (int i = 0; i < chunk.length; ++i)
+            {
+                const float y = wetGain * wet[c][i] + bp * dry[c][i];
+                out[c][i] = y;
+                channelPeak = juce::jmax (channelPeak, std::abs (y));
+            }
+            peak = juce::jmax (peak, channelPeak);
+        }
+        return peak;
+    }
+
     for (int i = 0; i < chunk.length; ++i)
     {
         const float og = outputGain.getNextValue();
