@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/Ramp.h"
 
 namespace corvantis
 {
@@ -46,7 +46,7 @@ namespace StereoRig
 
     struct Field
     {
-        using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+        using Ramp = corvantis::Ramp;
 
         Ramp gain[2][2];       // [microphone][band]
         Ramp delay[2][2];      // samples

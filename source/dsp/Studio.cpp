@@ -39,12 +39,6 @@ namespace
     constexpr double voicingLift[2] = { 1.0 / 13.0, -0.2 };
     constexpr double voicingShift[2] = { 0.24, -0.72 };
 
-    // Current or target above zero: the quantity is (still) in use.
-    bool live (const BrakmoorStudio::Ramp& r) noexcept
-    {
-        return r.getCurrentValue() > 0.0f || r.getTargetValue() > 0.0f;
-    }
-
     bool settledAt (const BrakmoorStudio::Ramp& r, float v) noexcept
     {
         return r.getCurrentValue() == v && r.getTargetValue() == v;
@@ -270,11 +264,11 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
     if (! active)
         directGain.skip (numSamples);
 
-    const bool twoMics = live (params[pMic2On]);
+    const bool twoMics = Ramps::running (params[pMic2On]);
 
     if (active)
     {
-        const bool anyOn = live (params[pMic1On]) || twoMics;
+        const bool anyOn = Ramps::running (params[pMic1On]) || twoMics;
         // The send is written even while the room is off (early 0 leaves the mix
         // as it is), so the space can keep hearing it and start warm.
         const bool sendOn = anyOn && roomSend != nullptr && roomSend->getNumSamples() >= numSamples

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/Ramp.h"
 #include "dsp/StereoRig.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,7 +16,7 @@ namespace corvantis
 class BrakmoorStudio
 {
 public:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = corvantis::Ramp;
 
     // What the studio plays, in the parameters' own units (levels in dB).
     struct Settings

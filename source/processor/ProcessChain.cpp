@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 #include "dsp/FFTScratch.h"
+#include "dsp/Ramp.h"
 
 namespace corvantis
 {
@@ -22,14 +23,10 @@ namespace
     // Side of the room return: half the channel difference, scaled by the width in percent.
     constexpr float halfPerPercent = 0.5f * percent;
 
-    template <typename Smoother>
-    bool isLive (const Smoother& s) noexcept
-    {
-        return s.getCurrentValue() > 0.0f || s.getTargetValue() > 0.0f;
-    }
+    // In use: a switch or mix that is on or still fading.
+    bool isLive (const Ramp& s) noexcept { return Ramps::running (s); }
 
-    template <typename Smoother>
-    bool belowOne (const Smoother& s) noexcept
+    bool belowOne (const Ramp& s) noexcept
     {
         return s.getCurrentValue() < 1.0f || s.getTargetValue() < 1.0f;
     }

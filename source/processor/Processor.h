@@ -183,7 +183,7 @@ private:
     juce::String alignStatus { "Auto compares the selected A/B impulses" };
 
     juce::AudioBuffer<float> gainedInput, rawInput, slotOutA, slotOutB, mainMix, directCopy;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain, outputGain, wetMix, bypassMix, mixB, signB;
+    Ramp inputGain, outputGain, wetMix, bypassMix, mixB, signB;
 
     juce::CriticalSection stateLock;
     juce::MemoryBlock customWav[2];
