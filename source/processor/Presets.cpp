@@ -235,11 +235,9 @@ bool BrakmoorProcessor::loadPreset (const juce::File& file, juce::String& error)
         return false;
     }
 
-    if (! restore (bytes.getData(), (int) bytes.getSize(), error))
+    bool hasKey = false;
+    if (! restore (bytes.getData(), (int) bytes.getSize(), error, hasKey))
         return false;
-
-    const auto xml = getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-    const bool hasKey = xml != nullptr && xml->hasAttribute ("presetId");
 
     const juce::ScopedLock sl (stateLock);
     presetName = file.getFileNameWithoutExtension();

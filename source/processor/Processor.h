@@ -167,6 +167,8 @@ private:
     float outputStage (juce::AudioBuffer<float>& host, const Chunk& chunk) noexcept;
     void setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values);
     void applyState (StateDocument&& document, const StateSchema& schema);
+    // restore, also saying whether the block carried a preset key (preset files of old versions do not).
+    bool restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey);
 
     BrakmoorParameters params { parameters };
     Slot slots[numSlots];

@@ -54,11 +54,18 @@ void BrakmoorProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String& error)
 {
+    bool carriesPresetKey = false;
+    return restore (data, sizeInBytes, error, carriesPresetKey);
+}
+
+bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey)
+{
     const auto schema = StateSchema::of (*this);
     StateDocument document;
     if (! StateDocument::parse (data, sizeInBytes, schema, document, error))
         return false;
 
+    carriesPresetKey = document.presetId.has_value();
     StateMigration::migrate (document, schema);
     applyState (std::move (document), schema);
     return true;
