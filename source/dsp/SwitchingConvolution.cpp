@@ -1,4 +1,5 @@
 #include "dsp/SwitchingConvolution.h"
+#include "dsp/ImpulseResampler.h"
 
 namespace corvantis
 {
@@ -31,24 +32,12 @@ namespace
     }
 
     // Impulses normally arrive at the processing rate already; one that does
-    // not is brought there by JUCE's interpolating resampler, keeping its
-    // level per second of impulse (the gain follows the rate ratio).
+    // not is brought there by the same resampler the decoders use.
     juce::AudioBuffer<float> atRate (juce::AudioBuffer<float>&& impulse, double impulseRate, double rate)
     {
-        if (impulseRate == rate)
+        if (ImpulseResampler::sameRate (impulseRate, rate))
             return std::move (impulse);
-
-        const auto factor = impulseRate / rate;
-        juce::MemoryAudioSource source (impulse, false);
-        juce::ResamplingAudioSource resampler (&source, false, impulse.getNumChannels());
-        const auto length = juce::roundToInt (juce::jmax (1.0, impulse.getNumSamples() / factor));
-        resampler.setResamplingRatio (factor);
-        resampler.prepareToPlay (length, impulseRate);
-
-        juce::AudioBuffer<float> result (impulse.getNumChannels(), length);
-        resampler.getNextAudioBlock ({ &result, 0, length });
-        result.applyGain ((float) factor);
-        return result;
+        return ImpulseResampler::resample (impulse, impulseRate, rate, ImpulseResampler::Phase::linear);
     }
 }
 
