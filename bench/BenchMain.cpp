@@ -5,12 +5,22 @@
 #include "ChainBenchmarks.h"
 #include "SettingFixture.h"
 #include "SummaryReporter.h"
+#include "dsp/PartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+#else
+ #define CALLGRIND_START_INSTRUMENTATION
+ #define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -59,6 +69,46 @@ namespace
         }
         return memory;
     }
+
+    // Runs only the chain of one setting, settled, for a few seconds of the
+    // demo: under `valgrind --tool=callgrind --instr-atstart=no` the profile
+    // then holds the steady blocks alone, without fixtures, floor or peer.
+    int profile (const juce::String& name, int blockSize)
+    {
+        BenchSetting setting = name == "defaults" ? BenchSetting::defaults() : BenchSetting::heavy();
+        if (name.startsWith ("program"))
+            setting = BenchSetting::factory (name.fromFirstOccurrenceOf ("program", false, false).getIntValue());
+        else if (name != "defaults" && name != "heavy")
+        {
+            std::fprintf (stderr, "--profile takes defaults, heavy or programNN\n");
+            return 1;
+        }
+
+        auto& fixture = SettingFixture::of (setting);
+        auto& processor = fixture.processor (blockSize);
+        for (const auto& part : fixture.floor().slots)
+        {
+            const auto layout = PartitionedConvolver::Layout::forLength (part.buffer.getNumSamples());
+            juce::String levels;
+            for (const auto& level : layout.levels)
+                levels << " " << level.blockSize << "x" << level.partitions;
+            std::printf ("%-14s %d ch, %6d taps: direct %d,%s\n", part.part.toRawUTF8(), part.buffer.getNumChannels(),
+                         part.buffer.getNumSamples(), layout.directTaps, levels.toRawUTF8());
+        }
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const int blocks = (int) (2.0 * SettingFixture::sampleRate) / blockSize;
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int b = 0; b < blocks; ++b)
+        {
+            SettingFixture::feed (buffer, blockSize);
+            processor.processBlock (buffer, midi);
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+        std::printf ("%s: %d blocks of %d samples\n", setting.name.toRawUTF8(), blocks, blockSize);
+        SettingFixture::release();
+        return 0;
+    }
 }
 
 } // namespace corvantis
@@ -69,6 +119,8 @@ int main (int argc, char** argv)
 {
     juce::File json;
     bool withMemory = true;
+    juce::String profiled;
+    int profileBlock = SettingFixture::referenceBlock;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
     {
@@ -76,12 +128,19 @@ int main (int argc, char** argv)
             json = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i] + 7);
         else if (std::strcmp (argv[i], "--no-memory") == 0)
             withMemory = false;
+        else if (std::strncmp (argv[i], "--profile=", 10) == 0)
+            profiled = argv[i] + 10;
+        else if (std::strncmp (argv[i], "--profile-block=", 16) == 0)
+            profileBlock = juce::jlimit (1, 8192, std::atoi (argv[i] + 16));
         else
             args.push_back (argv[i]);
     }
     int count = (int) args.size();
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (profiled.isNotEmpty())
+        return profile (profiled, profileBlock);
+
     SummaryReporter reporter (json);
     if (withMemory)
         reporter.setMemory (measureMemory());

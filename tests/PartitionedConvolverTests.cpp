@@ -176,3 +176,50 @@ TEST (PartitionedConvolver, OwnLayoutsCoverTheImpulseWithoutLatency)
         }
     }
 }
+
+// A channel that hears the same input as channel 0 through the same impulse
+// is not computed twice, yet plays exactly what a channel of its own plays:
+// while it follows, when the input parts (its state is taken up on the
+// spot), when it has been identical long enough to follow again, and when
+// it parts once more. Checked bit for bit against one engine per channel.
+TEST (PartitionedConvolver, ChannelsHearingTheSameInputPlayWhatSeparateEnginesPlay)
+{
+    const auto impulse = noise (1, 5000, 9, true);
+    const auto source = noise (2, 60000, 31, false);
+
+    // Spans of identical channels (true) and parted ones (false); the third
+    // identical span is long enough to follow again.
+    const std::vector<std::pair<int, bool>> spans { { 3000, true }, { 1700, false }, { 2500, true },
+                                                    { 500, false }, { 40000, true }, { 900, false },
+                                                    { 11400, true } };
+    juce::AudioBuffer<float> input (2, source.getNumSamples());
+    int at = 0;
+    for (const auto& [length, same] : spans)
+    {
+        input.copyFrom (0, at, source, 0, at, length);
+        input.copyFrom (1, at, source, same ? 0 : 1, at, length);
+        at += length;
+    }
+    ASSERT_EQ (at, input.getNumSamples());
+
+    for (const auto& blocks : { std::vector<int> { 256 }, std::vector<int> { 1, 77, 512, 33 } })
+    {
+        PartitionedConvolver both, left, right;
+        both.load (impulse, 2);
+        left.load (impulse, 1);
+        right.load (impulse, 1);
+
+        auto together = run (both, input, blocks);
+        juce::AudioBuffer<float> l (1, input.getNumSamples()), r (1, input.getNumSamples());
+        l.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+        r.copyFrom (0, 0, input, 1, 0, input.getNumSamples());
+        runInPlace (left, l, blocks);
+        runInPlace (right, r, blocks);
+
+        int mismatches = 0;
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            mismatches += (together.getSample (0, i) != l.getSample (0, i))
+                          + (together.getSample (1, i) != r.getSample (0, i));
+        EXPECT_EQ (mismatches, 0) << "blocks starting " << blocks.front();
+    }
+}

@@ -368,8 +368,19 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
             state.sumRe.push_back (SplitRealFFT::allocate ((size_t) level.stride));
             state.sumIm.push_back (SplitRealFFT::allocate ((size_t) level.stride));
         }
+        state.follows = canFollow (c);
     }
+    // By then every input sample, spectrum, sum and output computed ahead of
+    // a channel was made from input identical to channel 0's.
+    rejoinAfter = (juce::int64) (2 * ringSize + impulseLength + 2 * largest);
     position = 0;
+}
+
+bool PartitionedConvolver::canFollow (size_t channel) const noexcept
+{
+    const auto& state = states[channel];
+    return channel > 0 && state.inputState == (int) channel && states[0].inputState == 0
+           && state.impulseChannel == states[0].impulseChannel;
 }
 
 void PartitionedConvolver::reset() noexcept
@@ -393,8 +404,58 @@ void PartitionedConvolver::reset() noexcept
             std::fill (state.sumIm[l].get(), state.sumIm[l].get() + levels[l].stride, 0.0f);
         }
         std::fill (state.newest.begin(), state.newest.end(), 0);
+        state.follows = canFollow (c);
+        state.identicalRun = 0;
     }
     position = 0;
+}
+
+void PartitionedConvolver::copyStateOfChannelZero (ChannelState& state) noexcept
+{
+    const auto& leader = states[0];
+    std::copy (leader.input.get(), leader.input.get() + 2 * ringSize, state.input.get());
+    std::copy (leader.pending.get(), leader.pending.get() + ringSize, state.pending.get());
+    for (size_t l = 0; l < levels.size(); ++l)
+    {
+        const int size = levels[l].partitions * levels[l].stride;
+        std::copy (leader.re[l].get(), leader.re[l].get() + size, state.re[l].get());
+        std::copy (leader.im[l].get(), leader.im[l].get() + size, state.im[l].get());
+        std::copy (leader.sumRe[l].get(), leader.sumRe[l].get() + levels[l].stride, state.sumRe[l].get());
+        std::copy (leader.sumIm[l].get(), leader.sumIm[l].get() + levels[l].stride, state.sumIm[l].get());
+    }
+    state.newest = leader.newest;
+}
+
+void PartitionedConvolver::updateFollowing (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (size_t c = 1; c < states.size(); ++c)
+    {
+        auto& state = states[c];
+        if (! canFollow (c))
+            continue;
+
+        const bool processed = (int) c < numChannels;
+        const bool identical = processed
+                               && std::memcmp (channels[c], channels[0], sizeof (float) * (size_t) numSamples) == 0;
+        if (state.follows)
+        {
+            // From here on it hears something else (or is left out of this
+            // call): it takes up the state it would have had.
+            if (! identical)
+            {
+                copyStateOfChannelZero (state);
+                state.follows = false;
+                state.identicalRun = 0;
+            }
+            continue;
+        }
+
+        // After long enough on identical input its state is channel 0's again.
+        if (identical && state.identicalRun >= rejoinAfter)
+            state.follows = true;
+        else
+            state.identicalRun = identical ? state.identicalRun + numSamples : 0;
+    }
 }
 
 void PartitionedConvolver::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -402,6 +463,9 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
     numChannels = juce::jmin (numChannels, (int) states.size());
     if (numChannels <= 0 || numSamples <= 0)
         return;
+
+    updateFollowing (channels, numChannels, numSamples);
+    auto computes = [this] (int c) noexcept { return ! states[(size_t) c].follows; };
 
     const int mask = ringSize - 1;
     int done = 0;
@@ -414,6 +478,8 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
 
         for (int c = 0; c < numChannels; ++c)
         {
+            if (! computes (c))
+                continue;
             auto& state = states[(size_t) c];
             float* io = channels[c] + done;
             float* ring = states[(size_t) state.inputState].input.get();
@@ -450,7 +516,8 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                 if (step != 0)
                 {
                     for (int c = 0; c < numChannels; ++c)
-                        accumulateAhead (level, states[(size_t) c], l, step);
+                        if (computes (c))
+                            accumulateAhead (level, states[(size_t) c], l, step);
                     continue;
                 }
 
@@ -459,14 +526,20 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                 // (which channels may share) takes its row.
                 if (level.blockSize == granule)
                     for (int c = 0; c < numChannels; ++c)
-                        sumOlder (level, states[(size_t) c], l, 0, level.stride);
+                        if (computes (c))
+                            sumOlder (level, states[(size_t) c], l, 0, level.stride);
                 for (int c = 0; c < numChannels; ++c)
-                    if (states[(size_t) c].inputState == c)
+                    if (states[(size_t) c].inputState == c && computes (c))
                         transformNewest (level, states[(size_t) c], l);
                 for (int c = 0; c < numChannels; ++c)
-                    completeLevel (level, states[(size_t) c], l);
+                    if (computes (c))
+                        completeLevel (level, states[(size_t) c], l);
             }
     }
+
+    for (int c = 1; c < numChannels; ++c)
+        if (! computes (c))
+            std::copy (channels[0], channels[0] + numSamples, channels[c]);
 }
 
 void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int from,

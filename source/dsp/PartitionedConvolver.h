@@ -89,6 +89,12 @@ private:
         std::vector<Buffer> re, im;          // per level: the last partitions' input spectra
         std::vector<Buffer> sumRe, sumIm;    // per level: the next block's sum over the older partitions
         std::vector<int> newest;             // per level: the row of the newest spectrum
+        // A channel that hears what channel 0 hears, through the same impulse,
+        // holds channel 0's state bit for bit: while it follows, channel 0's
+        // result is copied instead of computed again. Mono sources on stereo
+        // buses (the usual guitar) convolve once.
+        bool follows = false;
+        juce::int64 identicalRun = 0;        // samples heard identical to channel 0 while not following
     };
 
     // A level's block is due the moment its input is complete, but only its
@@ -101,12 +107,17 @@ private:
     void transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
     void loadWith (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout, bool oneInput);
+    bool canFollow (size_t channel) const noexcept;
+    // Decides per channel, before a call's samples are processed, whether it follows channel 0.
+    void updateFollowing (const float* const* channels, int numChannels, int numSamples) noexcept;
+    void copyStateOfChannelZero (ChannelState& state) noexcept;
 
     Layout layout;
     int impulseLength = 0;
     int directLength = 0;                    // direct taps, padded with zeros to whole vectors
     int granule = 1;                         // smallest block: levels fire on multiples of it
     int ringSize = 1;
+    juce::int64 rejoinAfter = 0;             // identical samples after which a channel's state is channel 0's again
     juce::int64 position = 0;                // samples processed since the last reset
 
     std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
