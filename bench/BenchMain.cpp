@@ -88,12 +88,13 @@ namespace
         auto& processor = fixture.processor (blockSize);
         for (const auto& part : fixture.floor().slots)
         {
-            const auto layout = PartitionedConvolver::Layout::forLength (part.buffer.getNumSamples());
+            const auto layout = PartitionedConvolver::Layout::forLength (part.buffer.getNumSamples(), blockSize);
             juce::String levels;
             for (const auto& level : layout.levels)
                 levels << " " << level.blockSize << "x" << level.partitions;
-            std::printf ("%-14s %d ch, %6d taps: direct %d,%s\n", part.part.toRawUTF8(), part.buffer.getNumChannels(),
-                         part.buffer.getNumSamples(), layout.directTaps, levels.toRawUTF8());
+            std::printf ("%-14s %d ch, %6d taps: %s %d,%s\n", part.part.toRawUTF8(), part.buffer.getNumChannels(),
+                         part.buffer.getNumSamples(), layout.liveHead ? "live head" : "direct", layout.directTaps,
+                         levels.toRawUTF8());
         }
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;

@@ -88,6 +88,7 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
         int length, impulseChannels;
         std::optional<PartitionedConvolver::Layout> layout;
         std::vector<int> blocks;
+        int hostBlock = 0;   // told to the engine: live heads
     };
     const Case cases[] = {
         { "one tap", 1, 1, {}, { 256 } },
@@ -99,6 +100,10 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
         { "long, uneven blocks", 7000, 2, {}, { 1000, 3, 511, 129 } },
         { "every ratio", 3000, 2, layout (16, { { 16, 1 }, { 32, 3 }, { 128, 7 }, { 1024, 8 } }), { 100, 1, 33 } },
         { "level later than its block", 2000, 1, layout (64, { { 16, 12 }, { 256, 7 } }), { 13, 256 } },
+        { "live head, whole blocks", 7000, 2, {}, { 256 }, 256 },
+        { "live head, mono impulse, blocks of every size", 7000, 1, {}, { 300, 1, 17, 64, 255, 2, 128, 1000 }, 256 },
+        { "live head, blocks shorter than told", 20000, 2, {}, { 100, 60, 256 }, 512 },
+        { "live head only", 256, 2, layout (256, {}), { 256, 31, 200 }, 256 },
     };
 
     for (const auto& c : cases)
@@ -109,9 +114,16 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
 
         PartitionedConvolver engine;
         if (c.layout)
-            engine.load (impulse, 2, *c.layout);
+        {
+            auto l = *c.layout;
+            l.liveHead = c.hostBlock > 0;
+            engine.load (impulse, 2, l);
+        }
         else
-            engine.load (impulse, 2);
+        {
+            engine.load (impulse, 2, c.hostBlock);
+        }
+        EXPECT_EQ (engine.getLayout().liveHead, c.hostBlock > 0);
         EXPECT_EQ (engine.getImpulseLength(), c.length);
         EXPECT_EQ (engine.getLatency(), 0);
 

@@ -95,10 +95,10 @@ void BrakmoorM7::install (int index, juce::AudioBuffer<float>&& leftInput, juce:
     L = ImpulseResampler::resample (L, impulseRate, sampleRate);
     R = ImpulseResampler::resample (R, impulseRate, sampleRate);
 
-    space.leftInput.loadForOneInput (L, 2);
+    space.leftInput.loadForOneInput (L, 2, maxBlock);
     space.leftWork.setSize (2, maxBlock);
 
-    space.rightInput.loadForOneInput (R, 2);
+    space.rightInput.loadForOneInput (R, 2, maxBlock);
     space.rightWork.setSize (2, maxBlock);
 
     space.spaceOutput.setSize (2, maxBlock);

@@ -190,20 +190,36 @@ namespace
     }
 }
 
+namespace
+{
+    double levelCost (int blockSize, int partitions) noexcept
+    {
+        const double B = blockSize;
+        const bool inCache = 16.0 * partitions * (B + vector) <= cacheBytes;
+        return levelBase + levelPerOrder * log2Of (blockSize) + levelSmallBlock / B
+               + partitions * (partitionBase + partitionSmallBlock / B + (inCache ? 0.0 : partitionOutOfCache));
+    }
+
+    // A live head costs about a one-partition level of its size, for calls of
+    // whole blocks; the direct taps take calls below this many samples.
+    int liveMinimumFor (int headTaps) noexcept
+    {
+        const double chunk = levelCost (headTaps, 1) * headTaps;
+        return juce::jlimit (1, headTaps, (int) std::ceil (chunk / (directTapCost * headTaps)));
+    }
+
+    constexpr int liveChoices[] = { 64, 128, 256, 512, 1024 };
+}
+
 double PartitionedConvolver::Layout::cost() const noexcept
 {
-    double c = directBase + directTapCost * directTaps;
+    double c = liveHead ? levelCost (directTaps, 1) : directBase + directTapCost * directTaps;
     for (const auto& level : levels)
-    {
-        const double B = level.blockSize;
-        const bool inCache = 16.0 * level.partitions * (B + vector) <= cacheBytes;
-        c += levelBase + levelPerOrder * log2Of (level.blockSize) + levelSmallBlock / B
-             + level.partitions * (partitionBase + partitionSmallBlock / B + (inCache ? 0.0 : partitionOutOfCache));
-    }
+        c += levelCost (level.blockSize, level.partitions);
     return c;
 }
 
-PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length)
+PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length, int hostBlock)
 {
     length = juce::jmax (1, length);
 
@@ -253,15 +269,27 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
         candidate.directTaps = direct;
         search.extend (candidate, direct, direct);
     }
+
+    // A live head no larger than the host's block; its first level has the
+    // head's block size, so the two share the boundary's transform.
+    for (int head : liveChoices)
+    {
+        if (head > hostBlock || head >= length)
+            break;
+        Layout candidate;
+        candidate.directTaps = head;
+        candidate.liveHead = true;
+        search.extend (candidate, head, head);
+    }
     return best;
 }
 
 PartitionedConvolver::PartitionedConvolver() = default;
 PartitionedConvolver::~PartitionedConvolver() = default;
 
-void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels)
+void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels, int hostBlock)
 {
-    load (impulse, numChannels, Layout::forLength (impulse.getNumSamples()));
+    load (impulse, numChannels, Layout::forLength (impulse.getNumSamples(), hostBlock));
 }
 
 void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& newLayout)
@@ -269,9 +297,9 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
     loadWith (impulse, numChannels, newLayout, false);
 }
 
-void PartitionedConvolver::loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels)
+void PartitionedConvolver::loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels, int hostBlock)
 {
-    loadWith (impulse, numChannels, Layout::forLength (impulse.getNumSamples()), true);
+    loadWith (impulse, numChannels, Layout::forLength (impulse.getNumSamples(), hostBlock), true);
 }
 
 void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, int numChannels,
@@ -298,6 +326,31 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         for (int j = 0; j < layout.directTaps; ++j)
             direct.back()[(size_t) (directLength - 1 - j)] = tap (c, j);
     }
+
+    // The live head: the direct taps as one partition of their own size.
+    const bool live = layout.liveHead && juce::isPowerOfTwo (layout.directTaps) && layout.directTaps >= vector;
+    layout.liveHead = live;
+    head = LevelKernel();
+    if (live)
+    {
+        head.blockSize = layout.directTaps;
+        head.partitions = 1;
+        head.stride = roundUp (head.blockSize + 1, vector);
+        head.fft = std::make_unique<SplitRealFFT> (2 * head.blockSize);
+        const float scale = 1.0f / (float) (2 * head.blockSize);
+        auto signal = SplitRealFFT::allocate ((size_t) (2 * head.blockSize));
+        for (int c = 0; c < impulseChannels; ++c)
+        {
+            for (int j = 0; j < head.blockSize; ++j)
+                signal[(size_t) j] = scale * tap (c, j);
+            head.re.push_back (SplitRealFFT::allocate ((size_t) head.stride));
+            head.im.push_back (SplitRealFFT::allocate ((size_t) head.stride));
+            head.fft->forward (signal.get(), head.re.back().get(), head.im.back().get());
+        }
+        liveMinimum = liveMinimumFor (head.blockSize);
+    }
+    productRe = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
+    productIm = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
 
     levels.clear();
     granule = layout.directTaps;
@@ -340,8 +393,10 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     }
 
     // Direct taps alone run in chunks of any length.
-    if (levels.empty())
+    if (levels.empty() && ! live)
         granule = 256;
+    if (live)
+        largest = juce::jmax (largest, head.blockSize);
 
     // The input ring holds the direct taps' window and a level's 2B-sample
     // frame; the output ring what the levels compute ahead (up to the last
@@ -360,6 +415,9 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         state.input = SplitRealFFT::allocate (ownsInput ? (size_t) (2 * ringSize) : 0);
         state.pending = SplitRealFFT::allocate ((size_t) ringSize);
         state.newest.assign (levels.size(), 0);
+        state.liveRe = SplitRealFFT::allocate (live && ownsInput ? (size_t) head.stride : 0);
+        state.liveIm = SplitRealFFT::allocate (live && ownsInput ? (size_t) head.stride : 0);
+        state.liveRowReady = false;
         for (const auto& level : levels)
         {
             const size_t history = ownsInput ? (size_t) (level.partitions * level.stride) : 0;
@@ -475,6 +533,7 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
         const int offset = (int) (position % granule);
         const int count = juce::jmin (numSamples - done, granule - offset);
         const int at = (int) (position & mask);
+        const bool liveRun = layout.liveHead && count >= liveMinimum;
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -501,9 +560,15 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                 p = 0.0f;
             }
 
-            const int windowStart = (at - (directLength - 1)) & mask;
-            directConvolve (direct[(size_t) state.impulseChannel].get(), directLength, ring + windowStart, io, count);
+            if (! liveRun)
+            {
+                const int windowStart = (at - (directLength - 1)) & mask;
+                directConvolve (direct[(size_t) state.impulseChannel].get(), directLength, ring + windowStart, io, count);
+            }
         }
+
+        if (liveRun)
+            liveChunk (channels, numChannels, done, count);
 
         position += count;
         done += count;
@@ -529,8 +594,20 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                         if (computes (c))
                             sumOlder (level, states[(size_t) c], l, 0, level.stride);
                 for (int c = 0; c < numChannels; ++c)
-                    if (states[(size_t) c].inputState == c && computes (c))
-                        transformNewest (level, states[(size_t) c], l);
+                {
+                    auto& state = states[(size_t) c];
+                    if (state.inputState != c || ! computes (c))
+                        continue;
+                    if (l == 0 && state.liveRowReady)
+                    {
+                        state.newest[0] = (state.newest[0] + 1) % level.partitions;
+                        state.liveRowReady = false;
+                    }
+                    else
+                    {
+                        transformNewest (level, state, l);
+                    }
+                }
                 for (int c = 0; c < numChannels; ++c)
                     if (computes (c))
                         completeLevel (level, states[(size_t) c], l);
@@ -540,6 +617,66 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
     for (int c = 1; c < numChannels; ++c)
         if (! computes (c))
             std::copy (channels[0], channels[0] + numSamples, channels[c]);
+}
+
+void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, int done, int count) noexcept
+{
+    const int H = head.blockSize, mask = ringSize - 1;
+    const juce::int64 end = position + count;
+    const bool boundary = end % H == 0;
+    // At the boundary the window is the first level's next input row, when
+    // that level has the head's size (the layouts make it so).
+    const bool sharesRow = boundary && ! levels.empty() && levels[0].blockSize == H;
+
+    auto spectrumOf = [&] (const ChannelState& owner, bool im) -> float*
+    {
+        if (sharesRow)
+        {
+            const int row = (owner.newest[0] + 1) % levels[0].partitions;
+            return (im ? owner.im[0] : owner.re[0]).get() + row * levels[0].stride;
+        }
+        return (im ? owner.liveIm : owner.liveRe).get();
+    };
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& state = states[(size_t) c];
+        if (state.follows || state.inputState != c)
+            continue;
+        const float* window = state.input.get() + ((end - 2 * H) & mask);
+        if (! boundary)
+        {
+            // Off the boundary the window is not aligned for the transform.
+            std::copy (window, window + 2 * H, frame.get());
+            window = frame.get();
+        }
+        head.fft->forward (window, spectrumOf (state, false), spectrumOf (state, true));
+        state.liveRowReady = sharesRow;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& state = states[(size_t) c];
+        if (state.follows)
+            continue;
+        const auto& owner = states[(size_t) state.inputState];
+        Products product;
+        product.xr[0] = spectrumOf (owner, false);
+        product.xi[0] = spectrumOf (owner, true);
+        product.hr[0] = head.re[(size_t) state.impulseChannel].get();
+        product.hi[0] = head.im[(size_t) state.impulseChannel].get();
+        product.count = 1;
+        std::fill (productRe.get(), productRe.get() + head.stride, 0.0f);
+        std::fill (productIm.get(), productIm.get() + head.stride, 0.0f);
+        multiplyAccumulate (productRe.get(), productIm.get(), product, 0, head.stride);
+        head.fft->inverse (productRe.get(), productIm.get(), frame.get());
+
+        // The window's last count samples are this chunk's.
+        const float* out = frame.get() + 2 * H - count;
+        float* io = channels[c] + done;
+        for (int i = 0; i < count; ++i)
+            io[i] += out[i];
+    }
 }
 
 void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int from,

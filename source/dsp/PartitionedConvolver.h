@@ -18,8 +18,15 @@ namespace corvantis
 // size B starts no earlier than tap B, so its output is due no sooner than it
 // is computed: no latency, whatever the host's block size (one sample
 // included). No threads: the same input in the same blocks gives the same
-// output, bit for bit. Meant for any long impulse: the slots' and, later, the
+// output, bit for bit. Meant for any long impulse: the slots' and the
 // reverb's.
+//
+// Told the host's block size, the engine may instead take the first taps as
+// a live head: each call's samples through those taps by one transform pair
+// of the window the call ends with (the direct taps for calls too short to
+// pay for it). At the block boundary that window's spectrum is also the
+// first level's newest input, so a host that delivers whole blocks pays
+// little more than a uniformly partitioned convolution at its block size.
 class PartitionedConvolver
 {
 public:
@@ -32,12 +39,14 @@ public:
         };
 
         int directTaps = 0;
+        bool liveHead = false;               // the direct taps run as a live head where calls are long enough
         std::vector<Level> levels;
 
         // Modelled cost per sample and channel (relative units) of this layout.
         double cost() const noexcept;
-        // The cheapest layout the model knows for an impulse of this length.
-        static Layout forLength (int length);
+        // The cheapest layout the model knows for an impulse of this length;
+        // with the host's block size, live heads are among the candidates.
+        static Layout forLength (int length, int hostBlock = 0);
     };
 
     PartitionedConvolver();
@@ -46,12 +55,13 @@ public:
     // Off the audio thread: takes the impulse (processing channel c convolves
     // with impulse channel min (c, impulse channels - 1)) for numChannels
     // channels, cut as the layout says (by default the cheapest for its length).
-    void load (const juce::AudioBuffer<float>& impulse, int numChannels);
+    // hostBlock, when known, is the block size the host delivers.
+    void load (const juce::AudioBuffer<float>& impulse, int numChannels, int hostBlock = 0);
     void load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout);
     // The same, for one input heard through every channel's impulse (a true-
     // stereo response): process then reads the input from channel 0 and
     // writes every channel, and the input's ring and spectra are kept once.
-    void loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels);
+    void loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels, int hostBlock = 0);
 
     // Forgets all input heard, as if freshly loaded.
     void reset() noexcept;
@@ -95,6 +105,8 @@ private:
         // buses (the usual guitar) convolve once.
         bool follows = false;
         juce::int64 identicalRun = 0;        // samples heard identical to channel 0 while not following
+        Buffer liveRe, liveIm;               // the live head's input spectrum between block boundaries
+        bool liveRowReady = false;           // the live head has put the first level's newest row in place
     };
 
     // A level's block is due the moment its input is complete, but only its
@@ -106,6 +118,8 @@ private:
     void sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int fromBin, int toBin) noexcept;
     void transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+    // This chunk's count samples, ending at the current position, through the live head's taps.
+    void liveChunk (float* const* channels, int numChannels, int done, int count) noexcept;
     void loadWith (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout, bool oneInput);
     bool canFollow (size_t channel) const noexcept;
     // Decides per channel, before a call's samples are processed, whether it follows channel 0.
@@ -122,6 +136,9 @@ private:
 
     std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
     std::vector<LevelKernel> levels;
+    LevelKernel head;                        // the live head (one partition of the direct taps), when there is one
+    int liveMinimum = 0;                     // shorter chunks take the direct taps instead
+    Buffer productRe, productIm;
     std::vector<ChannelState> states;
     Buffer frame;
 

@@ -253,8 +253,9 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         }
     };
 
-    // One frame: written into the line, then mixed with the voices at amount a.
-    auto frame = [&] (int m, double a, double T, double W) noexcept
+    // One frame: written into the line, then mixed with the voices at amount a;
+    // cosines holds each voice's cos (2 pi phase) when the caller has it.
+    auto frame = [&] (int m, double a, double T, double W, const double* cosines) noexcept
     {
         float& left = io[0][m];
         float& right = io[stereo ? 1 : 0][m];
@@ -275,7 +276,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
                 const double A = readTap (line[v], p * D + T);
                 const double B = readTap (line[v], q * D + T);
-                const double g = (1.0 - std::cos (twoPi * p)) * 0.5;
+                const double g = (1.0 - (cosines != nullptr ? cosines[v] : std::cos (twoPi * p))) * 0.5;
                 o[v] = g * A + (1.0 - g) * B;
             }
 
@@ -314,8 +315,28 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         const double T = (double) ramps[doubleTiming].getTargetValue() * 0.001 * sampleRate;
         const double W = (double) ramps[doubleWidth].getTargetValue() * 0.01;
         retune (ramps[doubleDetune].getTargetValue());
+
+        // The voices' fades turn at a constant rate here: their cosines come from
+        // a phasor rotated once a sample, set again from the phases every block
+        // so that rounding cannot build up.
+        double cosine[2], sine[2], turnCos[2], turnSin[2];
+        for (int v = 0; v < 2; ++v)
+        {
+            cosine[v] = std::cos (twoPi * phases[v]);
+            sine[v] = std::sin (twoPi * phases[v]);
+            turnCos[v] = std::cos (twoPi * phaseSteps[v]);
+            turnSin[v] = std::sin (twoPi * phaseSteps[v]);
+        }
         for (int m = 0; m < numSamples; ++m)
-            frame (m, a, T, W);
+        {
+            frame (m, a, T, W, cosine);
+            for (int v = 0; v < 2; ++v)
+            {
+                const double c = cosine[v] * turnCos[v] - sine[v] * turnSin[v];
+                sine[v] = sine[v] * turnCos[v] + cosine[v] * turnSin[v];
+                cosine[v] = c;
+            }
+        }
         return;
     }
 
@@ -330,7 +351,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
         if (a != 0.0)
             retune (detune);
-        frame (m, a, timing * 0.001 * sampleRate, width * 0.01);
+        frame (m, a, timing * 0.001 * sampleRate, width * 0.01, nullptr);
     }
 }
 

@@ -76,7 +76,7 @@ std::unique_ptr<SwitchingConvolution::Engine> SwitchingConvolution::build (juce:
 {
     auto engine = std::make_unique<Engine>();
     engine->load (atRate (stereoImpulse (std::move (impulse)), impulseRate, spec.sampleRate),
-                  (int) juce::jmax (1u, spec.numChannels));
+                  (int) juce::jmax (1u, spec.numChannels), (int) spec.maximumBlockSize);
     return engine;
 }
 
