@@ -46,6 +46,31 @@ namespace
         section.s2[channel] = s2;
     }
 
+    // The same section over a run of both channels side by side: each lane
+    // does exactly the one-channel arithmetic, so the results are the same bits.
+    typedef double Pair __attribute__ ((vector_size (16)));
+
+    void runSectionPair (BrakmoorBiquad& section, float* x0, float* x1, int numSamples) noexcept
+    {
+        const double b0 = section.b0, b1 = section.b1, b2 = section.b2, a1 = section.a1, a2 = section.a2;
+        Pair s1 = { section.s1[0], section.s1[1] }, s2 = { section.s2[0], section.s2[1] };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Pair in = { (double) x0[i], (double) x1[i] };
+            const Pair y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            x0[i] = (float) y[0];
+            x1[i] = (float) y[1];
+        }
+
+        section.s1[0] = s1[0];
+        section.s1[1] = s1[1];
+        section.s2[0] = s2[0];
+        section.s2[1] = s2[1];
+    }
+
     // The value a ramp takes at the first sample of a run, stepping it through the rest of the run.
     float firstOfRun (Ramp& ramp, int numSamples) noexcept
     {
@@ -259,7 +284,7 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
     for (int i = notchFreq; i <= notchQ; ++i)
         notchMoving = notchMoving || ramps[i].isSmoothing();
 
-    float mixes[designInterval], work[designInterval];
+    float mixes[designInterval], work[designInterval], work1[designInterval];
 
     // Runs of the design interval: the sections are designed from the controls'
     // values at a run's first sample and then run band by band over it.
@@ -293,15 +318,30 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
             for (int i = 0; i < n; ++i)
                 mixes[i] = ramps[eqOn].getNextValue();
 
-            for (int c = 0; c < nc; ++c)
+            if (nc == 2)
             {
-                float* x = io[c] + from;
-                std::copy (x, x + n, work);
+                float* x0 = io[0] + from;
+                float* x1 = io[1] + from;
+                std::copy (x0, x0 + n, work);
+                std::copy (x1, x1 + n, work1);
                 for (int b = 0; b < numBands; ++b)
-                    runSection (eqBands[b], work, n, c);
+                    runSectionPair (eqBands[b], work, work1, n);
                 for (int i = 0; i < n; ++i)
-                    x[i] = x[i] + (work[i] - x[i]) * mixes[i];
+                {
+                    x0[i] = x0[i] + (work[i] - x0[i]) * mixes[i];
+                    x1[i] = x1[i] + (work1[i] - x1[i]) * mixes[i];
+                }
             }
+            else
+                for (int c = 0; c < nc; ++c)
+                {
+                    float* x = io[c] + from;
+                    std::copy (x, x + n, work);
+                    for (int b = 0; b < numBands; ++b)
+                        runSection (eqBands[b], work, n, c);
+                    for (int i = 0; i < n; ++i)
+                        x[i] = x[i] + (work[i] - x[i]) * mixes[i];
+                }
         }
 
         if (notchActive)

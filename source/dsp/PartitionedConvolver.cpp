@@ -544,21 +544,23 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
             float* ring = states[(size_t) state.inputState].input.get();
             float* ahead = state.pending.get();
 
+            // A chunk wraps the rings at most once: two straight runs.
+            const int first = juce::jmin (count, ringSize - at);
+
             // Channels that share another's input leave theirs unread.
             if (state.inputState == c)
-                for (int i = 0; i < count; ++i)
-                {
-                    const int w = (at + i) & mask;
-                    ring[w] = ring[w + ringSize] = io[i];
-                }
+            {
+                std::copy (io, io + first, ring + at);
+                std::copy (io, io + first, ring + at + ringSize);
+                std::copy (io + first, io + count, ring);
+                std::copy (io + first, io + count, ring + ringSize);
+            }
 
             // Output starts from what the levels computed for these samples.
-            for (int i = 0; i < count; ++i)
-            {
-                float& p = ahead[(at + i) & mask];
-                io[i] = p;
-                p = 0.0f;
-            }
+            std::copy (ahead + at, ahead + at + first, io);
+            std::fill (ahead + at, ahead + at + first, 0.0f);
+            std::copy (ahead, ahead + (count - first), io + first);
+            std::fill (ahead, ahead + (count - first), 0.0f);
 
             if (! liveRun)
             {
