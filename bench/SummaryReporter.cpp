@@ -447,10 +447,11 @@ void SummaryReporter::printTargets (std::ostream& out, juce::DynamicObject& json
                     + juce::String (measured) + " above 2.0");
 
     // At the defaults every section is off and the studio passes the guitar
-    // through: all the chain does beyond guitar A's convolution is that.
+    // through: beyond guitar A's convolution the chain does only that, its
+    // input and output stages and the histories that keep switching click-free.
     const auto chainDefaults = at ("defaults", "cpu_pct"), floorDefaults = at ("defaults", "floor_pct");
     if (chainDefaults.has_value() && floorDefaults.has_value() && *floorDefaults > 0.0)
-        target ("switched-off sections + studio pass-through (defaults - floor)", 
+        target ("defaults beyond their convolution: off sections, pass-through, in/out (defaults - floor)", 
                 100.0 * (*chainDefaults - *floorDefaults) / *floorDefaults, "%", 1.0, true, "of the defaults' floor");
 
     json.setProperty ("targets", rows);

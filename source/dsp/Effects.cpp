@@ -23,7 +23,6 @@ namespace
     constexpr double kneeMargin = 1e-9;           // keeps the linear bound under the knee well clear of rounding
     constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
     constexpr int numBands = 5;
-    constexpr int peakRun = 64;                   // samples of detector input gathered at a time
 
     // One section over a run of one channel, its output rounded to float as it
     // enters the next section: the same arithmetic as BrakmoorBiquad::process,
@@ -135,6 +134,7 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
 
     pedals.prepare (sampleRate, initial.pedals);
     envelope = 0.0;
+    envelopeRests = false;
     preDelayIndex = 0;
     reverb.prepare (sampleRate, blockCapacity, numChannels);
 
@@ -393,66 +393,36 @@ void BrakmoorEffects::updateDetector (float attackMs, float releaseMs) noexcept
     }
 }
 
-// The peak detector alone, for blocks with the compressor off: it keeps
-// following the level, so that switching on fades in at the right gain.
-void BrakmoorEffects::track (float* const* io, int nc, int numSamples) noexcept
-{
-    const float* left = io[0];
-    const float* right = io[nc > 1 ? 1 : 0];
-
-    if (ramps[attack].isSmoothing() || ramps[release].isSmoothing())
-    {
-        for (int m = 0; m < numSamples; ++m)
-        {
-            updateDetector (ramps[attack].getNextValue(), ramps[release].getNextValue());
-            const float peak = std::max (std::abs (left[m]), std::abs (right[m]));
-            const double k = peak > envelope ? attackCoeff : releaseCoeff;
-            envelope = k * envelope + (1.0 - k) * peak;
-        }
-        return;
-    }
-
-    updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
-    const double up = attackCoeff, down = releaseCoeff;
-    const double upRest = 1.0 - up, downRest = 1.0 - down;
-    double e = envelope;
-
-    // The peaks of a run first (they vectorise), then the follower through them.
-    float peaks[peakRun];
-    for (int from = 0; from < numSamples; from += peakRun)
-    {
-        const int n = std::min (peakRun, numSamples - from);
-        for (int i = 0; i < n; ++i)
-            peaks[i] = std::max (std::abs (left[from + i]), std::abs (right[from + i]));
-
-        for (int i = 0; i < n; ++i)
-        {
-            // Both candidates from the same envelope, then the choice: the
-            // comparison runs beside the products instead of before them.
-            const double p = peaks[i];
-            const double rising = up * e + upRest * p;
-            const double falling = down * e + downRest * p;
-            e = p > e ? rising : falling;
-        }
-    }
-    envelope = e;
-}
-
 double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noexcept
 {
     auto& compMix = pedals.compMixRamp();
 
     if (Ramps::heldAtZero (ramps[compOn]))
     {
-        // Off: gain 1 and no blend, so the signal passes as it is.
-        track (io, nc, numSamples);
-        for (int i : { (int) threshold, (int) ratio, (int) makeup })
+        // Off: gain 1 and no blend, so the signal passes as it is, and the
+        // detector rests; switching on starts it from that block's peak.
+        envelopeRests = true;
+        for (int i : { (int) attack, (int) release, (int) threshold, (int) ratio, (int) makeup })
             Ramps::advance (ramps[i], numSamples);
         Ramps::advance (compMix, numSamples);
         return 0.0;
     }
 
     double largest = 0.0;
+
+    if (envelopeRests)
+    {
+        // Coming back on: the level the detector would have settled on for a
+        // steady signal, so the fade-in already carries the right reduction.
+        float peak = 0.0f;
+        for (int c = 0; c < nc; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (io[c], numSamples);
+            peak = juce::jmax (peak, -range.getStart(), range.getEnd());
+        }
+        envelope = peak;
+        envelopeRests = false;
+    }
 
     // One sample: detector, gain computer and blend. Below `quiet` the envelope
     // is certainly under the knee, so there is no reduction and no log to take.

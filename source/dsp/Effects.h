@@ -96,7 +96,6 @@ private:
     void equalize (float* const* io, int nc, int numSamples, bool eqActive, bool notchActive) noexcept;
     void feedTap (float* const* io, int nc, int numSamples) noexcept;
     double compress (float* const* io, int nc, int numSamples) noexcept;
-    void track (float* const* io, int nc, int numSamples) noexcept;
     void sendToReverb (float* const* io, int nc, int numSamples, bool reverbActive) noexcept;
     void mixReturn (float* const* io, int nc, int numSamples) noexcept;
     void updateDetector (float attackMs, float releaseMs) noexcept;
@@ -116,6 +115,7 @@ private:
     std::vector<float> wetLevels;
     double sampleRate = 48000.0;
     double envelope = 0.0;
+    bool envelopeRests = false;   // the compressor was off: the detector starts again from the next block's peak
     float lastAttack = -1.0f, lastRelease = -1.0f, lastLowCut = -1.0f, lastHighCut = -1.0f;
     double attackCoeff = 0.0, releaseCoeff = 0.0, hpCoeff = 0.0, lpCoeff = 0.0;
     double lastNet = 0.0, netGain = 1.0;   // the compressor's last gain in dB and as a factor
