@@ -448,14 +448,11 @@ float BrakmoorProcessor::outputStage (juce::AudioBuffer<float>& host, const Chun
         const float wetGain = (1.0f - bp) * og;
         for (int c = 0; c < chunk.channels; ++c)
         {
-            float channelPeak = 0.0f;
             for (int i = 0; i < chunk.length; ++i)
-            {
-                const float y = wetGain * wet[c][i] + bp * dry[c][i];
-                out[c][i] = y;
-                channelPeak = juce::jmax (channelPeak, std::abs (y));
-            }
-            peak = juce::jmax (peak, channelPeak);
+                out[c][i] = wetGain * wet[c][i] + bp * dry[c][i];
+            // The meter's peak in a second, vectorised pass.
+            const auto range = juce::FloatVectorOperations::findMinAndMax (out[c], chunk.length);
+            peak = juce::jmax (peak, -range.getStart(), range.getEnd());
         }
         return peak;
     }
