@@ -208,7 +208,10 @@ namespace
         return juce::jlimit (1, headTaps, (int) std::ceil (chunk / (directTapCost * headTaps)));
     }
 
-    constexpr int liveChoices[] = { 64, 128, 256, 512, 1024 };
+    // Heads up to 512: a host that prepares a larger block but calls with
+    // shorter ones (some vary their blocks) still pays about the old price,
+    // and larger blocks simply run the head a few times per call.
+    constexpr int liveChoices[] = { 64, 128, 256, 512 };
 }
 
 double PartitionedConvolver::Layout::cost() const noexcept
