@@ -108,17 +108,25 @@ namespace
         const float* hr[most];
         const float* hi[most];
         int count = 0;
+        bool fresh = false;   // the sum starts here: what (yr, yi) held is not read
     };
 
-    // (yr, yi) += sum over q of (xr, xi)[q] * (hr, hi)[q], for bins from … to (multiples of 8).
-    template <int N, typename V>
+    // (yr, yi) += sum over q of (xr, xi)[q] * (hr, hi)[q], for bins from … to
+    // (multiples of 8); a fresh sum starts from zero instead, which gives the
+    // same bits as clearing it first.
+    template <int N, bool Fresh, typename V>
     __attribute__ ((always_inline)) inline void multiplyKernel (float* __restrict yr, float* __restrict yi,
                                                                 const Products& products, int from, int to) noexcept
     {
         constexpr int lanes = (int) (sizeof (V) / sizeof (float));
         for (int k = from; k < to; k += lanes)
         {
-            V re = load<V> (yr + k), im = load<V> (yi + k);
+            V re {}, im {};
+            if (! Fresh)
+            {
+                re = load<V> (yr + k);
+                im = load<V> (yi + k);
+            }
             for (int q = 0; q < N; ++q)
             {
                 const V ar = load<V> (products.xr[q] + k), ai = load<V> (products.xi[q] + k);
@@ -137,12 +145,16 @@ namespace
     __attribute__ ((always_inline)) inline void multiplyAny (float* yr, float* yi, const Products& products, int from,
                                                              int to) noexcept
     {
-        switch (products.count)
+        switch (products.count * 2 + (products.fresh ? 1 : 0))
         {
-            case 1: multiplyKernel<1, V> (yr, yi, products, from, to); break;
-            case 2: multiplyKernel<2, V> (yr, yi, products, from, to); break;
-            case 3: multiplyKernel<3, V> (yr, yi, products, from, to); break;
-            case 4: multiplyKernel<4, V> (yr, yi, products, from, to); break;
+            case 2: multiplyKernel<1, false, V> (yr, yi, products, from, to); break;
+            case 3: multiplyKernel<1, true, V> (yr, yi, products, from, to); break;
+            case 4: multiplyKernel<2, false, V> (yr, yi, products, from, to); break;
+            case 5: multiplyKernel<2, true, V> (yr, yi, products, from, to); break;
+            case 6: multiplyKernel<3, false, V> (yr, yi, products, from, to); break;
+            case 7: multiplyKernel<3, true, V> (yr, yi, products, from, to); break;
+            case 8: multiplyKernel<4, false, V> (yr, yi, products, from, to); break;
+            case 9: multiplyKernel<4, true, V> (yr, yi, products, from, to); break;
             default: break;
         }
     }
@@ -671,8 +683,7 @@ void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, i
         product.hr[0] = head.re[(size_t) state.impulseChannel].get();
         product.hi[0] = head.im[(size_t) state.impulseChannel].get();
         product.count = 1;
-        std::fill (productRe.get(), productRe.get() + head.stride, 0.0f);
-        std::fill (productIm.get(), productIm.get() + head.stride, 0.0f);
+        product.fresh = true;
         multiplyAccumulate (productRe.get(), productIm.get(), product, 0, head.stride);
         head.fft->inverse (productRe.get(), productIm.get(), frame.get());
 
@@ -695,7 +706,9 @@ void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& sta
     const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
 
     // For the coming block, partition p meets the input of p - 1 blocks before the newest.
+    // The first products of a block's bins start the sum: completeLevel left it spent.
     Products products;
+    products.fresh = true;
     for (int p = 1; p < level.partitions; ++p)
     {
         const int row = (newest - (p - 1) + level.partitions) % level.partitions;
@@ -707,6 +720,7 @@ void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& sta
         {
             multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), products, from, to);
             products.count = 0;
+            products.fresh = false;
         }
     }
 }
@@ -746,11 +760,12 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     newestProduct.hr[0] = level.re[(size_t) state.impulseChannel].get();
     newestProduct.hi[0] = level.im[(size_t) state.impulseChannel].get();
     newestProduct.count = 1;
+    // With older partitions their sum is in (yr, yi) already; with none, this product starts it.
+    newestProduct.fresh = level.partitions == 1;
     multiplyAccumulate (yr, yi, newestProduct, 0, stride);
 
+    // The sum is spent: the next block's first products overwrite it.
     level.fft->inverse (yr, yi, frame.get());
-    std::fill (yr, yr + stride, 0.0f);
-    std::fill (yi, yi + stride, 0.0f);
 
     // These B samples answer the block that just ended; the level's taps start
     // at `start`, so they sound from start - B samples after now.
