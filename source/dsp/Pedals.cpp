@@ -123,7 +123,14 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         }
     };
 
-    auto frame = [this, io, n] (int m, float on, double mix) noexcept
+    // carried, for held controls, keeps each channel's sqrt (1 + k²x²) and
+    // 1 + k²x² for the next sample, where they are the previous input's terms.
+    struct Carried
+    {
+        double root[2], square[2];
+    };
+
+    auto frame = [this, io, n] (int m, float on, double mix, Carried* carried) noexcept
     {
         const double k = driveFactor;
         const double T = toneGains[1];
@@ -143,11 +150,27 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
                 // interval, less the clean signal. Even: the divided difference of
                 // k x³ / (1 + k²x²), entering without its slowly varying mean.
                 const double kx = k * x, kxp = k * xp;
-                const double S = std::sqrt (1.0 + kx * kx);
-                const double Sp = std::sqrt (1.0 + kxp * kxp);
+                const double square = 1.0 + kx * kx;
+                const double S = std::sqrt (square);
+                double squarePrevious, Sp;
+                if (carried != nullptr && m > 0)
+                {
+                    squarePrevious = carried->square[c];
+                    Sp = carried->root[c];
+                }
+                else
+                {
+                    squarePrevious = 1.0 + kxp * kxp;
+                    Sp = std::sqrt (squarePrevious);
+                }
+                if (carried != nullptr)
+                {
+                    carried->square[c] = square;
+                    carried->root[c] = S;
+                }
                 const double odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
                 const double even = k * (x * x + x * xp + xp * xp + k * k * x * x * xp * xp)
-                                    / ((1.0 + kx * kx) * (1.0 + kxp * kxp));
+                                    / (square * squarePrevious);
                 e += dcCoeff * (even - e);
                 z = x + driveAmount * (odd + evenWeight * juce::jmin (k, 1.0) * (even - e));
             }
@@ -174,8 +197,9 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         design (ramps[drive].getTargetValue(), ramps[preampTone].getTargetValue(), ramps[preampOutput].getTargetValue());
         const float on = ramps[preampOn].getTargetValue();
         const double mix = ramps[preampMix].getTargetValue();
+        Carried carried;
         for (int m = 0; m < numSamples; ++m)
-            frame (m, on, mix);
+            frame (m, on, mix, &carried);
         return;
     }
 
@@ -195,7 +219,7 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         }
 
         design (driveDb, tone, output);
-        frame (m, on, mix);
+        frame (m, on, mix, nullptr);
     }
 }
 
