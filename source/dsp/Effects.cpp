@@ -565,12 +565,62 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
     }
 }
 
+void BrakmoorEffects::updateReturnFilters (float lowCutHz, float highCutHz) noexcept
+{
+    if (lowCutHz != lastLowCut)
+    {
+        lastLowCut = lowCutHz;
+        hpCoeff = std::exp (-twoPi * lowCutHz / sampleRate);
+    }
+    if (highCutHz != lastHighCut)
+    {
+        lastHighCut = highCutHz;
+        lpCoeff = std::exp (-twoPi * juce::jmin (returnTopFraction * sampleRate, (double) highCutHz) / sampleRate);
+    }
+}
+
 void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noexcept
 {
     const float* outputs[2][2];
     for (int space = 0; space < 2; ++space)
         for (int c = 0; c < 2; ++c)
             outputs[space][c] = reverb.output (space).getReadPointer (c);
+
+    const bool held = ! spaceWeights[0].isSmoothing() && ! spaceWeights[1].isSmoothing() && ! returnLowCut.isSmoothing()
+                      && ! returnHighCut.isSmoothing() && ! returnWidth.isSmoothing();
+    if (held && nc == 2)
+    {
+        // Held controls, stereo: the same arithmetic with the controls read
+        // once and both channels' filters side by side.
+        const float w0 = spaceWeights[0].getTargetValue(), w1 = spaceWeights[1].getTargetValue();
+        const float wd = returnWidth.getTargetValue();
+        updateReturnFilters (returnLowCut.getTargetValue(), returnHighCut.getTargetValue());
+        const double hp = hpCoeff, lp = lpCoeff, lpRest = 1.0 - lpCoeff;
+        Pair h = { returnState[0][0], returnState[1][0] };
+        Pair l = { returnState[0][1], returnState[1][1] };
+        Pair xPrev = { returnState[0][2], returnState[1][2] };
+        for (int m = 0; m < numSamples; ++m)
+        {
+            const Pair x = { (double) (outputs[0][0][m] * w0 + outputs[1][0][m] * w1),
+                             (double) (outputs[0][1][m] * w0 + outputs[1][1][m] * w1) };
+            h = (h + x - xPrev) * hp;
+            xPrev = x;
+            l = l * lp + h * lpRest;
+            const float r0 = (float) l[0], r1 = (float) l[1];
+            const float mid = (r0 + r1) * 0.5f;
+            const float side = (r0 - r1) * 0.5f * wd;
+            const float wet = wetLevels[(size_t) m];
+            out[0][m] = (1.0f - wet) * out[0][m] + wet * (mid + side);
+            out[1][m] = (1.0f - wet) * out[1][m] + wet * (mid - side);
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            returnState[c][0] = h[c];
+            returnState[c][1] = l[c];
+            returnState[c][2] = xPrev[c];
+        }
+        return;
+    }
 
     for (int m = 0; m < numSamples; ++m)
     {
@@ -579,16 +629,7 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
         const float lc = returnLowCut.getNextValue();
         const float hc = returnHighCut.getNextValue();
 
-        if (lc != lastLowCut)
-        {
-            lastLowCut = lc;
-            hpCoeff = std::exp (-twoPi * lc / sampleRate);
-        }
-        if (hc != lastHighCut)
-        {
-            lastHighCut = hc;
-            lpCoeff = std::exp (-twoPi * juce::jmin (returnTopFraction * sampleRate, (double) hc) / sampleRate);
-        }
+        updateReturnFilters (lc, hc);
 
         const float wd = returnWidth.getNextValue();
 

@@ -97,6 +97,7 @@ private:
     void feedTap (float* const* io, int nc, int numSamples) noexcept;
     double compress (float* const* io, int nc, int numSamples) noexcept;
     void sendToReverb (float* const* io, int nc, int numSamples, bool reverbActive) noexcept;
+    void updateReturnFilters (float lowCutHz, float highCutHz) noexcept;
     void mixReturn (float* const* io, int nc, int numSamples) noexcept;
     void updateDetector (float attackMs, float releaseMs) noexcept;
 
