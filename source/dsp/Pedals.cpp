@@ -255,9 +255,10 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
     const double D = sweepSeconds * sampleRate;
 
     // Every delay is shorter than the line, so one wrap is enough.
+    // Delays are never negative, so truncation is the floor (and cheaper).
     auto readTap = [this, N] (const float* data, double d)
     {
-        const double whole = std::floor (d);
+        const double whole = d >= 0.0 ? (double) (juce::int64) d : std::floor (d);
         int i = doublerIndex - juce::jlimit (0, N - 1, (int) whole);
         if (i < 0)
             i += N;
@@ -304,10 +305,17 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
                 o[v] = g * A + (1.0 - g) * B;
             }
 
+            // A step is a small fraction of a turn: the phase leaves [0, 1) by less than one.
             for (int v = 0; v < 2; ++v)
             {
-                phases[v] += phaseSteps[v];
-                phases[v] -= std::floor (phases[v]);
+                double p = phases[v] + phaseSteps[v];
+                if (p >= 1.0 && p < 2.0)
+                    p -= 1.0;
+                else if (p < 0.0 && p >= -1.0)
+                    p += 1.0;
+                else if (! (p >= 0.0 && p < 1.0))
+                    p -= std::floor (p);
+                phases[v] = p;
             }
 
             const double mid = (o[0] + o[1]) * 0.5;
