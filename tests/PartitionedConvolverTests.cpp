@@ -139,30 +139,36 @@ TEST (PartitionedConvolver, ResetIsAFreshStartAndProcessingAllocatesNothing)
     const auto impulse = noise (2, 20000, 5, true);
     const auto first = noise (2, 9000, 21, false), second = noise (2, 9000, 22, false);
 
-    PartitionedConvolver used, fresh;
-    used.load (impulse, 2);
-    fresh.load (impulse, 2);
-    ASSERT_GE (used.getLayout().levels.size(), 2u);
-
-    juce::AudioBuffer<float> a (first), b (second);
-    const std::vector<int> blocks { 256 };
-    int allocations = 0;
+    // Without a block size (direct taps first) and told one (a live head).
+    for (int hostBlock : { 0, 256 })
     {
-        AllocationGuard guard;
-        runInPlace (used, a, blocks);
-        used.reset();
-        a.makeCopyOf (second, true);
-        runInPlace (used, a, blocks);
-        allocations = guard.allocations();
-    }
-    runInPlace (fresh, b, blocks);
+        SCOPED_TRACE (hostBlock);
+        PartitionedConvolver used, fresh;
+        used.load (impulse, 2, hostBlock);
+        fresh.load (impulse, 2, hostBlock);
+        ASSERT_GE (used.getLayout().levels.size(), 2u);
+        EXPECT_EQ (used.getLayout().liveHead, hostBlock > 0);
 
-    EXPECT_EQ (allocations, 0);
-    float difference = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            difference = std::max (difference, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    EXPECT_EQ (difference, 0.0f);
+        juce::AudioBuffer<float> a (first), b (second);
+        const std::vector<int> blocks { 256, 100, 3 };
+        int allocations = 0;
+        {
+            AllocationGuard guard;
+            runInPlace (used, a, blocks);
+            used.reset();
+            a.makeCopyOf (second, true);
+            runInPlace (used, a, blocks);
+            allocations = guard.allocations();
+        }
+        runInPlace (fresh, b, blocks);
+
+        EXPECT_EQ (allocations, 0);
+        float difference = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                difference = std::max (difference, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        EXPECT_EQ (difference, 0.0f);
+    }
 }
 
 // The layout the engine picks covers the impulse and keeps every level's
