@@ -241,3 +241,53 @@ TEST (PartitionedConvolver, ChannelsHearingTheSameInputPlayWhatSeparateEnginesPl
         EXPECT_EQ (mismatches, 0) << "blocks starting " << blocks.front();
     }
 }
+
+// True stereo: each output is both inputs through their own responses, from
+// the first sample on, told a block size (a live head) or not, at whole and
+// uneven blocks, and without allocating.
+TEST (PartitionedConvolver, TrueStereoOutputsHearBothInputsThroughTheirResponses)
+{
+    const auto fromLeft = noise (2, 3000, 41, true), fromRight = noise (2, 2200, 42, true);
+    const auto input = noise (2, 9000, 43, false);
+
+    // The exact sums, in double.
+    juce::AudioBuffer<double> exact (2, input.getNumSamples());
+    double peak = 0.0;
+    for (int out = 0; out < 2; ++out)
+        for (int t = 0; t < input.getNumSamples(); ++t)
+        {
+            double y = 0.0;
+            for (int in = 0; in < 2; ++in)
+            {
+                const auto& h = in == 0 ? fromLeft : fromRight;
+                for (int j = 0; j <= t && j < h.getNumSamples(); ++j)
+                    y += (double) h.getSample (out, j) * input.getSample (in, t - j);
+            }
+            exact.setSample (out, t, y);
+            peak = std::max (peak, std::abs (y));
+        }
+
+    for (int hostBlock : { 0, 256 })
+        for (const auto& blocks : { std::vector<int> { 256 }, std::vector<int> { 1, 300, 64, 17, 511 } })
+        {
+            SCOPED_TRACE (hostBlock);
+            PartitionedConvolver engine;
+            engine.loadTrueStereo (fromLeft, fromRight, hostBlock);
+            EXPECT_EQ (engine.getLayout().liveHead, hostBlock > 0);
+
+            juce::AudioBuffer<float> out (input);
+            int allocations = 0;
+            {
+                AllocationGuard guard;
+                runInPlace (engine, out, blocks);
+                allocations = guard.allocations();
+            }
+            EXPECT_EQ (allocations, 0);
+
+            double worst = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int t = 0; t < out.getNumSamples(); ++t)
+                    worst = std::max (worst, std::abs (exact.getSample (c, t) - out.getSample (c, t)));
+            EXPECT_LT (20.0 * std::log10 (worst / peak + 1e-30), -110.0) << "blocks starting " << blocks.front();
+        }
+}

@@ -16,18 +16,6 @@ namespace
         return buffer;
     }
 
-    // Runs one input channel, put in channel 0 of work, through both output
-    // channels' impulses of a one-input convolution.
-    void feed (juce::AudioBuffer<float>& work, PartitionedConvolver& convolution,
-               const juce::AudioBuffer<float>& input, int channel, int n) noexcept
-    {
-        if (input.hasBeenCleared() || channel >= input.getNumChannels())
-            work.clear (0, 0, n);
-        else
-            work.copyFrom (0, 0, input, channel, 0, n);
-
-        convolution.process (work.getArrayOfWritePointers(), 2, n);
-    }
 }
 
 void BrakmoorM7::prepare (double newSampleRate, int newMaxBlock, int numChannels)
@@ -40,8 +28,6 @@ void BrakmoorM7::prepare (double newSampleRate, int newMaxBlock, int numChannels
     {
         space.installed = false;
         space.running = true;   // the first idle block drops whatever an earlier prepare left
-        space.leftWork.setSize (2, maxBlock);
-        space.rightWork.setSize (2, maxBlock);
         space.spaceOutput.setSize (2, maxBlock);
         space.spaceOutput.clear();
     }
@@ -95,11 +81,11 @@ void BrakmoorM7::install (int index, juce::AudioBuffer<float>&& leftInput, juce:
     L = ImpulseResampler::resample (L, impulseRate, sampleRate);
     R = ImpulseResampler::resample (R, impulseRate, sampleRate);
 
-    space.leftInput.loadForOneInput (L, 2, maxBlock);
-    space.leftWork.setSize (2, maxBlock);
-
-    space.rightInput.loadForOneInput (R, 2, maxBlock);
-    space.rightWork.setSize (2, maxBlock);
+    // A mono output has one input, heard through both (folded) responses.
+    if (monoOutput)
+        space.convolution.loadForOneInput (L, 2, maxBlock);
+    else
+        space.convolution.loadTrueStereo (L, R, maxBlock);
 
     space.spaceOutput.setSize (2, maxBlock);
     space.spaceOutput.clear();
@@ -124,23 +110,20 @@ void BrakmoorM7::process (const juce::AudioBuffer<float>& input, int numSamples,
         {
             space.running = true;
 
-            feed (space.leftWork, space.leftInput, input, 0, n);
-            if (! monoOutput)
-                feed (space.rightWork, space.rightInput, input, juce::jmin (1, inputChannels - 1), n);
-
-            for (int c = 0; c < 2; ++c)
-            {
-                space.spaceOutput.copyFrom (c, 0, space.leftWork, c, 0, n);
-                if (! monoOutput)
-                    space.spaceOutput.addFrom (c, 0, space.rightWork, c, 0, n);
-            }
+            // The inputs go in as the output channels, which the convolution overwrites.
+            auto& work = space.spaceOutput;
+            if (input.hasBeenCleared() || inputChannels == 0)
+                work.clear (0, n);
+            else
+                for (int c = 0; c < 2; ++c)
+                    work.copyFrom (c, 0, input, juce::jmin (c, inputChannels - 1), 0, n);
+            space.convolution.process (work.getArrayOfWritePointers(), 2, n);
         }
         else
         {
             if (space.running)
             {
-                space.leftInput.reset();
-                space.rightInput.reset();
+                space.convolution.reset();
                 space.running = false;
             }
 

@@ -39,12 +39,12 @@ public:
 private:
     struct Space
     {
-        // Each holds one input's stereo response: the input, heard once, is
-        // convolved with the left and the right output's impulse.
-        PartitionedConvolver leftInput, rightInput;
+        // Both inputs through their stereo responses, summed per output (one
+        // input through the folded responses for a mono output).
+        PartitionedConvolver convolution;
         bool running = true;
         bool installed = false;   // for the rate and block size of the last prepare
-        juce::AudioBuffer<float> leftWork, rightWork, spaceOutput;
+        juce::AudioBuffer<float> spaceOutput;
     };
 
     bool monoOutput = false;

@@ -309,17 +309,36 @@ void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int nu
 
 void PartitionedConvolver::load (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& newLayout)
 {
-    loadWith (impulse, numChannels, newLayout, false);
+    loadWith (impulse, numChannels, newLayout, Inputs::ownEach);
 }
 
 void PartitionedConvolver::loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels, int hostBlock)
 {
-    loadWith (impulse, numChannels, Layout::forLength (impulse.getNumSamples(), hostBlock), true);
+    loadWith (impulse, numChannels, Layout::forLength (impulse.getNumSamples(), hostBlock), Inputs::oneForAll);
+}
+
+void PartitionedConvolver::loadTrueStereo (const juce::AudioBuffer<float>& fromLeft,
+                                           const juce::AudioBuffer<float>& fromRight, int hostBlock)
+{
+    // Impulse channels: left to left, left to right, right to left, right to right.
+    const int length = juce::jmax (1, fromLeft.getNumSamples(), fromRight.getNumSamples());
+    juce::AudioBuffer<float> paths (4, length);
+    paths.clear();
+    const juce::AudioBuffer<float>* from[2] = { &fromLeft, &fromRight };
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 2; ++c)
+            if (from[i]->getNumChannels() > 0 && from[i]->getNumSamples() > 0)
+                paths.copyFrom (2 * i + c, 0, *from[i], juce::jmin (c, from[i]->getNumChannels() - 1), 0,
+                                from[i]->getNumSamples());
+    loadWith (paths, 2, Layout::forLength (length, hostBlock), Inputs::trueStereo);
 }
 
 void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, int numChannels,
-                                     const Layout& newLayout, bool oneInput)
+                                     const Layout& newLayout, Inputs inputs)
 {
+    const bool oneInput = inputs == Inputs::oneForAll;
+    if (inputs == Inputs::trueStereo)
+        numChannels = 2;
     const int impulseChannels = juce::jmax (1, impulse.getNumChannels());
     impulseLength = juce::jmax (1, impulse.getNumSamples());
     layout = newLayout;
@@ -426,6 +445,14 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         auto& state = states[c];
         state.impulseChannel = juce::jmin ((int) c, impulseChannels - 1);
         state.inputState = oneInput ? 0 : (int) c;
+        state.numSources = 1;
+        state.sources[0] = { state.inputState, state.impulseChannel };
+        if (inputs == Inputs::trueStereo)
+        {
+            state.numSources = 2;
+            state.sources[0] = { 0, (int) c };
+            state.sources[1] = { 1, 2 + (int) c };
+        }
         const bool ownsInput = state.inputState == (int) c;
         state.input = SplitRealFFT::allocate (ownsInput ? (size_t) (2 * ringSize) : 0);
         state.pending = SplitRealFFT::allocate ((size_t) ringSize);
@@ -453,7 +480,7 @@ bool PartitionedConvolver::canFollow (size_t channel) const noexcept
 {
     const auto& state = states[channel];
     return channel > 0 && state.inputState == (int) channel && states[0].inputState == 0
-           && state.impulseChannel == states[0].impulseChannel;
+           && state.numSources == 1 && states[0].numSources == 1 && state.impulseChannel == states[0].impulseChannel;
 }
 
 void PartitionedConvolver::reset() noexcept
@@ -550,28 +577,33 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
         const int at = (int) (position & mask);
         const bool liveRun = layout.liveHead && count >= liveMinimum;
 
+        // A chunk wraps the rings at most once: two straight runs.
+        const int first = juce::jmin (count, ringSize - at);
+
+        // Every input first (a true-stereo channel hears both), then each
+        // channel's output: what the levels computed for these samples, and
+        // the direct taps.
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& state = states[(size_t) c];
+            if (! computes (c) || state.inputState != c)
+                continue;
+            const float* in = channels[c] + done;
+            float* ring = state.input.get();
+            std::copy (in, in + first, ring + at);
+            std::copy (in, in + first, ring + at + ringSize);
+            std::copy (in + first, in + count, ring);
+            std::copy (in + first, in + count, ring + ringSize);
+        }
+
         for (int c = 0; c < numChannels; ++c)
         {
             if (! computes (c))
                 continue;
             auto& state = states[(size_t) c];
             float* io = channels[c] + done;
-            float* ring = states[(size_t) state.inputState].input.get();
             float* ahead = state.pending.get();
 
-            // A chunk wraps the rings at most once: two straight runs.
-            const int first = juce::jmin (count, ringSize - at);
-
-            // Channels that share another's input leave theirs unread.
-            if (state.inputState == c)
-            {
-                std::copy (io, io + first, ring + at);
-                std::copy (io, io + first, ring + at + ringSize);
-                std::copy (io + first, io + count, ring);
-                std::copy (io + first, io + count, ring + ringSize);
-            }
-
-            // Output starts from what the levels computed for these samples.
             std::copy (ahead + at, ahead + at + first, io);
             std::fill (ahead + at, ahead + at + first, 0.0f);
             std::copy (ahead, ahead + (count - first), io + first);
@@ -580,7 +612,12 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
             if (! liveRun)
             {
                 const int windowStart = (at - (directLength - 1)) & mask;
-                directConvolve (direct[(size_t) state.impulseChannel].get(), directLength, ring + windowStart, io, count);
+                for (int k = 0; k < state.numSources; ++k)
+                {
+                    const auto& source = state.sources[k];
+                    directConvolve (direct[(size_t) source.impulseChannel].get(), directLength,
+                                    states[(size_t) source.input].input.get() + windowStart, io, count);
+                }
             }
         }
 
@@ -676,14 +713,17 @@ void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, i
         const auto& state = states[(size_t) c];
         if (state.follows)
             continue;
-        const auto& owner = states[(size_t) state.inputState];
         Products product;
-        product.xr[0] = spectrumOf (owner, false);
-        product.xi[0] = spectrumOf (owner, true);
-        product.hr[0] = head.re[(size_t) state.impulseChannel].get();
-        product.hi[0] = head.im[(size_t) state.impulseChannel].get();
-        product.count = 1;
+        product.count = state.numSources;
         product.fresh = true;
+        for (int k = 0; k < state.numSources; ++k)
+        {
+            const auto& owner = states[(size_t) state.sources[k].input];
+            product.xr[k] = spectrumOf (owner, false);
+            product.xi[k] = spectrumOf (owner, true);
+            product.hr[k] = head.re[(size_t) state.sources[k].impulseChannel].get();
+            product.hi[k] = head.im[(size_t) state.sources[k].impulseChannel].get();
+        }
         multiplyAccumulate (productRe.get(), productIm.get(), product, 0, head.stride);
         head.fft->inverse (productRe.get(), productIm.get(), frame.get());
 
@@ -698,25 +738,25 @@ void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, i
 void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int from,
                                      int to) noexcept
 {
-    const auto& heard = states[(size_t) state.inputState];
-    const int stride = level.stride, newest = heard.newest[levelIndex];
-    const float* historyRe = heard.re[levelIndex].get();
-    const float* historyIm = heard.im[levelIndex].get();
-    const float* kernelRe = level.re[(size_t) state.impulseChannel].get();
-    const float* kernelIm = level.im[(size_t) state.impulseChannel].get();
+    const int stride = level.stride;
 
-    // For the coming block, partition p meets the input of p - 1 blocks before the newest.
-    // The first products of a block's bins start the sum: completeLevel left it spent.
+    // For the coming block, partition p meets the input of p - 1 blocks before
+    // the newest, from each input the channel hears. The first products of a
+    // block's bins start the sum: completeLevel left it spent.
     Products products;
     products.fresh = true;
-    for (int p = 1; p < level.partitions; ++p)
+    const int total = (level.partitions - 1) * state.numSources;
+    for (int n = 0; n < total; ++n)
     {
-        const int row = (newest - (p - 1) + level.partitions) % level.partitions;
-        products.xr[products.count] = historyRe + row * stride;
-        products.xi[products.count] = historyIm + row * stride;
-        products.hr[products.count] = kernelRe + p * stride;
-        products.hi[products.count] = kernelIm + p * stride;
-        if (++products.count == Products::most || p == level.partitions - 1)
+        const int p = 1 + n / state.numSources;
+        const auto& source = state.sources[n % state.numSources];
+        const auto& heard = states[(size_t) source.input];
+        const int row = (heard.newest[levelIndex] - (p - 1) + level.partitions) % level.partitions;
+        products.xr[products.count] = heard.re[levelIndex].get() + row * stride;
+        products.xi[products.count] = heard.im[levelIndex].get() + row * stride;
+        products.hr[products.count] = level.re[(size_t) source.impulseChannel].get() + p * stride;
+        products.hi[products.count] = level.im[(size_t) source.impulseChannel].get() + p * stride;
+        if (++products.count == Products::most || n == total - 1)
         {
             multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), products, from, to);
             products.count = 0;
@@ -747,19 +787,19 @@ void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelSta
 void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
 {
     const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
-    const auto& heard = states[(size_t) state.inputState];
-    const int newest = heard.newest[levelIndex];
-    const float* historyRe = heard.re[levelIndex].get();
-    const float* historyIm = heard.im[levelIndex].get();
-
     float* yr = state.sumRe[levelIndex].get();
     float* yi = state.sumIm[levelIndex].get();
     Products newestProduct;
-    newestProduct.xr[0] = historyRe + newest * stride;
-    newestProduct.xi[0] = historyIm + newest * stride;
-    newestProduct.hr[0] = level.re[(size_t) state.impulseChannel].get();
-    newestProduct.hi[0] = level.im[(size_t) state.impulseChannel].get();
-    newestProduct.count = 1;
+    newestProduct.count = state.numSources;
+    for (int k = 0; k < state.numSources; ++k)
+    {
+        const auto& heard = states[(size_t) state.sources[k].input];
+        const int newest = heard.newest[levelIndex];
+        newestProduct.xr[k] = heard.re[levelIndex].get() + newest * stride;
+        newestProduct.xi[k] = heard.im[levelIndex].get() + newest * stride;
+        newestProduct.hr[k] = level.re[(size_t) state.sources[k].impulseChannel].get();
+        newestProduct.hi[k] = level.im[(size_t) state.sources[k].impulseChannel].get();
+    }
     // With older partitions their sum is in (yr, yi) already; with none, this product starts it.
     newestProduct.fresh = level.partitions == 1;
     multiplyAccumulate (yr, yi, newestProduct, 0, stride);

@@ -62,6 +62,12 @@ public:
     // stereo response): process then reads the input from channel 0 and
     // writes every channel, and the input's ring and spectra are kept once.
     void loadForOneInput (const juce::AudioBuffer<float>& impulse, int numChannels, int hostBlock = 0);
+    // Two inputs, two outputs, each output hearing both inputs: fromLeft holds
+    // the left input's (left output, right output) responses, fromRight the
+    // right input's. Each output's products of both inputs are summed before
+    // its inverse transform, so the four paths cost two inverse transforms.
+    void loadTrueStereo (const juce::AudioBuffer<float>& fromLeft, const juce::AudioBuffer<float>& fromRight,
+                         int hostBlock = 0);
 
     // Forgets all input heard, as if freshly loaded.
     void reset() noexcept;
@@ -90,10 +96,19 @@ private:
         std::vector<Buffer> re, im;          // per impulse channel, scaled by 1 / FFT size
     };
 
+    // One input a channel hears, through one of the impulse's channels.
+    struct Source
+    {
+        int input = 0;                       // the state whose input ring and spectra it is
+        int impulseChannel = 0;
+    };
+
     struct ChannelState
     {
         int impulseChannel = 0;
         int inputState = 0;                  // the state whose input ring and spectra this channel hears
+        Source sources[2];                   // summed into this channel: one, or two for true stereo
+        int numSources = 1;
         Buffer input;                        // ring of ringSize samples, stored twice so any window is contiguous
         Buffer pending;                      // ring of ringSize samples of output the levels computed ahead
         std::vector<Buffer> re, im;          // per level: the last partitions' input spectra
@@ -120,7 +135,8 @@ private:
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
     // This chunk's count samples, ending at the current position, through the live head's taps.
     void liveChunk (float* const* channels, int numChannels, int done, int count) noexcept;
-    void loadWith (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout, bool oneInput);
+    enum class Inputs { ownEach, oneForAll, trueStereo };
+    void loadWith (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout, Inputs inputs);
     bool canFollow (size_t channel) const noexcept;
     // Decides per channel, before a call's samples are processed, whether it follows channel 0.
     void updateFollowing (const float* const* channels, int numChannels, int numSamples) noexcept;
