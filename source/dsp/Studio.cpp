@@ -441,31 +441,45 @@ forcedinline void BrakmoorStudio::advanceGlides (int m) noexcept
     }
 }
 
+void BrakmoorStudio::loadToneMemory (int m, ToneMemory& memory) const noexcept
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        std::memcpy (&memory.s1[k], toneFilters[m][k].s1, sizeof (ToneLanes));
+        std::memcpy (&memory.s2[k], toneFilters[m][k].s2, sizeof (ToneLanes));
+    }
+}
+
+void BrakmoorStudio::storeToneMemory (int m, const ToneMemory& memory) noexcept
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        std::memcpy (toneFilters[m][k].s1, &memory.s1[k], sizeof (ToneLanes));
+        std::memcpy (toneFilters[m][k].s2, &memory.s2[k], sizeof (ToneLanes));
+    }
+}
+
 // Stage: the tone filters in series, in transposed direct form II as
 // BrakmoorBiquad::process, on the gliding coefficients; each stage's output is
 // rounded to float before the next. Both channels run side by side in one
 // two-lane vector, each lane with the same operations in the same order as the
 // scalar form (a mono second channel stays silent).
-forcedinline void BrakmoorStudio::runToneFilters (int m, float (&frame)[2]) noexcept
+forcedinline void BrakmoorStudio::runToneFilters (int m, float (&frame)[2], ToneMemory& memory) noexcept
 {
-    using Lanes = double __attribute__ ((vector_size (2 * sizeof (double))));
+    using Lanes = ToneLanes;
     using FloatLanes = float __attribute__ ((vector_size (2 * sizeof (float))));
 
     Lanes x = { (double) frame[0], (double) frame[1] };
     for (int k = 0; k < 3; ++k)
     {
-        auto& f = toneFilters[m][k];
         const double* q = glides[m][k].now;
-        Lanes s1, s2;
-        std::memcpy (&s1, f.s1, sizeof (s1));
-        std::memcpy (&s2, f.s2, sizeof (s2));
+        Lanes& s1 = memory.s1[k];
+        Lanes& s2 = memory.s2[k];
 
         const Lanes y = q[0] * x + s1;
         s1 = q[1] * x - q[3] * y + s2;
         s2 = q[2] * x - q[4] * y;
 
-        std::memcpy (f.s1, &s1, sizeof (s1));
-        std::memcpy (f.s2, &s2, sizeof (s2));
         // Rounded as whole vectors: GCC 12 folds lane-by-lane double-float-double casts away.
         x = __builtin_convertvector (__builtin_convertvector (y, FloatLanes), Lanes);
     }
@@ -605,6 +619,10 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
             microphones[m] = microphoneFrom (m, ramps, controls, stereo);
     }
 
+    ToneMemory tone[2];
+    for (int m = 0; m < numMics; ++m)
+        loadToneMemory (m, tone[m]);
+
     for (int h = 0; h < numSamples; ++h)
     {
         if (moving)
@@ -628,7 +646,7 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
             advanceGlides (m);
 
             float o[2] = { in[m][0][h], stereo ? in[m][1][h] : 0.0f };
-            runToneFilters (m, o);
+            runToneFilters (m, o, tone[m]);
             blendAllpass (m, o, mic);
             delayAndWeighBands (m, channels, o, mic, lines[m]);
             if (++writeIndex[m] == delayLines[m].getNumSamples())
@@ -693,6 +711,9 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
         for (int c = 0; c < channels; ++c)
             out[c][h] = sums.main[c];
     }
+
+    for (int m = 0; m < numMics; ++m)
+        storeToneMemory (m, tone[m]);
 }
 
 } // namespace corvantis

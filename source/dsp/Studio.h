@@ -136,7 +136,16 @@ private:
                                        bool stereo) noexcept;
     void designTone (int mic, const SampleControls& controls, const MicrophoneControls& micControls) noexcept;
     void advanceGlides (int mic) noexcept;
-    void runToneFilters (int mic, float (&frame)[2]) noexcept;
+    // The tone filters' memories while a run of samples goes through them,
+    // held in locals so they need not go through memory every sample.
+    using ToneLanes = double __attribute__ ((vector_size (2 * sizeof (double))));
+    struct ToneMemory
+    {
+        ToneLanes s1[3], s2[3];
+    };
+    void loadToneMemory (int mic, ToneMemory& memory) const noexcept;
+    void storeToneMemory (int mic, const ToneMemory& memory) noexcept;
+    void runToneFilters (int mic, float (&frame)[2], ToneMemory& memory) noexcept;
     void blendAllpass (int mic, float (&frame)[2], const MicrophoneControls& micControls) noexcept;
     void delayAndWeighBands (int mic, int channels, float (&frame)[2], const MicrophoneControls& micControls,
                              float* const (&lines)[2][2]) noexcept;
