@@ -56,13 +56,7 @@ struct BrakmoorEditorProbe
 
 namespace
 {
-    juce::File editorReviewFolder()
-    {
-        auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                       .getParentDirectory().getParentDirectory().getChildFile ("review").getChildFile ("editor");
-        dir.createDirectory();
-        return dir;
-    }
+    juce::File editorReviewFolder() { return reviewFolder ("editor"); }
 
     void saveEditorReview (const juce::Image& image, const juce::String& name)
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -91,14 +93,20 @@ namespace corvantis::test
         return image;
     }
 
-    // Review pictures go beside the build's test binaries: <build>/review/views.
-    inline juce::File reviewFolder()
+    // A review folder below <build>/review. Test processes run in parallel and
+    // make these folders at the same moment: juce::File::createDirectory gives
+    // up when another process made a parent first, std::filesystem does not.
+    inline juce::File reviewFolder (const char* name)
     {
         auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                       .getParentDirectory().getParentDirectory().getChildFile ("review").getChildFile ("views");
-        dir.createDirectory();
+                       .getParentDirectory().getParentDirectory().getChildFile ("review").getChildFile (name);
+        std::error_code ignored;
+        std::filesystem::create_directories (dir.getFullPathName().toStdString(), ignored);
         return dir;
     }
+
+    // Review pictures of the views go beside the build's test binaries: <build>/review/views.
+    inline juce::File reviewFolder() { return reviewFolder ("views"); }
 
     inline void saveReview (const juce::Image& image, const juce::String& name)
     {
