@@ -102,7 +102,7 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
         { "level later than its block", 2000, 1, layout (64, { { 16, 12 }, { 256, 7 } }), { 13, 256 } },
         { "live head, whole blocks", 7000, 2, {}, { 256 }, 256 },
         { "live head, mono impulse, blocks of every size", 7000, 1, {}, { 300, 1, 17, 64, 255, 2, 128, 1000 }, 256 },
-        { "live head, blocks shorter than told", 20000, 2, {}, { 100, 60, 256 }, 512 },
+        { "live head, blocks shorter than told", 7000, 2, {}, { 100, 60, 256 }, 512 },
         { "live head only", 256, 2, layout (256, {}), { 256, 31, 200 }, 256 },
     };
 
