@@ -45,29 +45,50 @@ namespace
         section.s2[channel] = s2;
     }
 
-    // The same section over a run of both channels side by side: each lane
-    // does exactly the one-channel arithmetic, so the results are the same bits.
+    // Both channels side by side: each lane does exactly the one-channel
+    // arithmetic, so the results are the same bits.
     typedef double Pair __attribute__ ((vector_size (16)));
 
-    void runSectionPair (BrakmoorBiquad& section, float* x0, float* x1, int numSamples) noexcept
+    // All bands over a run of both channels, sample by sample: each band's
+    // output rounded to float as it enters the next, then mixed in by the
+    // switch's ramp. The same arithmetic as the bands one after the other.
+    void runBandsPair (BrakmoorBiquad (&bands)[numBands], float* x0, float* x1, const float* mixes,
+                       int numSamples) noexcept
     {
-        const double b0 = section.b0, b1 = section.b1, b2 = section.b2, a1 = section.a1, a2 = section.a2;
-        Pair s1 = { section.s1[0], section.s1[1] }, s2 = { section.s2[0], section.s2[1] };
+        typedef float FloatPair __attribute__ ((vector_size (8)));
+        Pair b0[numBands], b1[numBands], b2[numBands], a1[numBands], a2[numBands], s1[numBands], s2[numBands];
+        for (int b = 0; b < numBands; ++b)
+        {
+            b0[b] = Pair {} + bands[b].b0;
+            b1[b] = Pair {} + bands[b].b1;
+            b2[b] = Pair {} + bands[b].b2;
+            a1[b] = Pair {} + bands[b].a1;
+            a2[b] = Pair {} + bands[b].a2;
+            s1[b] = Pair { bands[b].s1[0], bands[b].s1[1] };
+            s2[b] = Pair { bands[b].s2[0], bands[b].s2[1] };
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const Pair in = { (double) x0[i], (double) x1[i] };
-            const Pair y = b0 * in + s1;
-            s1 = b1 * in - a1 * y + s2;
-            s2 = b2 * in - a2 * y;
-            x0[i] = (float) y[0];
-            x1[i] = (float) y[1];
+            Pair x = { (double) x0[i], (double) x1[i] };
+            for (int b = 0; b < numBands; ++b)
+            {
+                const Pair y = b0[b] * x + s1[b];
+                s1[b] = b1[b] * x - a1[b] * y + s2[b];
+                s2[b] = b2[b] * x - a2[b] * y;
+                x = __builtin_convertvector (__builtin_convertvector (y, FloatPair), Pair);
+            }
+            x0[i] = x0[i] + ((float) x[0] - x0[i]) * mixes[i];
+            x1[i] = x1[i] + ((float) x[1] - x1[i]) * mixes[i];
         }
 
-        section.s1[0] = s1[0];
-        section.s1[1] = s1[1];
-        section.s2[0] = s2[0];
-        section.s2[1] = s2[1];
+        for (int b = 0; b < numBands; ++b)
+        {
+            bands[b].s1[0] = s1[b][0];
+            bands[b].s1[1] = s1[b][1];
+            bands[b].s2[0] = s2[b][0];
+            bands[b].s2[1] = s2[b][1];
+        }
     }
 
     // The value a ramp takes at the first sample of a run, stepping it through the rest of the run.
@@ -284,7 +305,7 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
     for (int i = notchFreq; i <= notchQ; ++i)
         notchMoving = notchMoving || ramps[i].isSmoothing();
 
-    float mixes[designInterval], work[designInterval], work1[designInterval];
+    float mixes[designInterval], work[designInterval];
 
     // Runs of the design interval: the sections are designed from the controls'
     // values at a run's first sample and then run band by band over it.
@@ -322,15 +343,7 @@ void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool e
             {
                 float* x0 = io[0] + from;
                 float* x1 = io[1] + from;
-                std::copy (x0, x0 + n, work);
-                std::copy (x1, x1 + n, work1);
-                for (int b = 0; b < numBands; ++b)
-                    runSectionPair (eqBands[b], work, work1, n);
-                for (int i = 0; i < n; ++i)
-                {
-                    x0[i] = x0[i] + (work[i] - x0[i]) * mixes[i];
-                    x1[i] = x1[i] + (work1[i] - x1[i]) * mixes[i];
-                }
+                runBandsPair (eqBands, x0, x1, mixes, n);
             }
             else
                 for (int c = 0; c < nc; ++c)
