@@ -197,6 +197,11 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         design (ramps[drive].getTargetValue(), ramps[preampTone].getTargetValue(), ramps[preampOutput].getTargetValue());
         const float on = ramps[preampOn].getTargetValue();
         const double mix = ramps[preampMix].getTargetValue();
+        if (n == 2 && driveFactor != 0.0)
+        {
+            heldPreampPair (io, numSamples, on, mix);
+            return;
+        }
         Carried carried;
         for (int m = 0; m < numSamples; ++m)
             frame (m, on, mix, &carried);
@@ -220,6 +225,53 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
 
         design (driveDb, tone, output);
         frame (m, on, mix, nullptr);
+    }
+}
+
+// The held, driven preamp on both channels side by side: each lane does the
+// one-channel arithmetic of preamp's frames in the same order (the same bits).
+void BrakmoorPedals::heldPreampPair (float* const* io, int numSamples, float on, double mix) noexcept
+{
+    typedef double Pair __attribute__ ((vector_size (16)));
+    auto root = [] (Pair v) noexcept { return Pair { std::sqrt (v[0]), std::sqrt (v[1]) }; };
+
+    const double k = driveFactor, T = toneGains[1], lowsLessHighs = toneGains[0] - T;
+    const double kk = k * k, evenShare = evenWeight * juce::jmin (k, 1.0), toneRest = 1.0 - toneCoeff;
+    const double gain = preampGain, onGain = on;
+
+    Pair xp = { preampState[0][0], preampState[1][0] };
+    Pair e = { preampState[0][1], preampState[1][1] };
+    Pair l = { preampState[0][2], preampState[1][2] };
+    Pair squarePrevious = 1.0 + (k * xp) * (k * xp);
+    Pair Sp = root (squarePrevious);
+
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const Pair x = { (double) io[0][m], (double) io[1][m] };
+        const Pair kx = k * x;
+        const Pair square = 1.0 + kx * kx;
+        const Pair S = root (square);
+        const Pair odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
+        const Pair even = k * (x * x + x * xp + xp * xp + kk * x * x * xp * xp) / (square * squarePrevious);
+        e += dcCoeff * (even - e);
+        const Pair z = x + driveAmount * (odd + evenShare * (even - e));
+
+        xp = x;
+        squarePrevious = square;
+        Sp = S;
+        l += toneRest * (z - l);
+        const Pair t = l * lowsLessHighs + z * T;
+        const Pair u = x + (t - x) * mix / 100.0;
+        const Pair y = x + (u * gain - x) * onGain;
+        io[0][m] = (float) y[0];
+        io[1][m] = (float) y[1];
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        preampState[c][0] = xp[c];
+        preampState[c][1] = e[c];
+        preampState[c][2] = l[c];
     }
 }
 

@@ -50,6 +50,7 @@ private:
                  doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
 
     static void targets (const Settings& settings, float* values) noexcept;
+    void heldPreampPair (float* const* io, int numSamples, float on, double mix) noexcept;
     void writeDoublerLine (float* const* channels, int numChannels, int numSamples) noexcept;
 
     double preampState[2][3] {};   // per channel: previous input, even-term tracker, tone low-pass
