@@ -543,24 +543,49 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
     if (! delayMoving)
         delayTaps (ramps[preDelay].getTargetValue(), sampleRate, offset, frac);
 
-    for (int m = 0; m < numSamples; ++m)
+    if (! delayMoving && frac == 0.0f && numSamples <= lineLength - offset)
     {
-        if (delayMoving)
-            delayTaps (ramps[preDelay].getNextValue(), sampleRate, offset, frac);
-
-        int i = preDelayIndex - offset;
-        if (i < 0)
-            i += lineLength;
-        const int j = i == 0 ? lineLength - 1 : i - 1;
-
+        // Settled on whole samples: the send is the line read offset samples
+        // back, after the block is written (an offset of 0 reads the block);
+        // the block must not wrap onto what it still reads.
+        const int start = preDelayIndex;
+        int next = start;
         for (int c = 0; c < nc; ++c)
+            next = writeRing (line[c], lineLength, start, io[c], numSamples);
+        int from = start - offset;
+        if (from < 0)
+            from += lineLength;
+        for (int c = 0; c < nc; ++c)
+            for (int done = 0, at = from; done < numSamples;)
+            {
+                const int count = std::min (numSamples - done, lineLength - at);
+                std::copy (line[c] + at, line[c] + at + count, send[c] + done);
+                done += count;
+                at = at + count == lineLength ? 0 : at + count;
+            }
+        preDelayIndex = next;
+    }
+    else
+    {
+        for (int m = 0; m < numSamples; ++m)
         {
-            line[c][preDelayIndex] = io[c][m];
-            send[c][m] = line[c][i] * (1.0f - frac) + line[c][j] * frac;
-        }
+            if (delayMoving)
+                delayTaps (ramps[preDelay].getNextValue(), sampleRate, offset, frac);
 
-        if (++preDelayIndex == lineLength)
-            preDelayIndex = 0;
+            int i = preDelayIndex - offset;
+            if (i < 0)
+                i += lineLength;
+            const int j = i == 0 ? lineLength - 1 : i - 1;
+
+            for (int c = 0; c < nc; ++c)
+            {
+                line[c][preDelayIndex] = io[c][m];
+                send[c][m] = line[c][i] * (1.0f - frac) + line[c][j] * frac;
+            }
+
+            if (++preDelayIndex == lineLength)
+                preDelayIndex = 0;
+        }
     }
 
     if (ramps[reverbOn].isSmoothing() || ramps[reverbMix].isSmoothing())
