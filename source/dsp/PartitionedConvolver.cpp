@@ -111,6 +111,24 @@ namespace
         bool fresh = false;   // the sum starts here: what (yr, yi) held is not read
     };
 
+    // One product per input a channel hears: that input's spectrum (from
+    // spectrumOf (owner, imaginary)) with the kernel's first partition for the path.
+    template <typename States, typename State, typename Kernel, typename Spectrum>
+    Products newestProducts (const States& states, const State& state, const Kernel& kernel, Spectrum&& spectrumOf) noexcept
+    {
+        Products products;
+        products.count = state.numSources;
+        for (int k = 0; k < state.numSources; ++k)
+        {
+            const auto& owner = states[(size_t) state.sources[k].input];
+            products.xr[k] = spectrumOf (owner, false);
+            products.xi[k] = spectrumOf (owner, true);
+            products.hr[k] = kernel.re[(size_t) state.sources[k].impulseChannel].get();
+            products.hi[k] = kernel.im[(size_t) state.sources[k].impulseChannel].get();
+        }
+        return products;
+    }
+
     // (yr, yi) += sum over q of (xr, xi)[q] * (hr, hi)[q], for bins from … to
     // (multiples of 8); a fresh sum starts from zero instead, which gives the
     // same bits as clearing it first.
@@ -352,6 +370,34 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         return index < impulse.getNumSamples() ? impulse.getSample (channel, index) : 0.0f;
     };
 
+    // The spectra of `partitions` blocks of B taps from `start` on, per impulse
+    // channel, scaled by the inverse transform's 1 / 2B.
+    auto kernelOf = [&] (int B, int partitions, int start)
+    {
+        LevelKernel kernel;
+        kernel.blockSize = B;
+        kernel.partitions = partitions;
+        kernel.start = start;
+        kernel.stride = roundUp (B + 1, vector);
+        kernel.fft = std::make_unique<SplitRealFFT> (2 * B);
+
+        const float scale = 1.0f / (float) (2 * B);
+        auto signal = SplitRealFFT::allocate ((size_t) (2 * B));
+        for (int c = 0; c < impulseChannels; ++c)
+        {
+            kernel.re.push_back (SplitRealFFT::allocate ((size_t) (partitions * kernel.stride)));
+            kernel.im.push_back (SplitRealFFT::allocate ((size_t) (partitions * kernel.stride)));
+            for (int p = 0; p < partitions; ++p)
+            {
+                for (int j = 0; j < B; ++j)
+                    signal[(size_t) j] = scale * tap (c, start + p * B + j);
+                kernel.fft->forward (signal.get(), kernel.re.back().get() + p * kernel.stride,
+                                     kernel.im.back().get() + p * kernel.stride);
+            }
+        }
+        return kernel;
+    };
+
     // Reversed, with the padding (zeros) in front: the window then ends at the newest sample.
     direct.clear();
     for (int c = 0; c < impulseChannels; ++c)
@@ -364,25 +410,9 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     // The live head: the direct taps as one partition of their own size.
     const bool live = layout.liveHead && juce::isPowerOfTwo (layout.directTaps) && layout.directTaps >= vector;
     layout.liveHead = live;
-    head = LevelKernel();
+    head = live ? kernelOf (layout.directTaps, 1, 0) : LevelKernel();
     if (live)
-    {
-        head.blockSize = layout.directTaps;
-        head.partitions = 1;
-        head.stride = roundUp (head.blockSize + 1, vector);
-        head.fft = std::make_unique<SplitRealFFT> (2 * head.blockSize);
-        const float scale = 1.0f / (float) (2 * head.blockSize);
-        auto signal = SplitRealFFT::allocate ((size_t) (2 * head.blockSize));
-        for (int c = 0; c < impulseChannels; ++c)
-        {
-            for (int j = 0; j < head.blockSize; ++j)
-                signal[(size_t) j] = scale * tap (c, j);
-            head.re.push_back (SplitRealFFT::allocate ((size_t) head.stride));
-            head.im.push_back (SplitRealFFT::allocate ((size_t) head.stride));
-            head.fft->forward (signal.get(), head.re.back().get(), head.im.back().get());
-        }
         liveMinimum = liveMinimumFor (head.blockSize);
-    }
     productRe = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
     productIm = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
 
@@ -397,27 +427,8 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         // A level computes its block when the block's input is complete, so it
         // may not start before tap B.
         jassert (spec.blockSize <= start && spec.blockSize >= vector && juce::isPowerOfTwo (spec.blockSize));
-        LevelKernel level;
-        level.blockSize = spec.blockSize;
-        level.partitions = juce::jmin (spec.partitions, ceilDiv (impulseLength - start, spec.blockSize));
-        level.start = start;
-        level.stride = roundUp (level.blockSize + 1, vector);
-        level.fft = std::make_unique<SplitRealFFT> (2 * level.blockSize);
-
-        const float scale = 1.0f / (float) (2 * level.blockSize);
-        auto signal = SplitRealFFT::allocate ((size_t) (2 * level.blockSize));
-        for (int c = 0; c < impulseChannels; ++c)
-        {
-            level.re.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
-            level.im.push_back (SplitRealFFT::allocate ((size_t) (level.partitions * level.stride)));
-            for (int p = 0; p < level.partitions; ++p)
-            {
-                for (int j = 0; j < level.blockSize; ++j)
-                    signal[(size_t) j] = scale * tap (c, start + p * level.blockSize + j);
-                level.fft->forward (signal.get(), level.re.back().get() + p * level.stride,
-                                    level.im.back().get() + p * level.stride);
-            }
-        }
+        auto level = kernelOf (spec.blockSize,
+                               juce::jmin (spec.partitions, ceilDiv (impulseLength - start, spec.blockSize)), start);
 
         granule = juce::jmin (granule, level.blockSize);
         largest = juce::jmax (largest, level.blockSize);
@@ -713,17 +724,8 @@ void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, i
         const auto& state = states[(size_t) c];
         if (state.follows)
             continue;
-        Products product;
-        product.count = state.numSources;
+        auto product = newestProducts (states, state, head, spectrumOf);
         product.fresh = true;
-        for (int k = 0; k < state.numSources; ++k)
-        {
-            const auto& owner = states[(size_t) state.sources[k].input];
-            product.xr[k] = spectrumOf (owner, false);
-            product.xi[k] = spectrumOf (owner, true);
-            product.hr[k] = head.re[(size_t) state.sources[k].impulseChannel].get();
-            product.hi[k] = head.im[(size_t) state.sources[k].impulseChannel].get();
-        }
         multiplyAccumulate (productRe.get(), productIm.get(), product, 0, head.stride);
         head.fft->inverse (productRe.get(), productIm.get(), frame.get());
 
@@ -789,17 +791,10 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
     float* yr = state.sumRe[levelIndex].get();
     float* yi = state.sumIm[levelIndex].get();
-    Products newestProduct;
-    newestProduct.count = state.numSources;
-    for (int k = 0; k < state.numSources; ++k)
+    auto newestProduct = newestProducts (states, state, level, [&] (const auto& heard, bool im)
     {
-        const auto& heard = states[(size_t) state.sources[k].input];
-        const int newest = heard.newest[levelIndex];
-        newestProduct.xr[k] = heard.re[levelIndex].get() + newest * stride;
-        newestProduct.xi[k] = heard.im[levelIndex].get() + newest * stride;
-        newestProduct.hr[k] = level.re[(size_t) state.sources[k].impulseChannel].get();
-        newestProduct.hi[k] = level.im[(size_t) state.sources[k].impulseChannel].get();
-    }
+        return (im ? heard.im : heard.re)[levelIndex].get() + heard.newest[levelIndex] * stride;
+    });
     // With older partitions their sum is in (yr, yi) already; with none, this product starts it.
     newestProduct.fresh = level.partitions == 1;
     multiplyAccumulate (yr, yi, newestProduct, 0, stride);
