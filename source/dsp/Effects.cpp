@@ -556,13 +556,7 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
         if (from < 0)
             from += lineLength;
         for (int c = 0; c < nc; ++c)
-            for (int done = 0, at = from; done < numSamples;)
-            {
-                const int count = std::min (numSamples - done, lineLength - at);
-                std::copy (line[c] + at, line[c] + at + count, send[c] + done);
-                done += count;
-                at = at + count == lineLength ? 0 : at + count;
-            }
+            readRing (line[c], lineLength, from, send[c], numSamples);
         preDelayIndex = next;
     }
     else

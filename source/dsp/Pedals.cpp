@@ -123,14 +123,7 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         }
     };
 
-    // carried, for held controls, keeps each channel's sqrt (1 + k²x²) and
-    // 1 + k²x² for the next sample, where they are the previous input's terms.
-    struct Carried
-    {
-        double root[2], square[2];
-    };
-
-    auto frame = [this, io, n] (int m, float on, double mix, Carried* carried) noexcept
+    auto frame = [this, io, n] (int m, float on, double mix) noexcept
     {
         const double k = driveFactor;
         const double T = toneGains[1];
@@ -150,24 +143,9 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
                 // interval, less the clean signal. Even: the divided difference of
                 // k x³ / (1 + k²x²), entering without its slowly varying mean.
                 const double kx = k * x, kxp = k * xp;
-                const double square = 1.0 + kx * kx;
+                const double square = 1.0 + kx * kx, squarePrevious = 1.0 + kxp * kxp;
                 const double S = std::sqrt (square);
-                double squarePrevious, Sp;
-                if (carried != nullptr && m > 0)
-                {
-                    squarePrevious = carried->square[c];
-                    Sp = carried->root[c];
-                }
-                else
-                {
-                    squarePrevious = 1.0 + kxp * kxp;
-                    Sp = std::sqrt (squarePrevious);
-                }
-                if (carried != nullptr)
-                {
-                    carried->square[c] = square;
-                    carried->root[c] = S;
-                }
+                const double Sp = std::sqrt (squarePrevious);
                 const double odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
                 const double even = k * (x * x + x * xp + xp * xp + k * k * x * x * xp * xp)
                                     / (square * squarePrevious);
@@ -202,9 +180,8 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
             heldPreampPair (io, numSamples, on, mix);
             return;
         }
-        Carried carried;
         for (int m = 0; m < numSamples; ++m)
-            frame (m, on, mix, &carried);
+            frame (m, on, mix);
         return;
     }
 
@@ -224,12 +201,13 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         }
 
         design (driveDb, tone, output);
-        frame (m, on, mix, nullptr);
+        frame (m, on, mix);
     }
 }
 
 // The held, driven preamp on both channels side by side: each lane does the
-// one-channel arithmetic of preamp's frames in the same order (the same bits).
+// one-channel arithmetic of preamp's frames in the same order (the same bits),
+// and each sample's square root is the next one's previous-input term.
 void BrakmoorPedals::heldPreampPair (float* const* io, int numSamples, float on, double mix) noexcept
 {
     typedef double Pair __attribute__ ((vector_size (16)));

@@ -22,4 +22,19 @@ inline int writeRing (float* line, int length, int index, const float* source, i
     return index;
 }
 
+// Reads numSamples from a circular line from `index` on, wrapping as often as
+// needed, into dest.
+inline void readRing (const float* line, int length, int index, float* dest, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int count = std::min (numSamples - done, length - index);
+        std::copy (line + index, line + index + count, dest + done);
+        done += count;
+        index += count;
+        if (index == length)
+            index = 0;
+    }
+}
+
 } // namespace corvantis

@@ -451,8 +451,7 @@ float BrakmoorProcessor::outputStage (juce::AudioBuffer<float>& host, const Chun
             for (int i = 0; i < chunk.length; ++i)
                 out[c][i] = wetGain * wet[c][i] + bp * dry[c][i];
             // The meter's peak in a second, vectorised pass.
-            const auto range = juce::FloatVectorOperations::findMinAndMax (out[c], chunk.length);
-            peak = juce::jmax (peak, -range.getStart(), range.getEnd());
+            peak = juce::jmax (peak, host.getMagnitude (c, chunk.start, chunk.length));
         }
         return peak;
     }
