@@ -61,8 +61,9 @@ TEST (FactoryProgram, SixtyFourNamesAndClamping)
     p.changeProgramName (3, "Renamed");
     EXPECT_EQ (p.getProgramName (3), "Bedroom 4  MRT OM28");
 
-    // Init is no factory program: none is current, so a host can choose program 0.
-    EXPECT_EQ (p.getCurrentProgram(), -1);
+    // Init is no factory program; the program list has no entry for none, so a
+    // fresh instance reports the first.
+    EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getPresetName(), "Init");
     EXPECT_EQ (p.getPresetId(), "user:Init");
 }
@@ -126,38 +127,48 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
 
         setParameter (p, "output", -2.0f);
         EXPECT_EQ (p.getPresetName(), juce::String (expectedNames[c.program]) + " *");
-        EXPECT_EQ (p.getCurrentProgram(), -1);   // changed: choosing it again must apply it
+        EXPECT_EQ (p.getCurrentProgram(), c.program);   // still the program the host shows
+
+        // Choosing it again applies it again.
+        p.setCurrentProgram (c.program);
+        EXPECT_FLOAT_EQ (parameterValue (p, "output"), 0.0f) << c.program;
+        EXPECT_EQ (p.getPresetName(), expectedNames[c.program]);
     }
 }
 
-// The program reported as current is the one the parameters hold, so that a host,
-// which skips choosing the program it believes current, can always apply one.
-TEST (FactoryProgram, CurrentProgramIsTheOneHeld)
+// The program reported as current is the one last applied, within the program
+// list in every state (the VST3 program parameter's value and default come from it).
+TEST (FactoryProgram, CurrentProgramIsTheLastAppliedAndAlwaysInTheList)
 {
     BrakmoorProcessor p;
-    EXPECT_EQ (p.getCurrentProgram(), -1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (12);
     EXPECT_EQ (p.getCurrentProgram(), 12);
     const auto intact = stateOf (p);
 
     setParameter (p, "mic", 2.0f);
-    EXPECT_EQ (p.getCurrentProgram(), -1);
-    const auto changed = stateOf (p);
-    setParameter (p, "mic", 5.0f);                     // back to the program's value
     EXPECT_EQ (p.getCurrentProgram(), 12);
+    const auto changed = stateOf (p);
 
-    // Restored states: the program when it is held, none when it was changed,
-    // although both carry its key and index.
-    struct Case { const char* what; const juce::MemoryBlock& block; int expected; };
-    for (const Case& c : { Case { "intact", intact, 12 }, Case { "changed", changed, -1 } })
+    for (const int index : { -7, 0, 63, 200 })
+    {
+        p.setCurrentProgram (index);
+        EXPECT_EQ (p.getCurrentProgram(), juce::jlimit (0, 63, index)) << index;
+    }
+
+    // Restored states come back with the program they were made from.
+    struct Case { const char* what; const juce::MemoryBlock& block; bool modifiedBeforeSaving; };
+    for (const Case& c : { Case { "intact", intact, false }, Case { "changed", changed, true } })
     {
         BrakmoorProcessor q;
         juce::String error;
         ASSERT_TRUE (q.restore (c.block.getData(), (int) c.block.getSize(), error)) << error;
         EXPECT_EQ (q.getPresetId(), "factory:Wooden Room 5  MRT OM28+GBS J45") << c.what;
-        EXPECT_EQ (q.getCurrentProgram(), c.expected) << c.what;
+        EXPECT_EQ (q.getCurrentProgram(), 12) << c.what;
+        EXPECT_EQ (parameterValue (q, "mic") == 2.0f, c.modifiedBeforeSaving) << c.what;
         q.setCurrentProgram (12);
         EXPECT_EQ (q.getCurrentProgram(), 12) << c.what;
+        EXPECT_FLOAT_EQ (parameterValue (q, "mic"), 5.0f) << c.what;
     }
 }
 

@@ -84,8 +84,9 @@ namespace
     }
 }
 
-// Program 0 on a fresh instance, then others, then the current program again
-// after a change: each time the plug-in holds the program and the host shows it.
+// Programs chosen through the host's program parameter, program 0 among them and
+// one chosen after a change: each time the plug-in holds the program and the host
+// shows it, and the host's program parameter stays within the program list.
 TEST_F (HostProgram, HostAndPluginFollowEveryProgramChosen)
 {
     juce::String error;
@@ -98,11 +99,17 @@ TEST_F (HostProgram, HostAndPluginFollowEveryProgramChosen)
 
     struct Step { const char* what; int program; bool tweakFirst; };
     const Step steps[] = {
-        { "program 0 on a fresh instance", 0, false },
         { "a dual-guitar program", 12, false },
         { "another bank", 45, false },
-        { "the current program again after a change", 45, true },
+        { "program 0 after others", 0, false },
+        { "another program after a change", 21, true },
     };
+
+    auto* programParameter = plugin->getParameters().getLast();
+    ASSERT_NE (programParameter, nullptr);
+    EXPECT_EQ (programParameter->getName (64), "Program");
+    const auto hostProgram = [&] { return juce::roundToInt (programParameter->getValue() * 63.0f); };
+    EXPECT_EQ (hostProgram(), 0);   // a fresh instance: the first program, never outside the list
 
     for (const auto& s : steps)
     {
@@ -120,6 +127,7 @@ TEST_F (HostProgram, HostAndPluginFollowEveryProgramChosen)
         EXPECT_EQ (d.pluginVsProgram, 0);
         EXPECT_EQ (d.hostVsPlugin, 0) << d.first;
         EXPECT_EQ (plugin->getCurrentProgram(), s.program);
+        EXPECT_EQ (hostProgram(), s.program);
         EXPECT_EQ (plugin->getProgramName (plugin->getCurrentProgram()), reference.getProgramName (s.program));
     }
 }

@@ -182,8 +182,11 @@ TEST_F (HostTorture, EveryProgramBothWaysAHostChoosesIt)
 
     BrakmoorProcessor reference;
     OutputCheck check;
-    for (int program = 0; program < 64; ++program)
+    // Each differs from the one before, program 0 last: the wrapper passes on only a
+    // change of program.
+    for (int step = 1; step <= 64; ++step)
     {
+        const int program = step % 64;
         if (program % 2 == 0)
             plugin->setCurrentProgram (program);
         else

@@ -140,12 +140,12 @@ TEST (ParameterTable, ValuesInTheirOwnUnitsAndChoicesAsClampedEnums)
     }
 
     host.set ("mic2", 2.0f);
-    EXPECT_EQ (table.mic2.get(), StereoRig::Microphone::c414);
+    EXPECT_EQ (table.mic2Model.get(), StereoRig::Microphone::c414);
     host.set ("mic2", 20.0f);
-    EXPECT_EQ (table.mic2.get(), StereoRig::Microphone::c800g);   // the rig's omni capsule is not a choice
+    EXPECT_EQ (table.mic2Model.get(), StereoRig::Microphone::c800g);   // the rig's omni capsule is not a choice
     host.set ("space", 9.0f);
     EXPECT_EQ (table.space.index(), 7);
-    EXPECT_EQ (table.extraIR.size(), 12);
+    EXPECT_EQ (table.guitarA.size(), 12);
 }
 
 TEST (ParameterTable, BlockSettingsCarryEachParameterTheyRead)

@@ -117,7 +117,7 @@ TEST (Preset, LoadingShowsTheFileNameAndKeepsTheStoredKey)
     ASSERT_TRUE (p.loadPreset (renamed, error)) << error;
     EXPECT_EQ (p.getPresetName(), "Renamed Copy");
     EXPECT_EQ (p.getPresetId(), source.getPresetId());
-    EXPECT_EQ (p.getCurrentProgram(), -1);   // program 20 with a change is no program
+    EXPECT_EQ (p.getCurrentProgram(), 20);   // the program the preset was made from
     EXPECT_FLOAT_EQ (parameterValue (p, "threshold"), -30.0f);
     EXPECT_FLOAT_EQ (parameterValue (p, "input"), 0.0f);
     EXPECT_FALSE (p.isModified());

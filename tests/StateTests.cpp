@@ -141,7 +141,7 @@ TEST (State, BlockLayoutAndRoundTripOfEveryField)
     EXPECT_TRUE (copy.hasCustomIR (1));
     EXPECT_EQ (copy.getPresetId(), source.getPresetId());
     EXPECT_EQ (copy.getPresetName(), "Warm Room"); // restoring clears the modified mark
-    EXPECT_EQ (copy.getCurrentProgram(), -1);       // program 37 changed is no program; the block keeps 37
+    EXPECT_EQ (copy.getCurrentProgram(), 37);       // the program the state was made from, changed since
     EXPECT_FALSE (copy.isModified());
     EXPECT_TRUE (stateOf (copy) == block);
 }
@@ -367,8 +367,7 @@ TEST (State, IdentityAndProgramOfRestoredDocuments)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getIntAttribute ("program"), c.program) << c.xml;
-        // Without PARAM children every parameter is at its default, which is no program.
-        EXPECT_EQ (p.getCurrentProgram(), -1) << c.xml;
+        EXPECT_EQ (p.getCurrentProgram(), c.program) << c.xml;
         EXPECT_FALSE (p.isModified());
     }
 }

@@ -72,7 +72,7 @@ void BrakmoorProcessor::applyAlignmentResult()
     {
         // The parameter writes run outside the lock: their listeners reach the
         // host, which may call back into the processor.
-        setParam (params.bOffset, r.shiftMs);
+        setParam (params.guitarBOffset, r.shiftMs);
         setParam (params.invertB, r.inverted ? 1.0f : 0.0f);
         setParam (params.alignOn, 1.0f);
 

@@ -95,7 +95,7 @@ bool BrakmoorProcessor::importIR (const juce::File& file, juce::String& error, i
     ++changeCount;
     ++slots[slot].version;
 
-    auto& parameter = (slot == guitarA ? params.custom : params.customB).parameter();
+    auto& parameter = (slot == guitarA ? params.customA : params.customB).parameter();
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (1.0f);
     parameter.endChangeGesture();

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "dsp/Effects.h"
-#include "dsp/Pedals.h"
-#include "dsp/StereoRig.h"
-#include "dsp/Studio.h"
+#include "processor/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -74,6 +71,9 @@ public:
 
     explicit BrakmoorParameters (juce::AudioProcessorValueTreeState& tree);
 
+    // The plug-in's parameters as JUCE makes them, from the table (ParameterTable.h).
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
     // The tree's parameter of that ID if it is of that kind, else nullptr.
     static juce::RangedAudioParameter* find (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                              Kind kind) noexcept;
@@ -86,39 +86,15 @@ public:
     BrakmoorEffects::Settings effectSettings() const noexcept;
     BrakmoorPedals::Settings pedalSettings() const noexcept;
 
-    // In the layout's order.
-    Bool custom, customB;
-    Float input, blend, output;
-    Bool bypass;
-    Float irMix;
-    Bool invertB;
-    Choice<StereoRig::Microphone> mic;
-    Bool eqOn;
-    Float lowCut, lowGain, midGain, midFreq, midQ, highGain;
-    Bool compOn;
-    Float threshold, ratio, attack, release, makeup;
-    Bool reverbOn;
-    Float reverbMix, preDelay, width;
-    Choice<int> extraIR, extraIRB, reverbType;
-    Float reverbLowCut, reverbHighCut, bOffset;
-    Bool alignOn, preampOn;
-    Float drive, preampTone, preampMix, preampOutput, compMix;
-    Bool doublerOn;
-    Float doubleAmount, doubleTiming, doubleDetune, doubleWidth, bassFreq, airFreq, presenceFreq, presenceGain,
-        presenceQ;
-    Bool notchOn;
-    Float notchFreq, notchDepth, notchQ;
-    Bool dual;
-    Choice<StereoRig::Microphone> mic2;
-    Bool mic2On;
-    Float pos1, pos2, dist1, dist2, level1, level2, pan1, pan2;
-    Bool micAlign, micFlip;
-    Float studioWidth, early;
-    Choice<int> space;
-    Choice<StereoRig::Technique> technique;
-    Bool mic1On, autoPair;
+    // One handle per row of the table, named as the row names it, in the layout's order.
+#define CORVANTIS_DECLARE_HANDLE(kind, name, id, hostName, range, unit, binding) kind name;
+    CORVANTIS_PARAMETERS (CORVANTIS_DECLARE_HANDLE)
+#undef CORVANTIS_DECLARE_HANDLE
 
 private:
+    bool allBound;   // closes the handles' initialiser list
+
+
     static int lastIndexOf (const juce::RangedAudioParameter& choice) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (BrakmoorParameters)

@@ -20,41 +20,12 @@ int BrakmoorProcessor::getNumPrograms()
     return FactoryPrograms::names().size();
 }
 
-namespace
-{
-    // Whether every parameter holds the value program p gives it.
-    bool holdsProgram (const juce::Array<juce::AudioProcessorParameter*>& parameters, int p)
-    {
-        const auto targets = FactoryPrograms::targets (p);
-        for (auto* parameter : parameters)
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            if (ranged == nullptr)
-                continue;
-
-            float target = ranged->convertFrom0to1 (ranged->getDefaultValue());
-            for (const auto& t : targets)
-                if (ranged->getParameterID() == t.id)
-                    target = t.value;
-
-            const auto& range = ranged->getNormalisableRange();
-            const float tolerance = 1.0e-4f * (range.end - range.start);
-            if (std::abs (ranged->convertFrom0to1 (ranged->getValue()) - target) > tolerance)
-                return false;
-        }
-        return true;
-    }
-}
-
-// A factory program is current only while the plug-in holds it: a fresh instance
-// (Init), a user preset or a program changed since (also one restored that way)
-// report none (-1). Hosts and the VST3 wrapper skip choosing the program they
-// believe is current, so this is what lets program 0 on a fresh instance, or the
-// same program again after a change, be applied when chosen.
+// The program last applied (0 on a fresh instance), whether or not the parameters
+// still hold it: hosts and the VST3 wrapper take this as the program parameter's
+// value and default, which must lie within the program list.
 int BrakmoorProcessor::getCurrentProgram()
 {
-    const int p = currentProgram.load();
-    return holdsProgram (getParameters(), p) ? p : -1;
+    return juce::jlimit (0, FactoryPrograms::numPrograms - 1, currentProgram.load());
 }
 
 const juce::String BrakmoorProcessor::getProgramName (int index)

@@ -75,7 +75,7 @@ void BrakmoorProcessor::setSmootherTargets (bool bypassed) noexcept
     outputGain.setTargetValue (gainOf (params.output.get()));
     wetMix.setTargetValue (params.blend.get() * percent);
     bypassMix.setTargetValue (bypassed || params.bypass.get() ? 1.0f : 0.0f);
-    mixB.setTargetValue (params.dual.get() ? params.irMix.get() * percent : 0.0f);
+    mixB.setTargetValue (params.dualGuitars.get() ? params.guitarBlend.get() * percent : 0.0f);
     signB.setTargetValue (relativeSign());
 }
 
@@ -297,8 +297,8 @@ BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chu
     };
 
     using StereoRig::Microphone;
-    step (slots[mic1], micRunOut[0], live.mic1, params.mic.get() != Microphone::originalIR, mainMix);
-    step (slots[mic2], micRunOut[1], live.mic2, params.mic2.get() != Microphone::originalIR, slotOutB);
+    step (slots[mic1], micRunOut[0], live.mic1, params.mic1Model.get() != Microphone::originalIR, mainMix);
+    step (slots[mic2], micRunOut[1], live.mic2, params.mic2Model.get() != Microphone::originalIR, slotOutB);
 
     return live;
 }

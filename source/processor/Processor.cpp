@@ -45,11 +45,11 @@ void BrakmoorProcessor::releaseResources() {}
 double BrakmoorProcessor::getTailLengthSeconds() const
 {
     // The studio room lengthens the tail by 4 s.
-    const double roomTail = params.early.get() > 0.0f ? 4.0 : 0.0;
+    const double roomTail = params.roomAmount.get() > 0.0f ? 4.0 : 0.0;
     if (params.reverbOn.get())
         return 20.0 + roomTail;
 
-    const double base = params.mic.get() == StereoRig::Microphone::originalIR ? 0.6 : 0.7;
+    const double base = params.mic1Model.get() == StereoRig::Microphone::originalIR ? 0.6 : 0.7;
     return base + roomTail;
 }
 

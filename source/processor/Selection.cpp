@@ -42,17 +42,17 @@ namespace
     // Each guitar slot's switch to the user's file and its factory guitar.
     const BrakmoorParameters::Bool& customOf (const BrakmoorParameters& p, int slot) noexcept
     {
-        return slot == BrakmoorProcessor::guitarA ? p.custom : p.customB;
+        return slot == BrakmoorProcessor::guitarA ? p.customA : p.customB;
     }
 
     const BrakmoorParameters::Choice<int>& guitarOf (const BrakmoorParameters& p, int slot) noexcept
     {
-        return slot == BrakmoorProcessor::guitarA ? p.extraIR : p.extraIRB;
+        return slot == BrakmoorProcessor::guitarA ? p.guitarA : p.guitarB;
     }
 
     const BrakmoorParameters::Choice<StereoRig::Microphone>& modelOf (const BrakmoorParameters& p, int slot) noexcept
     {
-        return slot == BrakmoorProcessor::mic1 ? p.mic : p.mic2;
+        return slot == BrakmoorProcessor::mic1 ? p.mic1Model : p.mic2Model;
     }
 
     // Keys of the guitar slots: a factory guitar's index spaced apart, or the user's file.
@@ -156,15 +156,15 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 
 bool BrakmoorProcessor::factoryPair() const
 {
-    return params.autoPair.get() && ! params.custom.get() && ! params.customB.get();
+    return params.autoPair.get() && ! params.customA.get() && ! params.customB.get();
 }
 
 float BrakmoorProcessor::relativeSign() const
 {
     if (factoryPair())
     {
-        const int a = params.extraIR.index();
-        const int b = params.extraIRB.index();
+        const int a = params.guitarA.index();
+        const int b = params.guitarB.index();
         if (a >= 0 && a < BrakmoorLibrary::numGuitars && b >= 0 && b < BrakmoorLibrary::numGuitars)
             return ((FactoryPairs::inverted[a] >> b) & 1u) != 0 ? -1.0f : 1.0f;
         return 1.0f;
@@ -175,8 +175,8 @@ float BrakmoorProcessor::relativeSign() const
 
 float BrakmoorProcessor::relativeOffset() const
 {
-    if (params.dual.get() && ! factoryPair() && params.alignOn.get())
-        return params.bOffset.get();
+    if (params.dualGuitars.get() && ! factoryPair() && params.alignOn.get())
+        return params.guitarBOffset.get();
     return 0.0f;
 }
 

@@ -13,12 +13,12 @@ void BrakmoorProcessor::applyTechnique (int index)
     if (index != 0)
     {
         const auto& row = StereoRig::setups[index];
-        setParam (params.mic, (float) row.mic1);
+        setParam (params.mic1Model, (float) row.mic1);
         setParam (params.pos1, row.pos1);
         setParam (params.dist1, row.dist1);
         setParam (params.level1, row.level1);
         setParam (params.pan1, row.pan1);
-        setParam (params.mic2, (float) row.mic2);
+        setParam (params.mic2Model, (float) row.mic2);
         setParam (params.pos2, row.pos2);
         setParam (params.dist2, row.dist2);
         setParam (params.level2, row.level2);

@@ -60,7 +60,14 @@ bool RenderJob::run (juce::AudioProcessor& processor, const juce::AudioBuffer<fl
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
     if (program >= 0)
+    {
+        // A VST3 host's program change reaches the plug-in only when it differs from
+        // the program the plug-in reports (a fresh instance reports the first, whatever
+        // it holds), so a program equal to it is chosen by way of another one.
+        if (processor.getCurrentProgram() == program && processor.getNumPrograms() > 1)
+            processor.setCurrentProgram (program == 0 ? 1 : 0);
         processor.setCurrentProgram (program);
+    }
     const auto& parameters = processor.getParameters();
     for (const auto& [index, value] : settings)
         if (juce::isPositiveAndBelow (index, parameters.size()))
