@@ -33,12 +33,33 @@ string(APPEND _header "    const char* getNamedResourceOriginalFilename (const c
 file(MAKE_DIRECTORY "${CORVANTIS_GENERATED_DIR}")
 file(CONFIGURE OUTPUT "${CORVANTIS_GENERATED_DIR}/BinaryData.h" CONTENT "${_header}" @ONLY)
 
-# Gives a console program or test executable the shared code's headers and
-# definitions, and links it to the shared code (which carries JUCE).
+# Links a program or library to the plug-in's core (processor, resources, DSP and
+# JUCE), with their headers and definitions.
 function(corvantis_use_shared_code target)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:Corvantis,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:Corvantis,COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PRIVATE Corvantis)
+    target_link_libraries(${target} PRIVATE corvantis_core)
+endfunction()
+
+# A plug-in module exports only the symbols listed in <base>.map (a linker version
+# script; <base>.exp, the same list, where the linker is Apple's); nothing of the
+# libraries linked into it.
+function(corvantis_export_only target base)
+    if(APPLE)
+        target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${base}.exp")
+    else()
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${base}.map")
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${base}.map")
+endfunction()
+
+# Proves that a layer uses nothing above it: every object of the layer, linked on
+# its own with only the libraries it may use, into a module that must resolve all
+# of its symbols. A call upward fails this link, and with it the build. (The
+# sanitizer builds leave their runtime to the executable, so they skip it.)
+function(corvantis_check_layer layer)
+    if(CORVANTIS_SANITIZE OR CORVANTIS_FUZZ OR APPLE)
+        return()
+    endif()
+    add_library(${layer}_layer_check MODULE "${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cpp")
+    target_link_libraries(${layer}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>" ${ARGN})
+    target_link_options(${layer}_layer_check PRIVATE "LINKER:--no-undefined")
 endfunction()

@@ -164,3 +164,30 @@ TEST (Decoder, FailedImportChangesNothingAndSuccessSwitchesCustomOn)
     EXPECT_EQ (p.getStatus (1), "First Body.wav");
     EXPECT_GT (p.parameters.getRawParameterValue ("customB")->load(), 0.5f);
 }
+
+// A processor that has not been prepared (a standalone program without an audio
+// device) has no worker to decode with: a slot still shows the user's file name,
+// after an import and after a restore, as it does once running.
+TEST (Decoder, CustomNamesShowBeforeAnyDecoding)
+{
+    TempFolder folder;
+    BrakmoorProcessor source;
+    juce::String error;
+    ASSERT_TRUE (source.importIR (folder.write ("My Body.wav", makeImpulseWav()), error, 0)) << error;
+    ASSERT_TRUE (source.importIR (folder.write ("Second.wav", makeImpulseWav (2, 44100.0, 3000, 7)), error, 1)) << error;
+    EXPECT_EQ (source.getStatus (0), "My Body.wav");
+    EXPECT_EQ (source.getStatus (1), "Second.wav");
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    BrakmoorProcessor restored;
+    EXPECT_EQ (restored.getStatus (0), "");
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getStatus (0), "My Body.wav");
+    EXPECT_EQ (restored.getStatus (1), "Second.wav");
+
+    restored.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (restored.getStatus (0), "My Body.wav");
+    EXPECT_EQ (restored.getStatus (1), "Second.wav");
+}

@@ -1,3 +1,4 @@
+#include "editor/PluginEntry.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
 #include "support/ParameterHost.h"
@@ -13,6 +14,9 @@ using namespace corvantis::test;
 
 TEST (ProcessorCore, DescriptorFactsAndBusRules)
 {
+    // The plug-in's factory gives processors their editor, as the bundles' entry does.
+    std::unique_ptr<juce::AudioProcessor> made (createPluginFilter());
+    EXPECT_TRUE (made->hasEditor());
     BrakmoorProcessor p;
     EXPECT_EQ (p.getName(), "Corvantis");
     EXPECT_FALSE (p.acceptsMidi());
@@ -54,6 +58,15 @@ TEST (ProcessorCore, EveryParameterChangeMarksModifiedAndCounts)
     BrakmoorProcessor p;
     EXPECT_FALSE (p.isModified());
     const int before = p.getChangeCount();
+
+    // A host writing values the parameters already hold (the LV2 wrapper writes the
+    // bypass before every block) changes nothing.
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (parameter->getValue());
+    EXPECT_FALSE (p.isModified());
+    EXPECT_EQ (p.getPresetName(), "Init");
+    EXPECT_EQ (p.getChangeCount(), before);
+
     setParameter (p, "drive", 9.0f);
     setParameter (p, "technique", 3.0f);
     EXPECT_TRUE (p.isModified());

@@ -100,6 +100,7 @@ bool BrakmoorProcessor::importIR (const juce::File& file, juce::String& error, i
     parameter.setValueNotifyingHost (1.0f);
     parameter.endChangeGesture();
 
+    showSelections();
     notify();
     return true;
 }

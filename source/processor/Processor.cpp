@@ -1,5 +1,4 @@
 #include "processor/Processor.h"
-#include "editor/Editor.h"
 #include "processor/ReverbSpaces.h"
 
 namespace corvantis
@@ -22,9 +21,13 @@ BrakmoorProcessor::BrakmoorProcessor()
       juce::Thread ("Brakmoor IR loader"),
       parameters (*this, nullptr, "BRAKMOOR", layout())
 {
+    heard.reserve ((size_t) getParameters().size());
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            heard.push_back ({ ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()) });
             parameters.addParameterListener (ranged->getParameterID(), this);
+        }
 }
 
 BrakmoorProcessor::~BrakmoorProcessor()
@@ -39,7 +42,19 @@ BrakmoorProcessor::~BrakmoorProcessor()
 const juce::String BrakmoorProcessor::getName() const { return "Corvantis"; }
 bool BrakmoorProcessor::acceptsMidi() const { return false; }
 bool BrakmoorProcessor::producesMidi() const { return false; }
-bool BrakmoorProcessor::hasEditor() const { return true; }
+namespace
+{
+    // The editor lives in the layer above the processor, which hands its maker
+    // down once (installEditor), before any processor is asked for one.
+    std::atomic<BrakmoorProcessor::EditorMaker> editorMaker { nullptr };
+}
+
+void BrakmoorProcessor::installEditor (EditorMaker maker) noexcept
+{
+    editorMaker = maker;
+}
+
+bool BrakmoorProcessor::hasEditor() const { return editorMaker.load() != nullptr; }
 void BrakmoorProcessor::releaseResources() {}
 
 double BrakmoorProcessor::getTailLengthSeconds() const
@@ -60,9 +75,8 @@ juce::AudioProcessorParameter* BrakmoorProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* BrakmoorProcessor::createEditor()
 {
-    const auto favourites = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                .getChildFile ("BRAKMOOR/favourites.xml");
-    return new BrakmoorEditor (*this, favourites);
+    const auto maker = editorMaker.load();
+    return maker != nullptr ? maker (*this) : nullptr;
 }
 
 bool BrakmoorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -131,8 +145,18 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     startThread();
 }
 
-void BrakmoorProcessor::parameterChanged (const juce::String&, float)
+// The tree also calls once for each parameter's first write, changed or not (the
+// LV2 wrapper writes the bypass before every block): only a new value is a change.
+void BrakmoorProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    for (auto& last : heard)
+    {
+        if (last.id != parameterID)
+            continue;
+        if (last.value.exchange (newValue) == newValue)
+            return;
+        break;
+    }
     modified = true;
     ++changeCount;
 }
@@ -293,9 +317,3 @@ bool BrakmoorProcessor::waitForImpulses (int timeoutMs)
 }
 
 } // namespace corvantis
-
-// The plug-in wrappers look the factory function up in the global namespace.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new corvantis::BrakmoorProcessor();
-}

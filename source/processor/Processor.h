@@ -73,6 +73,11 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    // How the layer above makes an editor for a processor; until one is installed,
+    // processors have none (headless tools and tests).
+    using EditorMaker = juce::AudioProcessorEditor* (*) (BrakmoorProcessor&);
+    static void installEditor (EditorMaker maker) noexcept;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -89,6 +94,12 @@ public:
     // Impulse selection.
     int selectionKey (int slot) const;
     Decoded selectedIR (int slot);
+    // The name a guitar or microphone slot's selection shows (its status), known
+    // without decoding: the user's file name, the guitar or the microphone model.
+    // Called under stateLock.
+    juce::String selectionName (int slot) const;
+    // Sets slots 0 to 3's statuses to their selections' names (takes stateLock).
+    void showSelections();
     bool factoryPair() const;
     float relativeSign() const;
     float relativeOffset() const;
@@ -195,6 +206,16 @@ private:
     juce::String presetId { "user:Init" };
     std::atomic<int> currentProgram { 0 };
     std::atomic<bool> modified { false };
+
+    // Each parameter's value as parameterChanged last heard it.
+    struct Heard
+    {
+        Heard (const juce::String& parameterID, float initial) : id (parameterID), value (initial) {}
+        Heard (Heard&& other) noexcept : id (other.id), value (other.value.load()) {}
+        juce::String id;
+        std::atomic<float> value;
+    };
+    std::vector<Heard> heard;
     std::atomic<double> sampleRate { 48000.0 };
 
     BrakmoorStudio studio;

@@ -75,6 +75,26 @@ int BrakmoorProcessor::selectionKey (int slot) const
     }
 }
 
+juce::String BrakmoorProcessor::selectionName (int slot) const
+{
+    if (slot == guitarA || slot == guitarB)
+    {
+        if (customOf (params, slot).get() && customWav[slot].getSize() > 0)
+            return customName[slot];
+        const int g = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1, guitarOf (params, slot).index());
+        return BrakmoorLibrary::guitars[g].name;
+    }
+    const int m = modelOf (params, slot).index();
+    return m == 0 ? juce::String() : microphones()[m];
+}
+
+void BrakmoorProcessor::showSelections()
+{
+    const juce::ScopedLock sl (stateLock);
+    for (int slot = guitarA; slot <= mic2; ++slot)
+        status[slot] = selectionName (slot);
+}
+
 BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 {
     if (slot == room)
@@ -108,29 +128,26 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
 
     if (slot == guitarA || slot == guitarB)
     {
-        if (customOf (params, slot).get())
         {
             const juce::ScopedLock sl (stateLock);
-            if (customWav[slot].getSize() > 0)
+            if (customOf (params, slot).get())
                 bytes = customWav[slot];
-            displayName = customName[slot];
+            displayName = selectionName (slot);
         }
 
         if (bytes.getSize() == 0)
         {
             const int g = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1, guitarOf (params, slot).index());
             bytes = readResource ("extra_" + juce::String (g + 1) + "_wav");
-            displayName = BrakmoorLibrary::guitars[g].name;
         }
     }
     else
     {
-        const int m = modelOf (params, slot).index();
-        if (m == 0)
+        if (modelOf (params, slot).index() == 0)
             return unitImpulse (sampleRate.load());
 
         bytes = readResource ("mic_" + juce::String (selectionKey (slot)) + "_wav");
-        displayName = microphones()[m];
+        displayName = selectionName (slot);
         normalise = false;
     }
 

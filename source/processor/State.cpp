@@ -100,6 +100,7 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
 
     currentProgram = juce::jlimit (0, getNumPrograms() - 1, document.program);
     modified = false;
+    showSelections();   // before the worker decodes, or without one (a program with no audio device)
 
     for (auto& slot : slots)
         ++slot.version;

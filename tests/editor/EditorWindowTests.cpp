@@ -1,3 +1,4 @@
+#include "editor/PluginEntry.h"
 #include "processor/Processor.h"
 #include "support/HostedPlugin.h"
 
@@ -35,6 +36,7 @@ namespace
 
 TEST_F (EditorWindow, InProcessEditorOpensAndCloses)
 {
+    installBrakmoorEditor();
     BrakmoorProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     for (int i = 0; i < 3; ++i)
