@@ -10,7 +10,7 @@ CORVANTIS_PACKAGES=(
     libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev libcurl4-openssl-dev
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
 )
-CORVANTIS_TEST_PACKAGES=(lilv-utils x11-utils xvfb matchbox-window-manager xauth clang libclang-rt-14-dev llvm)
+CORVANTIS_TEST_PACKAGES=(lilv-utils lv2-dev serdi x11-utils xvfb matchbox-window-manager xauth clang libclang-rt-14-dev llvm)
 
 corvantis_install_packages() {
     local missing=()

@@ -59,6 +59,19 @@ TEST_F (HostedPlugin, ParametersDefaultsAndAutomation)
     ASSERT_NE (bypass, nullptr);
     EXPECT_EQ (bypass->getName (200), "Bypass");
     EXPECT_EQ (plugin->getNumPrograms(), 64);
+
+    // A host's automation lane shows the unit beside the number.
+    const std::pair<const char*, const char*> units[] = {
+        { "Input", "dB" }, { "Low Cut", "Hz" }, { "Attack", "ms" }, { "Mic 1 distance", "cm" },
+        { "Dry / Wet", "%" }, { "IR A / B", "% B" }, { "Ratio", ":1" }, { "Doubler Detune", "ct" },
+        { "Mic 1 position", "" }, { "Mid Q", "" }, { "EQ enabled", "" }, { "Guitar A", "" },
+    };
+    for (const auto& [name, unit] : units)
+    {
+        auto* parameter = findParameterByName (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        EXPECT_EQ (parameter->getLabel(), juce::String (unit)) << name;
+    }
 }
 
 TEST_F (HostedPlugin, BusLayoutsLatencyTailAndAudio)

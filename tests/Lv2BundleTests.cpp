@@ -218,3 +218,79 @@ TEST_F (Lv2Bundle, Lv2InfoListsItsPorts)
     EXPECT_EQ (audioOut, 2) << text;
     EXPECT_GT (controls, 0) << text;
 }
+
+namespace
+{
+    // A program's output, or an empty string when it cannot be run.
+    juce::String runAndRead (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        if (! process.start (command))
+            return {};
+        const auto text = process.readAllProcessOutput();
+        return process.getExitCode() == 0 ? text : juce::String();
+    }
+
+    // The bundle's description as N-Triples (serd's serdi parses it as a host would).
+    juce::StringArray triples (const juce::String& ttl)
+    {
+        const auto file = builtLv2Bundle().getChildFile (ttl);
+        return juce::StringArray::fromLines (runAndRead ({ "serdi", "-i", "turtle", "-o", "ntriples",
+                                                           juce::URL (file).toString (false) }));
+    }
+
+    bool holds (const juce::StringArray& lines, const juce::String& subject, const juce::String& predicate,
+                const juce::String& object)
+    {
+        return lines.contains ("<urn:pelmarch:corvantis:" + subject + "> " + predicate + " " + object + " .");
+    }
+}
+
+// What lv2info and hosts read: the plug-in's class and maker without made-up
+// addresses, the presets numbered in program order and in a bank per room, and each
+// parameter's unit, logarithmic hint and choice values.
+TEST_F (Lv2Bundle, DescriptionCarriesClassUnitsHintsAndNumberedPresets)
+{
+    // The LV2 core's own description (Debian's lv2-dev) names the classes.
+    const auto info = runAndRead ({ "env", "LV2_PATH=" + builtLv2Bundle().getParentDirectory().getFullPathName() + ":/usr/lib/lv2",
+                                    "lv2info", lv2PluginUri() });
+    ASSERT_TRUE (info.isNotEmpty()) << "lv2info (lilv-utils) and the LV2 core description (lv2-dev) are needed";
+    EXPECT_TRUE (info.contains ("Class:             Simulator Plugin")) << info;
+    EXPECT_TRUE (info.contains ("Author:            pelmarch.")) << info;
+    EXPECT_FALSE (info.contains ("Author Email")) << info;
+    EXPECT_FALSE (info.contains ("Author Homepage")) << info;
+
+    const auto names = BrakmoorProcessor::factoryPresets();
+    for (int p = 0; p < names.size(); ++p)
+        EXPECT_TRUE (info.contains ("         " + juce::String (p + 1).paddedLeft ('0', 2) + " " + names[p] + "\n")) << names[p];
+
+    const auto manifest = triples ("manifest.ttl");
+    ASSERT_FALSE (manifest.isEmpty()) << "serdi (Debian's serdi) is needed";
+    const juce::String bank = "<http://lv2plug.in/ns/ext/presets#bank>";
+    const juce::String label = "<http://www.w3.org/2000/01/rdf-schema#label>";
+    EXPECT_TRUE (holds (manifest, "preset01", bank, "<urn:pelmarch:corvantis:bank1>"));
+    EXPECT_TRUE (holds (manifest, "preset64", bank, "<urn:pelmarch:corvantis:bank8>"));
+    EXPECT_TRUE (holds (manifest, "preset12", label, "\"12 Wooden Room 4  GLD D260\""));
+    EXPECT_TRUE (holds (manifest, "bank3", label, "\"Studio A\""));
+
+    const auto dsp = triples ("dsp.ttl");
+    const juce::String unit = "<http://lv2plug.in/ns/extensions/units#unit>";
+    const juce::String property = "<http://lv2plug.in/ns/lv2core#portProperty>";
+    const juce::String logarithmic = "<http://lv2plug.in/ns/ext/port-props#logarithmic>";
+    struct Unit { const char* id; const char* unit; bool logHint; };
+    for (const Unit u : { Unit { "input", "db", false }, Unit { "midFreq", "hz", true }, Unit { "notchFreq", "hz", true },
+                          Unit { "attack", "ms", true }, Unit { "blend", "pc", false }, Unit { "dist1", "cm", false },
+                          Unit { "doubleDetune", "cent", false }, Unit { "bOffset", "ms", false } })
+    {
+        EXPECT_TRUE (holds (dsp, u.id, unit, "<http://lv2plug.in/ns/extensions/units#" + juce::String (u.unit) + ">")) << u.id;
+        EXPECT_EQ (holds (dsp, u.id, property, logarithmic), u.logHint) << u.id;
+    }
+    for (const auto* unitless : { "pos1", "midQ", "eqOn", "extraIR" })
+        EXPECT_FALSE (dsp.joinIntoString ("\n").contains ("<urn:pelmarch:corvantis:" + juce::String (unitless) + "> " + unit))
+            << unitless;
+
+    // A choice's scale points carry the values its range runs over: 0 ... 8 for a microphone.
+    const auto text = dsp.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("<http://www.w3.org/1999/02/22-rdf-syntax-ns#value> \"8\"^^<http://www.w3.org/2001/XMLSchema#integer>"));
+    EXPECT_FALSE (text.contains ("rdf-syntax-ns#value> \"0.125\""));
+}

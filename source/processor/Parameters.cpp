@@ -97,13 +97,21 @@ namespace
     }
 }
 
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> BrakmoorParameters::makeAll()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> all;
+#define CORVANTIS_MAKE_PARAMETER(kind, name, id, hostName, range, unit, binding) \
+    all.push_back (make (id, hostName, range, unit, binding.defaultValue()));
+    CORVANTIS_PARAMETERS (CORVANTIS_MAKE_PARAMETER)
+#undef CORVANTIS_MAKE_PARAMETER
+    return all;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout BrakmoorParameters::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout params;
-#define CORVANTIS_ADD_PARAMETER(kind, name, id, hostName, range, unit, binding) \
-    params.add (make (id, hostName, range, unit, binding.defaultValue()));
-    CORVANTIS_PARAMETERS (CORVANTIS_ADD_PARAMETER)
-#undef CORVANTIS_ADD_PARAMETER
+    for (auto& parameter : makeAll())
+        params.add (std::move (parameter));
     return params;
 }
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace corvantis
 {
@@ -71,8 +73,10 @@ public:
 
     explicit BrakmoorParameters (juce::AudioProcessorValueTreeState& tree);
 
-    // The plug-in's parameters as JUCE makes them, from the table (ParameterTable.h).
+    // The plug-in's parameters as JUCE makes them, from the table (ParameterTable.h):
+    // for a processor's tree, or on their own (tools that describe them).
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    static std::vector<std::unique_ptr<juce::RangedAudioParameter>> makeAll();
 
     // The tree's parameter of that ID if it is of that kind, else nullptr.
     static juce::RangedAudioParameter* find (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
