@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Builds Corvantis and runs the whole test suite: the plain build first, then
-# the same suite in an address+undefined sanitizer build (clang), with the fuzzers.
-#   scripts/test.sh                     plain + address/undefined sanitizer suites
+# Builds Corvantis and runs the whole test suite:
+#   1. the plain build's suite, with the two independent validators on the VST3
+#      bundle (when ../shared/tools/validators is there) and the bundles' exports;
+#   2. the same suite in a clang build with the address, undefined-behaviour and leak
+#      sanitizers, JUCE's assertions and leak detector on, and the fuzzers (each from
+#      a seed of its own, printed, on the corpus earlier runs grew);
+#   3. the concurrency tests (soak, switching, the worker) under the thread sanitizer,
+#      with JUCE instrumented too.
+#   scripts/test.sh                     all three
 #   scripts/test.sh --plain-only        the plain suite only
-#   scripts/test.sh --thread-sanitizer  also the thread sanitizer suite (JUCE itself is
-#                                       instrumented there, so it takes much longer to build)
+#   scripts/test.sh --thread-sanitizer  also the whole suite (not only the concurrency
+#                                       tests) under the thread sanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/dependencies.sh
@@ -12,32 +18,52 @@ corvantis_install_packages "${CORVANTIS_PACKAGES[@]}" "${CORVANTIS_TEST_PACKAGES
 
 JOBS=$(corvantis_jobs)
 export CTEST_OUTPUT_ON_FAILURE=1
+SUPPRESSIONS="$(pwd)/tests"
+
+configure_and_build() {
+    local dir="$1" target="$2"; shift 2
+    echo "== configure ${dir} $*"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    echo "== build ${dir}${target:+ (${target})}"
+    cmake --build "$dir" -j "$JOBS" ${target:+--target "$target"}
+}
 
 run_suite() {
     local dir="$1"; shift
-    echo "== configure ${dir} $*"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    echo "== build ${dir}"
-    cmake --build "$dir" -j "$JOBS"
     echo "== test ${dir}"
-    ctest --test-dir "$dir" -j "$JOBS" --timeout 1200
+    ctest --test-dir "$dir" -j "$JOBS" --timeout 1200 "$@"
 }
 
+configure_and_build build ""
 run_suite build
+[ "${1:-}" = "--plain-only" ] && exit 0
+
 # The sanitizer builds share what the plain build made and they do not check:
 # the plain factory resources and the generator that seals them (gcc and clang,
 # or other sanitizer flags, cannot share compiled objects).
 FROM_PLAIN=(-DCORVANTIS_PLAIN_ASSETS_FROM="$(pwd)/build/assets/plain"
             -DCORVANTIS_ASSET_TOOL_FROM="$(pwd)/build/tools/corvantis-assets")
-if [ "${1:-}" != "--plain-only" ]; then
-    # clang, so that the same build also carries the libFuzzer harnesses (each runs
-    # for a bounded time as one of its tests).
-    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:suppressions=$(pwd)/tests/asan.supp" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/tests/ubsan.supp" \
-        run_suite build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-            -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_FUZZ=ON -DCORVANTIS_BUILD_BENCHMARKS=OFF \
-            "${FROM_PLAIN[@]}"
-fi
+
+# clang, so that the same build also carries the libFuzzer harnesses (each runs for a
+# bounded time as one of its tests).
+configure_and_build build-asan "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCORVANTIS_SANITIZE=address,undefined -DCORVANTIS_FUZZ=ON -DCORVANTIS_JUCE_ASSERTIONS=ON \
+    -DCORVANTIS_BUILD_BENCHMARKS=OFF "${FROM_PLAIN[@]}"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$SUPPRESSIONS/asan.supp" \
+LSAN_OPTIONS="suppressions=$SUPPRESSIONS/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$SUPPRESSIONS/ubsan.supp" \
+    run_suite build-asan
+
+# The thread sanitizer sees JUCE's locks and atomics only with JUCE instrumented too,
+# which makes its build the slowest: by default it builds the tests' program and runs
+# the tests where threads meet.
+TSAN_TESTS='ConcurrencySoak\.|Switching\.|ProcessorCore\.|Alignment\.|Favourites\.Concurrent|HostTorture\.'
+tsan_target=corvantis_tests
+tsan_filter=(-R "$TSAN_TESTS")
 if [ "${1:-}" = "--thread-sanitizer" ]; then
-    TSAN_OPTIONS="halt_on_error=1 suppressions=$(pwd)/tests/tsan.supp" \
-        run_suite build-tsan -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF "${FROM_PLAIN[@]}"
+    tsan_target=""
+    tsan_filter=()
 fi
+configure_and_build build-tsan "$tsan_target" -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF \
+    "${FROM_PLAIN[@]}"
+TSAN_OPTIONS="halt_on_error=1 suppressions=$SUPPRESSIONS/tsan.supp" run_suite build-tsan "${tsan_filter[@]}"

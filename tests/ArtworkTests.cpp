@@ -13,10 +13,18 @@ namespace
 
     juce::File plainDir() { return juce::File (CORVANTIS_PLAIN_ASSET_DIR); }
 
+    // Decoded once per test run (the files do not change while it runs), and let go
+    // of when the tests end, before the program's static objects are destroyed.
+    std::map<juce::String, juce::Image> cache;
+
+    struct ForgetTheCache : ::testing::Environment
+    {
+        void TearDown() override { cache.clear(); }
+    };
+    [[maybe_unused]] auto* const forget = ::testing::AddGlobalTestEnvironment (new ForgetTheCache());
+
     const juce::Image& load (const juce::String& name)
     {
-        // decoded once per test run; the files do not change while it runs
-        static std::map<juce::String, juce::Image> cache;
         auto it = cache.find (name);
         if (it == cache.end())
             it = cache.emplace (name, juce::ImageFileFormat::loadFrom (plainDir().getChildFile (name))).first;

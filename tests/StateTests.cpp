@@ -1,6 +1,7 @@
 #include "processor/Processor.h"
 #include "support/ParameterHost.h"
 #include "support/HostedPlugin.h"
+#include "support/TestProgram.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +375,9 @@ TEST (State, IdentityAndProgramOfRestoredDocuments)
 
 TEST (State, TruncatedAndBitFlippedBlocksAreRefusedCleanly)
 {
+    // JUCE's XML parser takes some flipped bytes as attribute names that its own
+    // element then asserts are invalid; the block is refused all the same.
+    const ToleratedAssertion flippedNames ("juce_XmlElement.cpp:72");
     TempFolder folder;
     BrakmoorProcessor p;
     makeDistinct (p, folder);

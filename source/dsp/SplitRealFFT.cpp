@@ -28,6 +28,15 @@ namespace
         return true;
     }();
 
+    // FFTW keeps its planner (every algorithm it knows, over a thousand small blocks)
+    // in global state of the copy linked in here. A bundle's copy is its own: when a
+    // host unloads the plug-in, after the last plan has gone, that state goes too,
+    // rather than staying behind on every load of a scan.
+    struct PlannerRelease
+    {
+        ~PlannerRelease() { fftwf_cleanup(); }
+    } const plannerRelease;
+
     constexpr std::size_t alignment = 64;
 }
 

@@ -1,4 +1,6 @@
 #include "support/HostedLv2Plugin.h"
+#include "support/HostedPlugin.h"
+#include "support/TestProgram.h"
 
 #include <cstdlib>
 #include <optional>
@@ -65,6 +67,11 @@ namespace corvantis::test
             return nullptr;
         }
 
+        // JUCE 7.0.5's LV2 host reads the scale points' labels (the techniques' degree
+        // signs among them) as ASCII, which its String asserts against; the labels
+        // are UTF-8, as LV2 has them, and the host keeps them all the same.
+        const ToleratedAssertion utf8Labels ("juce_String.cpp:315");
+        keepLoaded (builtLv2Bundle().getChildFile ("libCorvantis.so"));
         auto instance = format->createInstanceFromDescription (*found.getFirst(),
                                                                sampleRate > 0 ? sampleRate : 48000.0, blockSize, error);
         if (instance != nullptr && sampleRate > 0)

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#if CORVANTIS_SANITIZER_BUILD && (JUCE_LINUX || JUCE_BSD)
+ #include <dlfcn.h>
+#endif
+
 using namespace corvantis;
 
 namespace
@@ -24,6 +28,18 @@ namespace
 
 namespace corvantis::test
 {
+    // The leak checker reports what a bundle still holds when the process ends; a
+    // bundle unloaded by then would show as an unknown module, so the sanitizer
+    // builds keep each one loaded once it has been (as most hosts do).
+    void keepLoaded (const juce::File& library)
+    {
+       #if CORVANTIS_SANITIZER_BUILD && (JUCE_LINUX || JUCE_BSD)
+        static_cast<void> (dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE));
+       #else
+        juce::ignoreUnused (library);
+       #endif
+    }
+
     juce::File builtBundle()
     {
         return juce::File (CORVANTIS_VST3_BUNDLE_PATH);
@@ -49,6 +65,9 @@ namespace corvantis::test
         if (! describeBundle (description, error))
             return nullptr;
 
+        for (const auto& library : builtBundle().getChildFile ("Contents")
+                                       .findChildFiles (juce::File::findFiles, true, "Corvantis.so"))
+            keepLoaded (library);
         juce::VST3PluginFormat format;
         auto instance = format.createInstanceFromDescription (description, sampleRate > 0 ? sampleRate : 48000.0,
                                                               blockSize, error);

@@ -10,6 +10,10 @@ namespace corvantis::test
 {
     juce::File builtBundle();
 
+    // In the sanitizer builds, keeps a plug-in's library loaded for the rest of the
+    // process once it has been, so that what it holds at the end is reported by name.
+    void keepLoaded (const juce::File& library);
+
     // Describes the bundle's plug-in; false when it cannot be scanned.
     bool describeBundle (juce::PluginDescription& description, juce::String& error);
 
