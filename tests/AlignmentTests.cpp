@@ -81,12 +81,13 @@ TEST (Alignment, SilenceAndTheWindowEdgeAreNeverApplied)
 
 namespace
 {
-    // Waits for the worker's analysis and applies it, as the editor's timer does.
+    // Runs the message loop, no window open, until the processor has applied (or
+    // turned down) the worker's result by itself.
     void finishAlignment (BrakmoorProcessor& p)
     {
-        for (int i = 0; i < 500 && p.getAlignState() != 2; ++i)
-            juce::Thread::sleep (5);
-        p.applyAlignmentResult();
+        for (int i = 0; i < 500 && p.getAlignState() != 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_EQ (p.getAlignState(), 0) << "no result applied within 2.5 s";
     }
 
     juce::MemoryBlock wavOf (const juce::AudioBuffer<float>& buffer, double rate)

@@ -114,7 +114,7 @@ void BrakmoorProcessor::setCurrentProgram (int index)
             presetId = "factory:" + presetName;
         }
         modified = false;
-        notify();
+        worker.wake();
 
         // Hosts re-read every parameter value after a program change: the wrapper
         // turns this into kParamValuesChanged when the host's program parameter

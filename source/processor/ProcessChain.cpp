@@ -85,11 +85,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
     const FFTScratchScope fftScratch;
 
     const bool offline = isNonRealtime();
-    if (offline)
-        awaitImpulses();
-
-    for (auto& slot : slots)
-        handOver (slot, offline);
+    worker.handOver (offline);
 
     setSmootherTargets (bypassed);
     studioSettings = params.studioSettings();
@@ -190,8 +186,8 @@ void BrakmoorProcessor::inputStage (const juce::AudioBuffer<float>& host, const 
 
 void BrakmoorProcessor::guitarSlotStage (const Chunk& chunk, bool runA, bool runB) noexcept
 {
-    auto& a = slots[guitarA];
-    auto& b = slots[guitarB];
+    auto& a = worker.slot (guitarA);
+    auto& b = worker.slot (guitarB);
 
     // A guitar slot that starts again hears the same input as the other one
     // has been hearing: it takes that history, so it fades in already warm.
@@ -297,8 +293,8 @@ BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chu
     };
 
     using StereoRig::Microphone;
-    step (slots[mic1], micRunOut[0], live.mic1, params.mic1Model.get() != Microphone::originalIR, mainMix);
-    step (slots[mic2], micRunOut[1], live.mic2, params.mic2Model.get() != Microphone::originalIR, slotOutB);
+    step (worker.slot (mic1), micRunOut[0], live.mic1, params.mic1Model.get() != Microphone::originalIR, mainMix);
+    step (worker.slot (mic2), micRunOut[1], live.mic2, params.mic2Model.get() != Microphone::originalIR, slotOutB);
 
     return live;
 }
@@ -312,7 +308,7 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
 
     studio.process (mainMix, slotOutB, L, true, &slotOutA);
 
-    auto& roomSlot = slots[room];
+    auto& roomSlot = worker.slot (room);
     if (roomOn)
     {
         // A room that starts again has been hearing the send: it fades in warm.
@@ -415,7 +411,7 @@ void BrakmoorProcessor::dryStage (const Chunk& chunk) noexcept
     const int L = chunk.length;
 
     for (int i = mic1; i < numSlots; ++i)
-        stopSlot (slots[i]);
+        stopSlot (worker.slot (i));
 
     studio.update (studioSettings, false);
     studio.process (mainMix, slotOutB, L, false, nullptr);

@@ -6,10 +6,6 @@ namespace corvantis
 
 namespace
 {
-    // Input each slot keeps for priming a new engine: the longest impulse it
-    // holds (custom guitars up to 500 ms, microphone colours, the longest space).
-    constexpr double historySeconds[BrakmoorProcessor::numSlots] = { 0.5, 0.5, 0.1, 0.1, 3.0 };
-
     // The chain's own smoothers ramp every change over 50 ms.
     constexpr double rampSeconds = 0.05;
 }
@@ -18,21 +14,45 @@ BrakmoorProcessor::BrakmoorProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      juce::Thread ("Brakmoor IR loader"),
-      parameters (*this, nullptr, "BRAKMOOR", layout())
+      parameters (*this, nullptr, "BRAKMOOR", layout()),
+      alignment ({ [this] { return changeCount.load(); },
+                   [this] (int slot) { return selectedIR (slot == 0 ? guitarA : guitarB); },
+                   [this] (float shiftMs, bool inverted)
+                   {
+                       setParam (params.guitarBOffset, shiftMs);
+                       setParam (params.invertB, inverted ? 1.0f : 0.0f);
+                       setParam (params.alignOn, 1.0f);
+                   },
+                   [this]
+                   {
+                       worker.start();
+                       worker.wake();
+                   } }),
+      worker ({ [this] (int slot) { return selectionKey (slot); },
+                [this] (int slot) { return selectedIR (slot); },
+                [this]
+                {
+                    if (alignment.takeRequest())
+                        alignment.analyse();
+                } })
 {
+    // What the slots' selection keys read (selectionKey).
+    const juce::StringArray selectionParameters { params.customA.id(), params.customB.id(), params.guitarA.id(),
+                                                  params.guitarB.id(), params.mic1Model.id(), params.mic2Model.id(),
+                                                  params.technique.id(), params.space.id() };
     heard.reserve ((size_t) getParameters().size());
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
-            heard.push_back ({ ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()) });
+            heard.push_back ({ ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()),
+                               selectionParameters.contains (ranged->getParameterID()) });
             parameters.addParameterListener (ranged->getParameterID(), this);
         }
 }
 
 BrakmoorProcessor::~BrakmoorProcessor()
 {
-    stopThread (-1);
+    worker.stop();
 
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -92,7 +112,7 @@ bool BrakmoorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    stopThread (-1);
+    worker.stop();
 
     sampleRate = newSampleRate;
     maxBlock = juce::jmax (1, samplesPerBlock);
@@ -101,27 +121,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     for (auto* buffer : { &gainedInput, &rawInput, &slotOutA, &slotOutB, &mainMix, &directCopy })
         buffer->setSize (channels, maxBlock, false, false, false);
 
-    const juce::dsp::ProcessSpec processSpec { newSampleRate, (juce::uint32) maxBlock, (juce::uint32) channels };
-
-    for (int i = 0; i < numSlots; ++i)
-    {
-        auto& slot = slots[i];
-        {
-            const juce::SpinLock::ScopedLockType sl (slot.lock);
-            slot.hasPending = false;
-            slot.pending.reset();
-            slot.retired.reset();
-        }
-
-        slot.active = false;
-        slot.key = selectionKey (i);
-        slot.loadedVersion = slot.version.load();
-        seenKey[i] = slot.key;
-        seenVersion[i] = slot.loadedVersion;
-
-        auto decoded = selectedIR (i);
-        slot.convolution.prepare (processSpec, historySeconds[i], std::move (decoded.buffer), decoded.sampleRate);
-    }
+    worker.prepare ({ newSampleRate, (juce::uint32) maxBlock, (juce::uint32) channels });
 
     micRunOut[0] = micRunOut[1] = 0;
 
@@ -129,7 +129,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     irTiming.prepare (newSampleRate, channels, relativeOffset());
 
     // Guitar A and microphone 1 are the two convolutions in series on the main path.
-    setLatencySamples (slots[guitarA].convolution.getLatency() + slots[mic1].convolution.getLatency());
+    setLatencySamples (worker.slot (guitarA).convolution.getLatency() + worker.slot (mic1).convolution.getLatency());
 
     const int rampSamples = (int) std::floor (rampSeconds * newSampleRate);
     for (auto* smoother : { &inputGain, &outputGain, &wetMix, &bypassMix, &mixB, &signB })
@@ -142,7 +142,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     effects.prepare (newSampleRate, maxBlock, channels, params.effectSettings());
     ReverbSpaces::install (effects.getReverb());
 
-    startThread();
+    worker.start();
 }
 
 // The tree also calls once for each parameter's first write, changed or not (the
@@ -155,165 +155,12 @@ void BrakmoorProcessor::parameterChanged (const juce::String& parameterID, float
             continue;
         if (last.value.exchange (newValue) == newValue)
             return;
+        if (last.selects)
+            worker.wake();
         break;
     }
     modified = true;
     ++changeCount;
-}
-
-void BrakmoorProcessor::run()
-{
-    while (! threadShouldExit())
-    {
-        for (int i = 0; i < numSlots && ! threadShouldExit(); ++i)
-        {
-            auto& slot = slots[i];
-            const int key = selectionKey (i);
-            const int version = slot.version.load();
-            if (key == seenKey[i] && version == seenVersion[i])
-                continue;
-
-            auto decoded = selectedIR (i);
-            auto engine = slot.convolution.build (std::move (decoded.buffer), decoded.sampleRate);
-
-            // A selection that moved on while decoding is tried again next cycle.
-            if (key != selectionKey (i) || version != slot.version.load())
-                continue;
-
-            {
-                const juce::SpinLock::ScopedLockType sl (slot.lock);
-                std::swap (slot.pending, engine);   // an engine never taken is destroyed below
-                slot.pendingKey = key;
-                slot.pendingVersion = version;
-                slot.hasPending = true;
-            }
-            engine.reset();
-
-            seenKey[i] = key;
-            seenVersion[i] = version;
-            workerProgress.signal();
-        }
-
-        collectRetired();
-
-        if (alignRequested.exchange (false))
-            analyseAlignment();
-
-        ++workerPasses;
-        workerProgress.signal();
-        wait (20);
-    }
-}
-
-void BrakmoorProcessor::collectRetired()
-{
-    for (auto& slot : slots)
-    {
-        std::unique_ptr<SwitchingConvolution::Engine> retired;
-        {
-            const juce::SpinLock::ScopedLockType sl (slot.lock);
-            retired = std::move (slot.retired);
-        }
-        if (retired != nullptr)
-        {
-            retired.reset();
-            workerProgress.signal();
-        }
-    }
-}
-
-void BrakmoorProcessor::handOver (Slot& slot, bool offline) noexcept
-{
-    for (;;)
-    {
-        {
-            const juce::SpinLock::ScopedTryLockType tryLock (slot.lock);
-            if (! tryLock.isLocked())
-            {
-                if (! offline)
-                    return;
-                continue;   // offline the worker holds it only to move an engine
-            }
-
-            if (slot.retired == nullptr)
-                slot.retired = slot.convolution.takeRetired();
-
-            if (slot.hasPending && slot.convolution.canAccept())
-            {
-                slot.convolution.accept (std::move (slot.pending), offline);
-                slot.key = slot.pendingKey;
-                slot.loadedVersion = slot.pendingVersion;
-                slot.hasPending = false;
-            }
-
-            // Offline a pending engine may wait for a fade to finish (that depends on
-            // the audio only), but not for the worker to collect the last engine:
-            // wait for that here.
-            if (! offline || ! slot.hasPending || slot.convolution.isSwitching() || ! slot.convolution.hasRetired())
-                return;
-        }
-
-        notify();
-        workerProgress.wait (5);
-    }
-}
-
-void BrakmoorProcessor::awaitImpulses() noexcept
-{
-    if (! isThreadRunning())
-        return;
-
-    // Offline a changed impulse is installed before the block that asks for
-    // it, so every bounce of the same automation is the same.
-    for (int i = 0; i < numSlots; ++i)
-    {
-        auto& slot = slots[i];
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-        for (;;)
-        {
-            const int key = selectionKey (i);
-            const int version = slot.version.load();
-            bool current;
-            {
-                const juce::SpinLock::ScopedLockType sl (slot.lock);
-                current = slot.hasPending ? (slot.pendingKey == key && slot.pendingVersion == version)
-                                          : (slot.key == key && slot.loadedVersion == version);
-            }
-            if (current || juce::Time::getMillisecondCounter() > deadline)
-                break;
-
-            notify();
-            workerProgress.wait (5);
-        }
-    }
-}
-
-bool BrakmoorProcessor::waitForImpulses (int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    auto allCurrent = [this]
-    {
-        for (int i = 0; i < numSlots; ++i)
-            if (selectionKey (i) != seenKey[i] || slots[i].version.load() != seenVersion[i])
-                return false;
-        return true;
-    };
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        // Two full passes after the selections match: the pass that saw a
-        // change may still have been running when it was made.
-        const int start = workerPasses.load();
-        notify();
-        while (workerPasses.load() < start + 2 && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-
-        if (allCurrent())
-            return true;
-    }
-    return false;
 }
 
 } // namespace corvantis

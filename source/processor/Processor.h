@@ -4,7 +4,9 @@
 #include "dsp/Effects.h"
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
-#include "dsp/SwitchingConvolution.h"
+#include "processor/AlignmentController.h"
+#include "processor/ImpulseDecoder.h"
+#include "processor/ImpulseWorker.h"
 #include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,40 +22,16 @@ class StateDocument;
 class StateSchema;
 
 class BrakmoorProcessor : public juce::AudioProcessor,
-                          private juce::Thread,
                           private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    struct Decoded
-    {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 48000.0;
-    };
+    using Decoded = DecodedImpulse;
 
-    // One convolution slot. The worker builds an engine for a changed impulse
-    // and leaves it in `pending`; the audio thread takes it under a try of
-    // `lock` and leaves the engine a finished switch replaced in `retired`,
-    // which the worker destroys.
-    struct Slot
-    {
-        SwitchingConvolution convolution;
-        juce::SpinLock lock;
-        std::unique_ptr<SwitchingConvolution::Engine> pending;
-        int pendingKey = -1;
-        int pendingVersion = 0;
-        bool hasPending = false;
-        std::unique_ptr<SwitchingConvolution::Engine> retired;
-        bool active = false;
-        // The selection the slot's engine was built for (by prepareToPlay or
-        // the last hand-over).
-        int key = -1;
-        int loadedVersion = 0;
-        std::atomic<int> version { 0 };
-    };
+    using Slot = ImpulseWorker::Slot;
 
-    // The five convolution slots, in the order of `slots`.
+    // The five convolution slots, in the worker's order.
     enum SlotIndex : int { guitarA, guitarB, mic1, mic2, room };
-    static constexpr int numSlots = 5;
+    static constexpr int numSlots = ImpulseWorker::numSlots;
     static constexpr int numPrograms = 64;
 
     BrakmoorProcessor();
@@ -105,20 +83,27 @@ public:
     float relativeOffset() const;
 
     // Decoding and custom import.
-    static bool decode (const juce::MemoryBlock& wav, Decoded& out, juce::String& error, bool normalise);
+    static bool decode (const juce::MemoryBlock& wav, Decoded& out, juce::String& error, bool normalise)
+    {
+        return ImpulseDecoder::decode (wav, out, error, normalise);
+    }
     bool importIR (const juce::File& file, juce::String& error, int slot);
     bool hasCustomIR (int slot) const;
     juce::String getStatus (int slot) const;
 
     // Techniques and parameter writes made for the user.
     void applyTechnique (int index);
+    // One write made for the user, in the parameter's own units, as one gesture.
+    void setParam (const BrakmoorParameters::Handle& handle, float value);
+    // The same by ID, for IDs that come from outside the code (an unknown one is a
+    // programming error: it stops a debug build, and changes nothing).
     void setParam (const juce::String& id, float value);
 
-    // A/B alignment.
-    void requestAlignment();
-    void analyseAlignment();
-    void applyAlignmentResult();
-    juce::String getAlignmentStatus() const;
+    // A/B alignment: asked for here, analysed by the worker, applied by the
+    // controller on the message thread once finished.
+    void requestAlignment() { alignment.request(); }
+    void applyAlignmentResult() { alignment.applyResult(); }
+    juce::String getAlignmentStatus() const { return alignment.status(); }
 
     // State and presets.
     bool restore (const void* data, int sizeInBytes, juce::String& error);
@@ -133,26 +118,21 @@ public:
     bool isModified() const noexcept { return modified.load(); }
     int getChangeCount() const noexcept { return changeCount.load(); }
     int getMaxBlock() const noexcept { return maxBlock; }
-    const Slot& getSlot (int index) const noexcept { return slots[index]; }
+    const Slot& getSlot (int index) const noexcept { return worker.slot (index); }
     BrakmoorStudio& getStudio() noexcept { return studio; }
     BrakmoorEffects& getEffects() noexcept { return effects; }
-    int getAlignState() const noexcept { return alignState.load(); }
+    int getAlignState() const noexcept { return (int) alignment.state(); }
     const BrakmoorParameters& typedParameters() const noexcept { return params; }
     // Waits (message thread, tests and tools) until the worker has handed every
     // changed selection to the audio thread; false on time-out.
-    bool waitForImpulses (int timeoutMs);
+    bool waitForImpulses (int timeoutMs) { return worker.waitForImpulses (timeoutMs); }
 
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
     std::atomic<float> gainReduction { 0.0f };
 
 private:
-    void run() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handOver (Slot& slot, bool offline) noexcept;
-    void awaitImpulses() noexcept;
-    void collectRetired();
-    void setParam (const BrakmoorParameters::Handle& handle, float value);
 
     // The process chain, stage by stage, for one chunk of at most maxBlock samples.
     struct Chunk
@@ -182,18 +162,11 @@ private:
     bool restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey);
 
     BrakmoorParameters params { parameters };
-    Slot slots[numSlots];
     BrakmoorEffects effects;
     BrakmoorIRTiming irTiming;
     std::atomic<int> changeCount { 0 };
 
-    std::atomic<int> requestedCount { 0 };
-    std::atomic<bool> alignRequested { false };
-    std::atomic<int> alignState { 0 };
-    juce::CriticalSection alignLock;
-    AlignmentResult alignResult;
-    int resultCount = 0;
-    juce::String alignStatus { "Auto compares the selected A/B impulses" };
+    AlignmentController alignment;
 
     juce::AudioBuffer<float> gainedInput, rawInput, slotOutA, slotOutB, mainMix, directCopy;
     Ramp inputGain, outputGain, wetMix, bypassMix, mixB, signB;
@@ -210,10 +183,12 @@ private:
     // Each parameter's value as parameterChanged last heard it.
     struct Heard
     {
-        Heard (const juce::String& parameterID, float initial) : id (parameterID), value (initial) {}
-        Heard (Heard&& other) noexcept : id (other.id), value (other.value.load()) {}
+        Heard (const juce::String& parameterID, float initial, bool choosesImpulse)
+            : id (parameterID), value (initial), selects (choosesImpulse) {}
+        Heard (Heard&& other) noexcept : id (other.id), value (other.value.load()), selects (other.selects) {}
         juce::String id;
         std::atomic<float> value;
+        bool selects;   // a change may choose another impulse for a slot: the worker is woken
     };
     std::vector<Heard> heard;
     std::atomic<double> sampleRate { 48000.0 };
@@ -225,13 +200,8 @@ private:
     int maxBlock = 512;
     int micRunOut[2] {};
 
-    // Worker bookkeeping: the last key and version the worker handed over per slot.
-    std::atomic<int> seenKey[numSlots] {};
-    std::atomic<int> seenVersion[numSlots] {};
-    std::atomic<int> workerPasses { 0 };
-    // Signalled by the worker whenever it has left an engine or collected one;
-    // an offline audio thread waits on it.
-    juce::WaitableEvent workerProgress;
+    // Keeps the five slots current; declared last, so that it stops first.
+    ImpulseWorker worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorProcessor)
 };

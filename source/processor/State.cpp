@@ -102,9 +102,9 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
     modified = false;
     showSelections();   // before the worker decodes, or without one (a program with no audio device)
 
-    for (auto& slot : slots)
-        ++slot.version;
-    notify();
+    for (int i = 0; i < numSlots; ++i)
+        ++worker.slot (i).version;
+    worker.wake();
 }
 
 // Every parameter at once, by ID through the tree: the tree is replaced in one

@@ -1,6 +1,6 @@
 #include "processor/StateDocument.h"
 #include "processor/Base64Text.h"
-#include "processor/Processor.h"
+#include "processor/ImpulseDecoder.h"
 #include "processor/SizeLimits.h"
 #include "processor/XmlReader.h"
 
@@ -68,8 +68,8 @@ namespace
         }
 
         juce::String decodeError;
-        BrakmoorProcessor::Decoded check;
-        if (bytes.getSize() > 0 && ! BrakmoorProcessor::decode (bytes, check, decodeError, true))
+        DecodedImpulse check;
+        if (bytes.getSize() > 0 && ! ImpulseDecoder::decode (bytes, check, decodeError, true))
         {
             error = "Invalid embedded IR: " + decodeError;
             return false;

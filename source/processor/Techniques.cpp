@@ -47,7 +47,9 @@ namespace
 
 void BrakmoorProcessor::setParam (const juce::String& id, float value)
 {
-    if (auto* p = parameters.getParameter (id))
+    auto* p = parameters.getParameter (id);
+    jassert (p != nullptr);
+    if (p != nullptr)
         writeForUser (*p, value);
 }
 
