@@ -66,4 +66,12 @@ if [ "${1:-}" = "--thread-sanitizer" ]; then
 fi
 configure_and_build build-tsan "$tsan_target" -DCORVANTIS_SANITIZE=thread -DCORVANTIS_BUILD_BENCHMARKS=OFF \
     "${FROM_PLAIN[@]}"
-TSAN_OPTIONS="halt_on_error=1 suppressions=$SUPPRESSIONS/tsan.supp" run_suite build-tsan "${tsan_filter[@]}"
+# The thread sanitizer maps its shadow memory at fixed addresses, which a randomised
+# address space can leave taken (it then fails to start): its tests run without.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    norandom=(setarch "$(uname -m)" -R)
+fi
+echo "== test build-tsan"
+TSAN_OPTIONS="halt_on_error=1 suppressions=$SUPPRESSIONS/tsan.supp" \
+    "${norandom[@]}" ctest --test-dir build-tsan -j "$JOBS" --timeout 1200 "${tsan_filter[@]}"

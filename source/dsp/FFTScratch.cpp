@@ -24,6 +24,13 @@ namespace
     alignas (alignment) unsigned char pool[numBlocks][blockBytes];
     std::atomic<bool> inUse[numBlocks] {};
     std::atomic<int> overflows { 0 };
+    // Static TLS: FFTW asks for memory on whichever thread plans or executes, and a
+    // dynamically allocated TLS block (the default in a plug-in module loaded with
+    // dlopen) goes through __tls_get_addr, which the thread sanitizer's runtime
+    // mishandles in such modules; one int fits the space kept for modules' static TLS.
+   #if defined (__GNUC__) || defined (__clang__)
+    __attribute__ ((tls_model ("initial-exec")))
+   #endif
     thread_local int scopeDepth = 0;
 
     void* fromPool (std::size_t size) noexcept

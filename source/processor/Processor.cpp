@@ -117,6 +117,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     sampleRate = newSampleRate;
     maxBlock = juce::jmax (1, samplesPerBlock);
     const int channels = juce::jmax (1, getTotalNumOutputChannels());
+    preparedChannels = channels;
 
     for (auto* buffer : { &gainedInput, &rawInput, &slotOutA, &slotOutB, &mainMix, &directCopy })
         buffer->setSize (channels, maxBlock, false, false, false);

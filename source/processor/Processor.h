@@ -192,6 +192,9 @@ private:
     };
     std::vector<Heard> heard;
     std::atomic<double> sampleRate { 48000.0 };
+    // The output channels the slots were prepared for: the worker reads this, never
+    // the bus layout, which a host may change from another thread.
+    std::atomic<int> preparedChannels { 2 };
 
     BrakmoorStudio studio;
     // The studio's and the effect block's parameters, read once per block.

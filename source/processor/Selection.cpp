@@ -107,7 +107,7 @@ BrakmoorProcessor::Decoded BrakmoorProcessor::selectedIR (int slot)
             && WavFromMemory::read (bytes.getData(), bytes.getSize(), 2, result.buffer, result.sampleRate))
         {
             const int length = result.buffer.getNumSamples();
-            if (getTotalNumOutputChannels() == 1)
+            if (preparedChannels.load() == 1)
             {
                 result.buffer.addFrom (0, 0, result.buffer, 1, 0, length);
                 result.buffer.applyGain (0, 0, length, 0.5f);
