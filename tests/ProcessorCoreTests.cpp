@@ -196,6 +196,8 @@ TEST (ImpulseSelection, MonoOutputAveragesTheSpaceChannels)
 {
     BrakmoorProcessor stereo, mono;
     mono.setBusesLayout (busLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    stereo.prepareToPlay (48000.0, 256);
+    mono.prepareToPlay (48000.0, 256);
     auto s = stereo.selectedIR (4);
     auto m = mono.selectedIR (4);
     ASSERT_EQ (s.buffer.getNumSamples(), m.buffer.getNumSamples());
