@@ -25,6 +25,7 @@ struct RenderOptions
     juce::File input, output, preset, bundle;
     juce::Array<juce::File> inputs;   // every input given; input is the first
     juce::File outputDir;             // a batch's output folder
+    juce::File guitar[2];             // WAV impulses to import into guitar slots A and B
     bool demo = false, tail = true, mono = false, floatOutput = false, quiet = false;
     juce::String program;
     juce::StringArray settings;
@@ -40,11 +41,13 @@ struct RenderOptions
     // Paths are taken relative to cwd.
     static RenderOptions parse (const juce::StringArray& args, const juce::File& cwd);
 
-    // A factory program by number or by name (exact first, then ignoring case).
+    // A factory program by number or by name, in any case and spacing, or by a
+    // beginning of its name that fits it alone; a wrong name is answered with
+    // the closest names.
     static int programIndex (const juce::String& text);
 
     // The --set values as parameter indices and normalised values, checked
-    // against the parameters of reference.
+    // against the parameters of reference (ParameterText reads each value).
     void addSettings (const BrakmoorProcessor& reference, RenderJob& job) const;
 };
 
