@@ -9,26 +9,6 @@ namespace corvantis
 
 namespace
 {
-    // The units the editor shows beside each value; parameters not listed have none
-    // (Q values, positions and pans, switches and choices).
-    struct Unit
-    {
-        const char* id;
-        const char* unit;
-    };
-
-    constexpr Unit units[] = {
-        { "input", "dB" }, { "blend", "%" }, { "output", "dB" }, { "irMix", "% B" },
-        { "lowCut", "Hz" }, { "lowGain", "dB" }, { "midGain", "dB" }, { "midFreq", "Hz" }, { "highGain", "dB" },
-        { "threshold", "dB" }, { "ratio", ":1" }, { "attack", "ms" }, { "release", "ms" }, { "makeup", "dB" },
-        { "reverbMix", "%" }, { "preDelay", "ms" }, { "width", "%" }, { "reverbLowCut", "Hz" }, { "reverbHighCut", "Hz" },
-        { "bOffset", "ms" }, { "drive", "dB" }, { "preampTone", "dB" }, { "preampMix", "%" }, { "preampOutput", "dB" },
-        { "compMix", "%" }, { "doubleAmount", "%" }, { "doubleTiming", "ms" }, { "doubleDetune", "ct" },
-        { "doubleWidth", "%" }, { "bassFreq", "Hz" }, { "airFreq", "Hz" }, { "presenceFreq", "Hz" },
-        { "presenceGain", "dB" }, { "notchFreq", "Hz" }, { "notchDepth", "dB" }, { "dist1", "cm" }, { "dist2", "cm" },
-        { "level1", "dB" }, { "level2", "dB" }, { "studioWidth", "%" }, { "early", "%" },
-    };
-
     juce::String withUnit (float value, const juce::String& unit)
     {
         const juce::String number (value);
@@ -67,14 +47,6 @@ bool ParameterText::parseNumber (const juce::String& text, double& value)
     char* end = nullptr;
     value = std::strtod (s.c_str(), &end);
     return end != nullptr && *end == 0 && std::isfinite (value);
-}
-
-juce::String ParameterText::unitOf (const juce::String& parameterId)
-{
-    for (const auto& u : units)
-        if (parameterId == u.id)
-            return u.unit;
-    return {};
 }
 
 juce::String ParameterText::key (const juce::String& name)
@@ -116,7 +88,7 @@ juce::String ParameterText::describe (const juce::RangedAudioParameter& p)
     }
     else
     {
-        const auto unit = unitOf (p.getParameterID());
+        const auto unit = p.getLabel();
         line << range (p, unit) << ", default " << withUnit (p.convertFrom0to1 (p.getDefaultValue()), unit);
     }
     return line;
@@ -186,7 +158,7 @@ bool ParameterText::parse (const juce::RangedAudioParameter& p, const juce::Stri
         return true;
     }
 
-    const auto unit = unitOf (id);
+    const auto unit = p.getLabel();
     if (! number)
     {
         error = "the value of " + id + " is not a number: \"" + text + "\" (it takes " + range (p, unit) + ")";

@@ -6,13 +6,10 @@ namespace corvantis
 {
 
 // How the command line shows and reads a parameter's value: in its own units
-// (the unit the editor shows beside it), a choice also by its text, a switch
-// also as on/off, yes/no or true/false.
+// (the parameter's label: "dB", "Hz", "%", ":1", ...), a choice also by its
+// text, a switch also as on/off, yes/no or true/false.
 namespace ParameterText
 {
-    // The unit of a parameter's values ("dB", "Hz", "%", ":1", ...), empty for none.
-    juce::String unitOf (const juce::String& parameterId);
-
     // One line for --list-parameters: ID, name, kind, range and default with
     // units, and a choice's texts.
     juce::String describe (const juce::RangedAudioParameter& parameter);
