@@ -261,3 +261,137 @@ TEST (MatchTool, MatchesAReferenceOfAnotherPerformanceLengthAndRate)
         EXPECT_LE (m.largestBandDb, 3.0);
     }
 }
+
+TEST (MatchTool, ReportsTheClosestProgramsAndTheResidual)
+{
+    TempFolder folder;
+    const auto di = writeAudio (folder, "di.wav", performance (0, 48000.0, 2.0), 48000.0);
+    const auto reference = folder.file ("reference.wav"), preset = folder.file ("matched.brakmoor");
+    ASSERT_EQ (runTool (CORVANTIS_RENDER_TOOL, q (di) + " -q --float --no-tail -p 22 -o " + q (reference), folder).exitCode, 0);
+
+    const auto r = runTool (CORVANTIS_MATCH_TOOL, q (di) + " " + q (reference) + " -o " + q (preset), folder);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    const auto lines = juce::StringArray::fromLines (r.out.trim());
+    const int closest = lines.indexOf ("Closest programs (RMS difference of the spectra, loudness aligned):");
+    ASSERT_GE (closest, 0) << r.out;
+    ASSERT_GT (lines.size(), closest + 8) << r.out;
+    EXPECT_TRUE (lines[closest + 1].trim().startsWith ("22  Studio A 7  TLR 414+MRT OM28")) << r.out;
+    double previous = 0;
+    for (int i = closest + 1; i <= closest + 5; ++i)
+    {
+        const double distance = lines[i].trimEnd().dropLastCharacters (3).fromLastOccurrenceOf (" ", false, false).getDoubleValue();
+        EXPECT_GE (distance, previous) << lines[i];
+        EXPECT_TRUE (lines[i].endsWith (" dB")) << lines[i];
+        previous = distance;
+    }
+    EXPECT_TRUE (lines[closest + 6].startsWith ("Equalizer fitted to program 22: low cut ")) << r.out;
+    EXPECT_TRUE (lines[closest + 7].startsWith ("Residual after the fit: ")) << r.out;
+    EXPECT_EQ (lines[closest + 8], "Wrote " + preset.getFullPathName());
+    EXPECT_TRUE (preset.existsAsFile());
+}
+
+TEST (MatchTool, RefusesWhatItCannotMatchAndWritesNothing)
+{
+    const double rate = 48000.0;
+    const auto guitar = performance (0, rate, 3.0);
+    const auto shaped = [&guitar] (const std::function<float (int, float)>& f) {
+        juce::AudioBuffer<float> out (1, guitar.getNumSamples());
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            out.setSample (0, i, f (i, guitar.getSample (0, i)));
+        return out;
+    };
+    std::mt19937 random (4);
+    std::normal_distribution<float> gaussian;
+    const auto silence = shaped ([] (int, float) { return 0.0f; });
+    const auto clipped = shaped ([] (int, float x) { return juce::jlimit (-1.0f, 1.0f, 6.0f * x); });
+    const auto sine = shaped ([rate] (int i, float) { return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate); });
+    const auto noise = shaped ([&] (int, float) { return 0.1f * gaussian (random); });
+    auto blip = guitar;   // the performance starts after 0.1 s
+    blip.setSize (1, (int) (0.5 * rate), true);
+
+    struct Case
+    {
+        const char* what;
+        const juce::AudioBuffer<float>* di;
+        const juce::AudioBuffer<float>* reference;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "silent reference", &guitar, &silence, "The reference is silent." },
+        { "clipping reference", &guitar, &clipped, "The reference clips at " },
+        { "a sine", &guitar, &sine, "The reference has too little guitar-like energy" },
+        { "white noise", &guitar, &noise, "The reference has too little guitar-like energy" },
+        { "half a second", &guitar, &blip, "The reference holds only 0.4 s of sound; give at least 1 s." },
+        { "silent DI", &silence, &guitar, "The DI is silent." },
+        { "clipping DI", &clipped, &guitar, "The DI clips at " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        const auto di = writeAudio (folder, "di.wav", *c.di, rate);
+        const auto reference = writeAudio (folder, "reference.wav", *c.reference, rate);
+        const auto r = runTool (CORVANTIS_MATCH_TOOL, q (di) + " " + q (reference) + " -o " + q (folder.file ("m.brakmoor")), folder);
+        EXPECT_EQ (r.exitCode, 1);
+        EXPECT_TRUE (r.err.contains (c.message)) << r.err;
+        EXPECT_EQ (r.err.trim().indexOfChar ('\n'), -1) << r.err;
+        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "a file was written";
+    }
+
+    // Arguments it refuses before reading anything.
+    TempFolder folder;
+    const auto di = writeAudio (folder, "di.wav", guitar, rate);
+    const struct { juce::String arguments; const char* message; } wrong[] = {
+        { q (di) + " " + q (di) + " -o " + q (folder.file ("m.wav")), "the output must be a .brakmoor preset file" },
+        { q (di) + " -o " + q (folder.file ("m.brakmoor")), "give the DI recording and the reference recording" },
+        { q (di) + " " + q (folder.file ("none.wav")) + " -o " + q (folder.file ("m.brakmoor")), "input file not found" },
+        { q (di) + " " + q (di) + " -o " + q (folder.file ("no/such/m.brakmoor")), "the output folder does not exist" },
+        { q (di) + " " + q (di), "give the preset to write with -o MATCHED.brakmoor" },
+        { q (di) + " " + q (di) + " --fast -o " + q (folder.file ("m.brakmoor")), "unknown option --fast" },
+    };
+    for (const auto& w : wrong)
+    {
+        const auto r = runTool (CORVANTIS_MATCH_TOOL, w.arguments, folder);
+        EXPECT_EQ (r.exitCode, 1) << w.arguments;
+        EXPECT_TRUE (r.err.contains (w.message)) << r.err;
+    }
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// The engine as a window would run it: progress that only grows and ends at 1, and
+// a cancel that stops it early, leaving the result as it was.
+TEST (ReferenceMatch, ReportsProgressAndStopsWhenCancelled)
+{
+    ReferenceMatch::Recording di { performance (0, 48000.0, 2.0), 48000.0 };
+    ReferenceMatch::Recording reference { performance (2, 44100.0, 2.5), 44100.0 };
+
+    std::vector<double> seen;
+    ReferenceMatch::Settings settings;
+    settings.progress = [&seen] (double f) { seen.push_back (f); };
+    ReferenceMatch::Result result;
+    juce::String error;
+    ASSERT_TRUE (ReferenceMatch::run (di, reference, settings, result, error)) << error;
+    ASSERT_FALSE (seen.empty());
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end()));
+    EXPECT_EQ (seen.back(), 1.0);
+    EXPECT_EQ (result.programs.size(), (size_t) FactoryPrograms::numPrograms);
+    EXPECT_EQ (result.program, result.programs.front().program);
+
+    // The values are the whole state: applied to a processor they give it the
+    // program and the equalizer.
+    BrakmoorProcessor processor;
+    ReferenceMatch::apply (result, processor);
+    for (const auto& t : FactoryPrograms::targets (result.program))
+        EXPECT_NEAR (parameterValue (processor, t.id), t.value, 1.0e-3) << t.id;
+    EXPECT_EQ (parameterValue (processor, "eqOn"), 1.0f);
+
+    std::atomic<bool> cancel { false };
+    settings.cancel = &cancel;
+    settings.progress = [&cancel] (double f) { if (f > 0.1) cancel = true; };
+    ReferenceMatch::Result untouched;
+    untouched.residualDb = -1.0;
+    EXPECT_FALSE (ReferenceMatch::run (di, reference, settings, untouched, error));
+    EXPECT_EQ (error, "Cancelled.");
+    EXPECT_EQ (untouched.residualDb, -1.0);
+    EXPECT_TRUE (untouched.programs.empty());
+}
