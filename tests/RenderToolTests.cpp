@@ -410,7 +410,8 @@ TEST (RenderTool, BatchRendersEveryGoodInputAndReportsTheBadOnesByName)
     // Options a batch cannot take.
     EXPECT_TRUE (runTool (q (inputs[0]) + " " + q (inputs[1]), folder).err.contains ("give --output-dir DIR"));
     EXPECT_TRUE (runTool (q (inputs[0]) + " -o x.wav --output-dir " + q (outDir), folder).err.contains ("not both"));
-    EXPECT_TRUE (runTool (q (inputs[0]) + " --output-dir " + q (folder.file ("nowhere")), folder).err.contains ("does not exist"));
+    folder.write ("a file", juce::MemoryBlock ("x", 1));
+    EXPECT_TRUE (runTool (q (inputs[0]) + " --output-dir " + q (folder.file ("a file")), folder).err.contains ("the output folder is a file"));
 }
 
 TEST (RenderTool, AFailedWriteLeavesNoFileBehind)

@@ -106,13 +106,17 @@ int RenderOptions::programIndex (const juce::String& text)
     if (beginning.size() == 1)
         return beginning[0];
 
-    // The closest names: those that hold what was typed, then by edit distance.
+    // The closest names: those that begin with what was typed, then those that
+    // hold it (the shortest first), then by edit distance.
     std::vector<std::pair<int, int>> ranked;
     for (int i = 0; i < names.size(); ++i)
     {
         const auto name = ParameterText::key (names[i]);
-        const int score = wanted.isNotEmpty() && name.contains (wanted) ? name.length() - wanted.length() - 1000
-                                                                          : ParameterText::editDistance (wanted, name);
+        const int extra = name.length() - wanted.length();
+        const int score = wanted.isEmpty() ? ParameterText::editDistance (wanted, name)
+                          : name.startsWith (wanted) ? extra - 2000
+                          : name.contains (wanted)   ? extra - 1000
+                                                     : ParameterText::editDistance (wanted, name);
         ranked.emplace_back (score, i);
     }
     std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
