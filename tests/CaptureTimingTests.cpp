@@ -3,15 +3,11 @@
 #include "processor/Processor.h"
 
 #include "support/GuitarTakes.h"
-#include "support/WavFixtures.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/ToolRuns.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
-#include <sys/wait.h>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -108,21 +104,6 @@ namespace
         return take;
     }
 
-    struct Run
-    {
-        int exitCode;
-        juce::String out, err;
-    };
-
-    Run runCapture (const juce::String& arguments, const TempFolder& folder)
-    {
-        const auto out = folder.file ("stdout.txt"), err = folder.file ("stderr.txt");
-        const auto command = juce::String (CORVANTIS_CAPTURE_TOOL).quoted() + " " + arguments + " >"
-                             + out.getFullPathName().quoted() + " 2>" + err.getFullPathName().quoted() + " </dev/null";
-        const int status = std::system (command.toRawUTF8());
-        return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
-    }
-
     juce::String lineStarting (const juce::String& text, const juce::String& start)
     {
         for (const auto& line : juce::StringArray::fromLines (text))
@@ -145,19 +126,6 @@ namespace
         if (words.startsWith ("before the pickup"))
             return -value;
         return std::nan ("");
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> audio;
-        if (reader != nullptr)
-        {
-            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        }
-        return audio;
     }
 
     // Where h starts in x: the shift (0 ... maxShift) at which they correlate best.
@@ -233,8 +201,8 @@ TEST (CaptureTool, EveryTimingLineOfTheReportIsTrue)
                                              return c == 0 ? take.pickup[(size_t) i] : take.mic[(size_t) i];
                                          }));
         const auto output = folder.file ("body.wav");
-        const auto run = runCapture (input.getFullPathName().quoted() + " -o " + output.getFullPathName().quoted()
-                                         + (row.minimumPhase ? " --min-phase" : ""), folder);
+        const auto run = runProgram (CORVANTIS_CAPTURE_TOOL, quoted (input) + " -o " + quoted (output) + (row.minimumPhase ? " --min-phase" : ""),
+                                     folder);
         ASSERT_EQ (run.exitCode, 0) << run.err;
 
         // The delay: where the response starts, in ms and in samples of the take, and its strongest arrival.
@@ -252,7 +220,7 @@ TEST (CaptureTool, EveryTimingLineOfTheReportIsTrue)
 
         // The impulse: the pre-roll, and where its strongest arrival lies in the file.
         const auto impulse = lineStarting (run.out, "Impulse: ");
-        const auto written = readWav (output);
+        const auto written = readWavFile (output);
         ASSERT_GT (written.getNumSamples(), 0);
         const auto* w = written.getReadPointer (0);
         const int peak = (int) (std::max_element (w, w + written.getNumSamples(), [] (float a, float b) { return std::abs (a) < std::abs (b); }) - w);

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 #include "support/GuitarTakes.h"
+#include "support/ToolRuns.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -294,23 +295,9 @@ TEST (BodyCapture, AlignsAFractionalDelayAtAnotherSampleRate)
 
 namespace
 {
-    struct ToolRun
-    {
-        int exitCode;
-        juce::String out, err;
-    };
-
     ToolRun runCapture (const juce::String& arguments, const TempFolder& folder)
     {
-        const auto out = folder.get().getSiblingFile (folder.get().getFileName() + "-stdout.txt");
-        const auto err = folder.get().getSiblingFile (folder.get().getFileName() + "-stderr.txt");
-        const auto command = juce::String (CORVANTIS_CAPTURE_TOOL).quoted() + " " + arguments + " >"
-                             + out.getFullPathName().quoted() + " 2>" + err.getFullPathName().quoted() + " </dev/null";
-        const int status = std::system (command.toRawUTF8());
-        ToolRun r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
-        out.deleteFile();
-        err.deleteFile();
-        return r;
+        return runProgram (CORVANTIS_CAPTURE_TOOL, arguments, folder);
     }
 
     juce::File writeTake (const TempFolder& folder, const juce::String& name, double sampleRate,

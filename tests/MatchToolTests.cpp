@@ -4,16 +4,13 @@
 #include "processor/ReferenceMatch.h"
 
 #include "support/ParameterHost.h"
-#include "support/WavFixtures.h"
+#include "support/ToolRuns.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
-#include <sys/wait.h>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -28,26 +25,12 @@ namespace
    #endif
     constexpr double otherDiSeconds = 8.0;   // two performances' spectra differ less over more of them
 
-    struct Run
+    ToolRun runTool (const char* tool, const juce::String& arguments, const TempFolder& folder)
     {
-        int exitCode;
-        juce::String out, err;
-    };
-
-    Run runTool (const char* tool, const juce::String& arguments, const TempFolder& folder)
-    {
-        const auto out = folder.get().getSiblingFile (folder.get().getFileName() + "-stdout.txt");
-        const auto err = folder.get().getSiblingFile (folder.get().getFileName() + "-stderr.txt");
-        const auto command = juce::String (tool).quoted() + " " + arguments + " >" + out.getFullPathName().quoted() + " 2>"
-                             + err.getFullPathName().quoted() + " </dev/null";
-        const int status = std::system (command.toRawUTF8());
-        Run r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
-        out.deleteFile();
-        err.deleteFile();
-        return r;
+        return runProgram (tool, arguments, folder);
     }
 
-    juce::String q (const juce::File& f) { return f.getFullPathName().quoted(); }
+    juce::String q (const juce::File& f) { return quoted (f); }
 
     juce::File writeAudio (const TempFolder& folder, const juce::String& name, const juce::AudioBuffer<float>& audio, double rate)
     {
@@ -71,15 +54,8 @@ namespace
 
     Recording readAudio (const juce::File& file)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
         Recording r;
-        if (reader != nullptr)
-        {
-            r.rate = reader->sampleRate;
-            r.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&r.audio, 0, r.audio.getNumSamples(), 0, true, true);
-        }
+        r.audio = readWavFile (file, &r.rate);
         return r;
     }
 
@@ -150,7 +126,7 @@ namespace
         juce::var json;
         int rankOfProgram = -1;   // of the reference's program, or of one with its guitars and microphone
         double largestBandDb = 1.0e9;
-        Run run;
+        ToolRun run;
     };
 
     // Makes the reference from a DI through a program and settings with the render tool,

@@ -4,53 +4,21 @@
 #include "processor/Processor.h"
 
 #include "support/ParameterHost.h"
-#include "support/WavFixtures.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/ToolRuns.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <sys/wait.h>
 
 using namespace corvantis;
 using namespace corvantis::test;
 
 namespace
 {
-    struct Run
+    ToolRun runTool (const juce::String& arguments, const TempFolder& folder)
     {
-        int exitCode;
-        juce::String out, err;
-    };
-
-    Run runTool (const juce::String& arguments, const TempFolder& folder)
-    {
-        const auto out = folder.get().getSiblingFile (folder.get().getFileName() + "-stdout.txt");
-        const auto err = folder.get().getSiblingFile (folder.get().getFileName() + "-stderr.txt");
-        const auto command = juce::String (CORVANTIS_RENDER_TOOL).quoted() + " " + arguments + " >" + out.getFullPathName().quoted()
-                             + " 2>" + err.getFullPathName().quoted() + " </dev/null";
-        const int status = std::system (command.toRawUTF8());
-        Run r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
-        out.deleteFile();
-        err.deleteFile();
-        return r;
+        return runProgram (CORVANTIS_RENDER_TOOL, arguments, folder);
     }
 
-    juce::String q (const juce::File& f) { return f.getFullPathName().quoted(); }
-
-    juce::AudioBuffer<float> readWav (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> audio;
-        if (reader != nullptr)
-        {
-            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        }
-        return audio;
-    }
+    juce::String q (const juce::File& f) { return quoted (f); }
 
     float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
@@ -245,10 +213,10 @@ TEST (RenderToolOptions, GuitarImpulsesGoInThroughTheProcessorsImport)
         const auto h = runTool (common + q (hosted) + " " + c.arguments + " --vst3 " + juce::String (CORVANTIS_VST3_BUNDLE).quoted(), folder);
         ASSERT_EQ (h.exitCode, 0) << h.err;
 
-        const auto x = readWav (direct);
+        const auto x = readWavFile (direct);
         EXPECT_GT (x.getRMSLevel (0, 0, x.getNumSamples()), 0.001f);
-        EXPECT_EQ (largestDifference (x, readWav (viaPreset)), 0.0f);
-        EXPECT_LT (largestDifference (x, readWav (hosted)), 1.0e-6f);
+        EXPECT_EQ (largestDifference (x, readWavFile (viaPreset)), 0.0f);
+        EXPECT_LT (largestDifference (x, readWavFile (hosted)), 1.0e-6f);
     }
 
     // The import's own checks and messages; nothing is written.

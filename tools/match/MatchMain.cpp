@@ -6,11 +6,9 @@
 #include "InputTake.h"
 #include "RenderOptions.h"
 
-#include "../CommandLineText.h"
 #include "processor/Processor.h"
 #include "processor/ReferenceMatch.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -190,23 +188,5 @@ using namespace corvantis;
 
 int main (int argc, char** argv)
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // A match needs no display (see corvantis-render).
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setenv ("DISPLAY", "none", 1);
-   #endif
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    try
-    {
-        juce::StringArray args;
-        if (int bad = 0; ! commandLineText (argv + 1, argc - 1, args, bad))
-            renderFail ("argument " + juce::String (bad) + " is not UTF-8 text; rename the file or pass it by another path");
-        return run (args);
-    }
-    catch (const RenderFailure& f)
-    {
-        std::cerr << "corvantis-match: " << f.message << std::endl;
-        return f.code;
-    }
+    return runCommandLine ("corvantis-match", argc, argv, run);
 }

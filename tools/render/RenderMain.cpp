@@ -11,7 +11,6 @@
 
 #include "processor/Processor.h"
 
-#include <cstdlib>
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -461,22 +460,5 @@ using namespace corvantis;
 
 int main (int argc, char** argv)
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // Without DISPLAY, JUCE (ours and a hosted bundle's) connects to display :0
-    // if one is there. A render needs no display, and one that goes away while
-    // it runs (another program's Xvfb) would end the render.
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setenv ("DISPLAY", "none", 1);
-   #endif
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    try
-    {
-        return run (RenderOptions::arguments (argv + 1, argc - 1));
-    }
-    catch (const RenderFailure& f)
-    {
-        std::cerr << "corvantis-render: " << f.message << std::endl;
-        return f.code;
-    }
+    return runCommandLine ("corvantis-render", argc, argv, run);
 }

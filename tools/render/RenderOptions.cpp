@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
 namespace corvantis
@@ -23,6 +25,29 @@ namespace
         if (i + 1 >= args.size())
             renderFail ("option " + args[i] + " needs a value");
         return args[++i];
+    }
+}
+
+int runCommandLine (const char* toolName, int argc, const char* const* argv,
+                    const std::function<int (const juce::StringArray&)>& run)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY, JUCE (ours and a hosted bundle's) connects to display :0
+    // if one is there. The tools need no display, and one that goes away while
+    // they run (another program's Xvfb) would end them.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", "none", 1);
+   #endif
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    try
+    {
+        return run (RenderOptions::arguments (argv + 1, argc - 1));
+    }
+    catch (const RenderFailure& f)
+    {
+        std::cerr << toolName << ": " << f.message << std::endl;
+        return f.code;
     }
 }
 

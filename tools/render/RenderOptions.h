@@ -2,6 +2,8 @@
 
 #include "RenderJob.h"
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace corvantis
@@ -17,6 +19,12 @@ struct RenderFailure
 };
 
 [[noreturn]] void renderFail (const juce::String& message, int code = 1);
+
+// The main of a command-line tool: JUCE set up without a display, the arguments
+// as UTF-8 text, and a RenderFailure printed as one line "toolName: message" on
+// stderr with its exit status.
+int runCommandLine (const char* toolName, int argc, const char* const* argv,
+                    const std::function<int (const juce::StringArray&)>& run);
 
 // What the command line asks for. parse, programIndex and addSettings refuse
 // anything malformed with a RenderFailure that says what and why.
