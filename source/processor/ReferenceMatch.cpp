@@ -580,11 +580,10 @@ namespace
         std::vector<double> target, weights;
     };
 
-
-    // From several starting points for the two mid bands (and the notch at the
-    // deepest dips left), the best least-squares fit; the notch only when it takes
-    // a tenth off what remains. Then the bands left furthest off weigh more, a few
-    // times over (towards the smallest largest difference), as long as that helps.
+    // The best least-squares fit from several starting points for the two mid
+    // bands, with the notch (started at the deepest dips left) only when it takes
+    // a tenth off what remains; then fits that bring down the largest difference
+    // left from 100 Hz to 10 kHz, as long as they do.
     Fit fitEqualizer (const EqModel& model, const std::vector<double>& target)
     {
         // Bands from 100 Hz to 10 kHz count fully, those beyond a quarter: a
@@ -618,7 +617,7 @@ namespace
             }
 
         // The notch starts at the deepest dips the equalizer left.
-        const auto left = fitter.residuals (best.x, false);
+        const auto left = fitter.left (best.x, false);
         std::vector<int> order ((size_t) target.size());
         std::iota (order.begin(), order.end(), 0);
         std::sort (order.begin(), order.end(), [&left] (int a, int b) { return left[(size_t) a] < left[(size_t) b]; });
@@ -712,28 +711,31 @@ namespace
 
     // --- Rendering --------------------------------------------------------------
 
-    // Every parameter at its default, then the values given on top.
-    Values withDefaults (const juce::AudioProcessor& processor, const Values& values)
+    // Every parameter's value in program p: its default unless the program sets it.
+    Values programValues (const juce::AudioProcessor& processor, int program)
     {
+        const auto targets = FactoryPrograms::targets (program);
         Values all;
         for (auto* parameter : processor.getParameters())
             if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             {
                 float value = p->convertFrom0to1 (p->getDefaultValue());
-                for (const auto& [id, v] : values)
-                    if (id == p->getParameterID())
-                        value = v;
+                for (const auto& t : targets)
+                    if (p->getParameterID() == t.id)
+                        value = t.value;
                 all.emplace_back (p->getParameterID(), value);
             }
         return all;
     }
 
-    Values programValues (const juce::AudioProcessor& processor, int program)
+    void applyValues (const Values& values, juce::AudioProcessor& processor)
     {
-        Values targets;
-        for (const auto& t : FactoryPrograms::targets (program))
-            targets.emplace_back (t.id, t.value);
-        return withDefaults (processor, targets);
+        for (auto* parameter : processor.getParameters())
+            if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                for (const auto& [id, value] : values)
+                    if (id == p->getParameterID())
+                        if (const float normalised = p->convertTo0to1 (value); p->getValue() != normalised)
+                            p->setValueNotifyingHost (normalised);
     }
 
     // The DI through the processor with these values, as an offline render does,
@@ -747,9 +749,7 @@ namespace
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         processor.setBusesLayout (layout);
 
-        ReferenceMatch::Result applied;
-        applied.values = values;
-        ReferenceMatch::apply (applied, processor);
+        applyValues (values, processor);
 
         processor.setNonRealtime (true);
         processor.setRateAndBufferSizeDetails (di.sampleRate, renderBlock);
@@ -814,15 +814,7 @@ std::vector<double> ReferenceMatch::bandLevels (const Recording& recording)
 
 void ReferenceMatch::apply (const Result& result, juce::AudioProcessor& processor)
 {
-    for (auto* parameter : processor.getParameters())
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            for (const auto& [id, value] : result.values)
-                if (id == p->getParameterID())
-                {
-                    const float normalised = p->convertTo0to1 (value);
-                    if (p->getValue() != normalised)
-                        p->setValueNotifyingHost (normalised);
-                }
+    applyValues (result.values, processor);
 }
 
 bool ReferenceMatch::run (const Recording& di, const Recording& reference, const Settings& settings, Result& result,
