@@ -280,54 +280,78 @@ namespace
         notchFreq, notchDepth, notchQ, numControls
     };
 
-    struct ControlSpec
+    // The equalizer's controls, their ranges and steps as the parameters give them,
+    // and the positions (0 ... 1, logarithmic for frequencies and Qs) the fit moves.
+    class EqControls
     {
-        const char* id;
-        double low, high;
-        bool logarithmic;
-        double step;
+    public:
+        explicit EqControls (const juce::AudioProcessor& processor)
+        {
+            for (int c = 0; c < numControls; ++c)
+                for (auto* parameter : processor.getParameters())
+                    if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter); p != nullptr && p->getParameterID() == ids[c])
+                    {
+                        const auto& r = p->getNormalisableRange();
+                        ranges[c] = { r.start, r.end, r.interval > 0.0f ? r.interval : 0.0 };
+                    }
+        }
+
+        static constexpr const char* ids[numControls] = {
+            "lowCut", "lowGain", "bassFreq", "midGain", "midFreq", "midQ", "highGain", "airFreq",
+            "presenceGain", "presenceFreq", "presenceQ", "notchFreq", "notchDepth", "notchQ",
+        };
+
+        double value (int control, double x) const
+        {
+            const auto& r = ranges[control];
+            x = juce::jlimit (0.0, 1.0, x);
+            return logarithmic (control) ? r.low * std::pow (r.high / r.low, x) : r.low + (r.high - r.low) * x;
+        }
+
+        double position (int control, double v) const
+        {
+            const auto& r = ranges[control];
+            v = juce::jlimit (r.low, r.high, v);
+            return logarithmic (control) ? std::log (v / r.low) / std::log (r.high / r.low) : (v - r.low) / (r.high - r.low);
+        }
+
+        // The value the parameter takes: on its step.
+        float stepped (int control, double x) const
+        {
+            const double step = ranges[control].step, v = value (control, x);
+            return (float) (step > 0.0 ? std::round (v / step) * step : v);
+        }
+
+    private:
+        static bool logarithmic (int control)
+        {
+            return control != lowGain && control != midGain && control != highGain && control != presenceGain && control != notchDepth;
+        }
+
+        struct ControlRange
+        {
+            double low = 0.0, high = 1.0, step = 0.0;
+        };
+        ControlRange ranges[numControls];
     };
-
-    // The ranges of the parameters' layout, and their steps.
-    constexpr ControlSpec controls[numControls] = {
-        { "lowCut", 20.0, 250.0, true, 1.0 },        { "lowGain", -12.0, 12.0, false, 0.1 },
-        { "bassFreq", 40.0, 500.0, true, 1.0 },      { "midGain", -12.0, 12.0, false, 0.1 },
-        { "midFreq", 200.0, 5000.0, true, 1.0 },     { "midQ", 0.3, 4.0, true, 0.01 },
-        { "highGain", -12.0, 12.0, false, 0.1 },     { "airFreq", 2000.0, 16000.0, true, 1.0 },
-        { "presenceGain", -12.0, 12.0, false, 0.1 }, { "presenceFreq", 400.0, 12000.0, true, 1.0 },
-        { "presenceQ", 0.3, 10.0, true, 0.01 },      { "notchFreq", 40.0, 12000.0, true, 1.0 },
-        { "notchDepth", 0.0, 24.0, false, 0.1 },     { "notchQ", 2.0, 30.0, true, 0.1 },
-    };
-
-    double valueOf (int control, double x)
-    {
-        const auto& c = controls[control];
-        x = juce::jlimit (0.0, 1.0, x);
-        return c.logarithmic ? c.low * std::pow (c.high / c.low, x) : c.low + (c.high - c.low) * x;
-    }
-
-    double positionOf (int control, double value)
-    {
-        const auto& c = controls[control];
-        value = juce::jlimit (c.low, c.high, value);
-        return c.logarithmic ? std::log (value / c.low) / std::log (c.high / c.low) : (value - c.low) / (c.high - c.low);
-    }
 
     // The levels the equalizer gives a render over each band of the range, in dB:
-    // the render's power in narrow (48th-octave) slices of the band, each through
+    // the render's power in narrow (96th-octave) slices of the band, each through
     // the equalizer's gain at its centre. Exact where the slices are narrow next
     // to the filters: a notch between the harmonics of the notes played takes
     // little from the band, one on them much.
     class EqModel
     {
     public:
-        EqModel (const Psd& render, double rate, Range range) : sampleRate (rate), bands (range)
+        static constexpr double slicesPerOctave = 96.0;
+
+        EqModel (const EqControls& c, const Psd& render, double rate, Range range) : controls (c), sampleRate (rate), bands (range)
         {
             const double low = bandEdge (range.low, -1.0), high = bandEdge (range.high, 1.0);
-            const int slices = (int) std::ceil (48.0 * std::log2 (high / low));
+            const int slices = (int) std::ceil (slicesPerOctave * std::log2 (high / low));
             std::vector<double> edges;
             for (int s = 0; s <= slices; ++s)
-                edges.push_back (low * std::pow (2.0, s / 48.0));
+                edges.push_back (low * std::pow (2.0, s / slicesPerOctave));
             for (int s = 0; s < slices; ++s)
             {
                 double sum = 0;
@@ -347,12 +371,14 @@ namespace
             }
             for (int b = range.low; b <= range.high; ++b)
             {
-                const int first = (int) std::lround (48.0 * std::log2 (bandEdge (b, -1.0) / low));
-                members.emplace_back (juce::jlimit (0, slices - 1, first), juce::jlimit (1, slices, first + 16));
+                const int first = (int) std::lround (slicesPerOctave * std::log2 (bandEdge (b, -1.0) / low));
+                members.emplace_back (juce::jlimit (0, slices - 1, first), juce::jlimit (1, slices, first + (int) slicesPerOctave / 3));
             }
         }
 
         double bandCentre (int index) const { return ReferenceMatch::bandHz (bands.low + index); }
+        double value (int control, double x) const { return controls.value (control, x); }
+        double position (int control, double v) const { return controls.position (control, v); }
 
         // x holds the controls' positions (0 ... 1), or is null for the render as it
         // is; the notch counts when notch is true.
@@ -361,15 +387,15 @@ namespace
             BrakmoorBiquad sections[6];
             if (x == nullptr)
                 return levelsThrough (sections, 0);
-            sections[0].design (BrakmoorBiquad::highPass, sampleRate, valueOf (lowCut, x[lowCut]), 0.70710678, 0.0);
-            sections[1].design (BrakmoorBiquad::lowShelf, sampleRate, valueOf (bassFreq, x[bassFreq]), 0.70710678, valueOf (lowGain, x[lowGain]));
-            sections[2].design (BrakmoorBiquad::peaking, sampleRate, valueOf (midFreq, x[midFreq]), valueOf (midQ, x[midQ]), valueOf (midGain, x[midGain]));
-            sections[3].design (BrakmoorBiquad::highShelf, sampleRate, valueOf (airFreq, x[airFreq]), 0.70710678, valueOf (highGain, x[highGain]));
-            sections[4].design (BrakmoorBiquad::peaking, sampleRate, valueOf (presenceFreq, x[presenceFreq]), valueOf (presenceQ, x[presenceQ]),
-                                valueOf (presenceGain, x[presenceGain]));
+            sections[0].design (BrakmoorBiquad::highPass, sampleRate, value (lowCut, x[lowCut]), 0.70710678, 0.0);
+            sections[1].design (BrakmoorBiquad::lowShelf, sampleRate, value (bassFreq, x[bassFreq]), 0.70710678, value (lowGain, x[lowGain]));
+            sections[2].design (BrakmoorBiquad::peaking, sampleRate, value (midFreq, x[midFreq]), value (midQ, x[midQ]), value (midGain, x[midGain]));
+            sections[3].design (BrakmoorBiquad::highShelf, sampleRate, value (airFreq, x[airFreq]), 0.70710678, value (highGain, x[highGain]));
+            sections[4].design (BrakmoorBiquad::peaking, sampleRate, value (presenceFreq, x[presenceFreq]), value (presenceQ, x[presenceQ]),
+                                value (presenceGain, x[presenceGain]));
             if (notch)
-                sections[5].design (BrakmoorBiquad::peaking, sampleRate, valueOf (notchFreq, x[notchFreq]), valueOf (notchQ, x[notchQ]),
-                                    -valueOf (notchDepth, x[notchDepth]));
+                sections[5].design (BrakmoorBiquad::peaking, sampleRate, value (notchFreq, x[notchFreq]), value (notchQ, x[notchQ]),
+                                    -value (notchDepth, x[notchDepth]));
             return levelsThrough (sections, notch ? 6 : 5);
         }
 
@@ -407,6 +433,7 @@ namespace
             return num / std::max (den, 1.0e-30);
         }
 
+        const EqControls& controls;
         double sampleRate;
         Range bands;
         std::vector<double> slicePower, cos1, cos2;
@@ -457,9 +484,9 @@ namespace
             for (size_t b = 0; b < r.size(); ++b)
                 r[b] *= std::sqrt (weights[b]);
             for (int g : { lowGain, midGain, highGain, presenceGain })
-                r.push_back (gainWeight * valueOf (g, x[g]));
+                r.push_back (gainWeight * model.value (g, x[g]));
             if (notch)
-                r.push_back (gainWeight * valueOf (notchDepth, x[notchDepth]));
+                r.push_back (gainWeight * model.value (notchDepth, x[notchDepth]));
             return r;
         }
 
@@ -596,21 +623,21 @@ namespace
         Fit start;
         start.x[lowCut] = 0.0;
         start.x[lowGain] = start.x[midGain] = start.x[highGain] = start.x[presenceGain] = 0.5;
-        start.x[bassFreq] = positionOf (bassFreq, 120.0);
-        start.x[airFreq] = positionOf (airFreq, 6000.0);
-        start.x[midQ] = positionOf (midQ, 1.0);
-        start.x[presenceQ] = positionOf (presenceQ, 1.0);
-        start.x[notchFreq] = positionOf (notchFreq, 180.0);
+        start.x[bassFreq] = model.position (bassFreq, 120.0);
+        start.x[airFreq] = model.position (airFreq, 6000.0);
+        start.x[midQ] = model.position (midQ, 1.0);
+        start.x[presenceQ] = model.position (presenceQ, 1.0);
+        start.x[notchFreq] = model.position (notchFreq, 180.0);
         start.x[notchDepth] = 0.0;
-        start.x[notchQ] = positionOf (notchQ, 10.0);
+        start.x[notchQ] = model.position (notchQ, 10.0);
 
         Fit best;
         for (double mid : { 300.0, 800.0, 2000.0 })
             for (double presence : { 1500.0, 5000.0 })
             {
                 Fit trial = start;
-                trial.x[midFreq] = positionOf (midFreq, mid);
-                trial.x[presenceFreq] = positionOf (presenceFreq, presence);
+                trial.x[midFreq] = model.position (midFreq, mid);
+                trial.x[presenceFreq] = model.position (presenceFreq, presence);
                 trial = fitter.refine (trial);
                 if (trial.cost < best.cost)
                     best = trial;
@@ -628,9 +655,9 @@ namespace
                 break;
             Fit trial = best;
             trial.notch = true;
-            trial.x[notchFreq] = positionOf (notchFreq, model.bandCentre (order[k]));
-            trial.x[notchDepth] = positionOf (notchDepth, -2.0 * left[(size_t) order[k]]);
-            trial.x[notchQ] = positionOf (notchQ, 6.0);
+            trial.x[notchFreq] = model.position (notchFreq, model.bandCentre (order[k]));
+            trial.x[notchDepth] = model.position (notchDepth, -2.0 * left[(size_t) order[k]]);
+            trial.x[notchQ] = model.position (notchQ, 6.0);
             trial = fitter.refine (trial);
             if (trial.cost < withNotch.cost)
                 withNotch = trial;
@@ -657,7 +684,7 @@ namespace
             return std::max (0, w);
         };
         auto remaining = fitter.left (best.x, best.notch);
-        for (int round = 0; round < 6; ++round)
+        for (int round = 0; round < 8; ++round)
         {
             std::vector<double> there;
             for (size_t b = 0; b < remaining.size(); ++b)
@@ -669,30 +696,40 @@ namespace
                 weights.push_back (inside ((int) b) ? std::max (0.2, (remaining[b] / spread) * (remaining[b] / spread)) : outsideWeight);
             const EqFitter weighted (model, target, weights);
 
+            // Each band that can move there, started there at two widths.
             const int worst = worstThere (remaining);
             const double hzThere = model.bandCentre (worst), offThere = remaining[(size_t) worst];
-            std::vector<Fit> candidates { best, best, best };
-            candidates[1].x[midFreq] = positionOf (midFreq, hzThere);
-            candidates[1].x[midGain] = positionOf (midGain, offThere);
-            candidates[1].x[midQ] = positionOf (midQ, 2.0);
-            candidates[2].x[presenceFreq] = positionOf (presenceFreq, hzThere);
-            candidates[2].x[presenceGain] = positionOf (presenceGain, offThere);
-            candidates[2].x[presenceQ] = positionOf (presenceQ, 2.0);
-            if (offThere < 0)
+            std::vector<Fit> candidates { best };
+            for (const double q : { 1.2, 3.0 })
             {
-                Fit notched = best;
-                notched.notch = true;
-                notched.x[notchFreq] = positionOf (notchFreq, hzThere);
-                notched.x[notchDepth] = positionOf (notchDepth, -offThere);
-                notched.x[notchQ] = positionOf (notchQ, 4.0);
-                candidates.push_back (notched);
+                for (const auto& [freq, gain, width] : { std::tuple (midFreq, midGain, midQ), std::tuple (presenceFreq, presenceGain, presenceQ) })
+                {
+                    Fit moved = best;
+                    moved.x[freq] = model.position (freq, hzThere);
+                    moved.x[gain] = model.position (gain, offThere);
+                    moved.x[width] = model.position (width, q);
+                    candidates.push_back (moved);
+                }
+                if (offThere < 0)
+                {
+                    Fit notched = best;
+                    notched.notch = true;
+                    notched.x[notchFreq] = model.position (notchFreq, hzThere);
+                    notched.x[notchDepth] = model.position (notchDepth, -offThere);
+                    notched.x[notchQ] = model.position (notchQ, 2.0 * q);
+                    candidates.push_back (notched);
+                }
             }
+            std::vector<std::thread> fits;
+            for (auto& candidate : candidates)
+                fits.emplace_back ([&weighted, &candidate] { candidate = weighted.refine (candidate); });
+            for (auto& f : fits)
+                f.join();
 
             Fit chosen = best;
             auto chosenLeft = remaining;
-            for (auto& candidate : candidates)
+            for (const auto& candidate : candidates)
             {
-                candidate = weighted.refine (candidate);
                 auto after = fitter.left (candidate.x, candidate.notch);
                 if (largestThere (after) < largestThere (chosenLeft))
                 {
@@ -700,7 +737,7 @@ namespace
                     chosenLeft = std::move (after);
                 }
             }
-            if (largestThere (chosenLeft) > largestThere (remaining) - 0.05)
+            if (largestThere (chosenLeft) > largestThere (remaining) - 0.02)
                 break;
             chosen.cost = fitter.cost (chosen.x, chosen.notch);
             best = chosen;
@@ -782,7 +819,7 @@ namespace
         return out;
     }
 
-    Values matchedValues (Values program, const Fit& fit, double outputDb)
+    Values matchedValues (Values program, const EqControls& controls, const Fit& fit, double outputDb)
     {
         const auto set = [&program] (const juce::String& id, float value) {
             for (auto& [name, v] : program)
@@ -793,10 +830,7 @@ namespace
         set ("notchOn", fit.notch ? 1.0f : 0.0f);
         for (int c = 0; c < numControls; ++c)
             if (fit.notch || c < notchFreq)
-            {
-                const double step = controls[c].step;
-                set (controls[c].id, (float) (std::round (valueOf (c, fit.x[c]) / step) * step));
-            }
+                set (EqControls::ids[c], controls.stepped (c, fit.x[c]));
         set ("output", (float) juce::jlimit (-24.0, 24.0, std::round (outputDb * 10.0) / 10.0));
         return program;
     }
@@ -903,7 +937,8 @@ bool ReferenceMatch::run (const Recording& di, const Recording& reference, const
 
     // The equalizer that brings the program's render closest to the reference.
     std::vector<double> target (referenceLevels.begin() + range.low, referenceLevels.begin() + range.high + 1);
-    const EqModel model (spectra[(size_t) r.program], di.sampleRate, range);
+    const EqControls controls (*processors[0]);
+    const EqModel model (controls, spectra[(size_t) r.program], di.sampleRate, range);
     const auto fit = fitEqualizer (model, target);
     report (0.95);
 
@@ -912,7 +947,7 @@ bool ReferenceMatch::run (const Recording& di, const Recording& reference, const
     double meanGain = 0;
     for (size_t b = 0; b < before.size(); ++b)
         meanGain += (after[b] - before[b]) / (double) before.size();
-    r.values = matchedValues (programValues (*processors[0], r.program), fit, -meanGain);
+    r.values = matchedValues (programValues (*processors[0], r.program), controls, fit, -meanGain);
     r.notchUsed = fit.notch;
 
     // What the matched settings really render.
