@@ -1,4 +1,5 @@
 #include "DemoPerformance.h"
+#include "RenderJob.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/Processor.h"
 #include "processor/ReferenceMatch.h"
@@ -17,11 +18,21 @@ using namespace corvantis::test;
 
 namespace
 {
-    // Each match renders the DI through all 64 programs: a few seconds of it.
    #if defined (CORVANTIS_SANITIZER_BUILD)
-    constexpr double sameDiSeconds = 2.0;
+    const bool sanitizerBuild = true;
    #else
-    constexpr double sameDiSeconds = 5.0;
+    const bool sanitizerBuild = false;
+   #endif
+}
+
+namespace
+{
+    // Each match renders the DI through all 64 programs: a few seconds of it, and
+    // little more than the second of sound it needs under the sanitizers.
+   #if defined (CORVANTIS_SANITIZER_BUILD)
+    constexpr double sameDiSeconds = 1.2, shortDiSeconds = 1.2;
+   #else
+    constexpr double sameDiSeconds = 5.0, shortDiSeconds = 2.0;
    #endif
     constexpr double otherDiSeconds = 8.0;   // two performances' spectra differ less over more of them
 
@@ -212,9 +223,8 @@ TEST (MatchTool, FindsTheProgramAndEqualizerOfAReferenceFromTheSameDI)
 // five, and the matched render lies within 3 dB in every third-octave band.
 TEST (MatchTool, MatchesAReferenceOfAnotherPerformanceLengthAndRate)
 {
-   #if defined (CORVANTIS_SANITIZER_BUILD)
-    GTEST_SKIP() << "a measurement of the match's accuracy on 8 s takes; the plain build makes it, this build checks the code";
-   #endif
+    if (sanitizerBuild)
+        GTEST_SKIP() << "a measurement of the match's accuracy on 8 s takes; the plain build makes it, this build checks the code";
     TempFolder folder;
     const auto di = writeAudio (folder, "di.wav", performance (0, 48000.0, otherDiSeconds), 48000.0);
     struct Other
@@ -241,7 +251,7 @@ TEST (MatchTool, MatchesAReferenceOfAnotherPerformanceLengthAndRate)
 TEST (MatchTool, ReportsTheClosestProgramsAndTheResidual)
 {
     TempFolder folder;
-    const auto di = writeAudio (folder, "di.wav", performance (0, 48000.0, 2.0), 48000.0);
+    const auto di = writeAudio (folder, "di.wav", performance (0, 48000.0, shortDiSeconds), 48000.0);
     const auto reference = folder.file ("reference.wav"), preset = folder.file ("matched.brakmoor");
     ASSERT_EQ (runTool (CORVANTIS_RENDER_TOOL, q (di) + " -q --float --no-tail -p 22 -o " + q (reference), folder).exitCode, 0);
 
@@ -338,8 +348,14 @@ TEST (MatchTool, RefusesWhatItCannotMatchAndWritesNothing)
 // a cancel that stops it early, leaving the result as it was.
 TEST (ReferenceMatch, ReportsProgressAndStopsWhenCancelled)
 {
-    ReferenceMatch::Recording di { performance (0, 48000.0, 2.0), 48000.0 };
-    ReferenceMatch::Recording reference { performance (2, 44100.0, 2.5), 44100.0 };
+    ReferenceMatch::Recording di { performance (0, 48000.0, shortDiSeconds), 48000.0 }, reference;
+    {
+        BrakmoorProcessor processor;
+        RenderJob job;
+        job.program = 22;
+        juce::String error;
+        ASSERT_TRUE (job.run (processor, di.audio, di.sampleRate, reference.audio, error)) << error;
+    }
 
     std::vector<double> seen;
     ReferenceMatch::Settings settings;

@@ -15,6 +15,15 @@ using namespace corvantis::test;
 
 namespace
 {
+   #if defined (CORVANTIS_SANITIZER_BUILD)
+    const bool sanitizerBuild = true;
+   #else
+    const bool sanitizerBuild = false;
+   #endif
+}
+
+namespace
+{
     // The command examples (indented lines that call a script or a built tool) of
     // the README sections whose titles begin so, in the order written.
     juce::StringArray commandExamples (const juce::StringArray& sectionTitles)
@@ -121,9 +130,8 @@ namespace
 // the README has them (the script told not to build: this build made them).
 TEST (ReadmeExamples, EveryCommandOfTheRenderCaptureAndMatchSectionsRunsAsWritten)
 {
-   #if defined (CORVANTIS_SANITIZER_BUILD)
-    GTEST_SKIP() << "documentation: the plain build runs the README's commands; this build checks the tools with their own tests";
-   #endif
+    if (sanitizerBuild)
+        GTEST_SKIP() << "documentation: the plain build runs the README's commands; this build checks the tools with their own tests";
     const auto commands = commandExamples ({ "Render a guitar recording", "Capture a body impulse", "Match a reference recording" });
     ASSERT_GE (commands.size(), 14) << commands.joinIntoString ("\n");
     for (const auto* expected : { "scripts/render-demo.sh --program 12", "build/tools/corvantis-match my-di-take.wav reference.wav -o matched.brakmoor" })
