@@ -4,6 +4,7 @@
 #include "processor/Processor.h"
 #include "processor/ReferenceMatch.h"
 
+#include "support/BuildKind.h"
 #include "support/ParameterHost.h"
 #include "support/ToolRuns.h"
 
@@ -15,15 +16,6 @@
 
 using namespace corvantis;
 using namespace corvantis::test;
-
-namespace
-{
-   #if defined (CORVANTIS_SANITIZER_BUILD)
-    const bool sanitizerBuild = true;
-   #else
-    const bool sanitizerBuild = false;
-   #endif
-}
 
 namespace
 {

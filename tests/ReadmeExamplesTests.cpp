@@ -2,6 +2,7 @@
 #include "RenderJob.h"
 #include "processor/Processor.h"
 
+#include "support/BuildKind.h"
 #include "support/GuitarTakes.h"
 #include "support/WavFixtures.h"
 
@@ -12,15 +13,6 @@
 
 using namespace corvantis;
 using namespace corvantis::test;
-
-namespace
-{
-   #if defined (CORVANTIS_SANITIZER_BUILD)
-    const bool sanitizerBuild = true;
-   #else
-    const bool sanitizerBuild = false;
-   #endif
-}
 
 namespace
 {

@@ -319,12 +319,12 @@ namespace
     // top: a sharp arrival between two samples rings far ahead of itself there.
     int onsetOffset (const std::vector<float>& ir)
     {
-        const int half = 3;
-        const int ms = (int) (0.001 * BodyCapture::outputRate);
-        const int search = 20 * ms, before = 12 * ms;
-        const int from = -search - before;
+        constexpr int half = 3;
+        constexpr int ms = (int) (0.001 * BodyCapture::outputRate);
+        constexpr int search = 20 * ms, before = 12 * ms;
+        constexpr int from = -search - before;
         const auto power = smoothedPower (ir, from, search, half);
-        const auto at = [&power, from] (int i) { return power[(size_t) (i - from)]; };
+        const auto at = [&power] (int i) { return power[(size_t) (i - from)]; };
 
         double loudest = 0;
         for (int i = -search; i <= search; ++i)
