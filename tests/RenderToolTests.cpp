@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "support/ParameterHost.h"
+#include "support/ToolRuns.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,9 @@ using namespace corvantis::test;
 
 namespace
 {
-    struct Result
+    ToolRun runTool (const juce::String& arguments, const TempFolder& folder)
     {
-        int exitCode;
-        juce::String out, err;
-    };
-
-    Result runTool (const juce::String& arguments, const TempFolder& folder)
-    {
-        const auto out = folder.file ("stdout.txt"), err = folder.file ("stderr.txt");
-        const auto command = juce::String (CORVANTIS_RENDER_TOOL).quoted() + " " + arguments + " >"
-                             + out.getFullPathName().quoted() + " 2>" + err.getFullPathName().quoted() + " </dev/null";
-        const int status = std::system (command.toRawUTF8());
-        Result r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
-        out.deleteFile();
-        err.deleteFile();
-        return r;
+        return runProgram (CORVANTIS_RENDER_TOOL, arguments, folder);
     }
 
     std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
@@ -38,17 +26,7 @@ namespace
         return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
     }
 
-    juce::AudioBuffer<float> readWav (const juce::File& file)
-    {
-        auto reader = openWav (file);
-        juce::AudioBuffer<float> audio;
-        if (reader != nullptr)
-        {
-            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        }
-        return audio;
-    }
+    juce::AudioBuffer<float> readWav (const juce::File& file) { return readWavFile (file); }
 
     juce::String q (const juce::File& f) { return f.getFullPathName().quoted(); }
 
@@ -410,7 +388,8 @@ TEST (RenderTool, BatchRendersEveryGoodInputAndReportsTheBadOnesByName)
     // Options a batch cannot take.
     EXPECT_TRUE (runTool (q (inputs[0]) + " " + q (inputs[1]), folder).err.contains ("give --output-dir DIR"));
     EXPECT_TRUE (runTool (q (inputs[0]) + " -o x.wav --output-dir " + q (outDir), folder).err.contains ("not both"));
-    EXPECT_TRUE (runTool (q (inputs[0]) + " --output-dir " + q (folder.file ("nowhere")), folder).err.contains ("does not exist"));
+    folder.write ("a file", juce::MemoryBlock ("x", 1));
+    EXPECT_TRUE (runTool (q (inputs[0]) + " --output-dir " + q (folder.file ("a file")), folder).err.contains ("the output folder is a file"));
 }
 
 TEST (RenderTool, AFailedWriteLeavesNoFileBehind)
@@ -428,7 +407,7 @@ TEST (RenderTool, AFailedWriteLeavesNoFileBehind)
         const auto command = "trap '' XFSZ; ulimit -f 64; exec " + juce::String (CORVANTIS_RENDER_TOOL).quoted() + " "
                              + arguments + " >" + q (out) + " 2>" + q (err) + " </dev/null";
         const int status = std::system (command.toRawUTF8());
-        Result r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+        ToolRun r { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
         out.deleteFile();
         err.deleteFile();
         return r;

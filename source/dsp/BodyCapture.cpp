@@ -291,23 +291,80 @@ namespace
         return pre / std::max (pre + post, 1.0e-30);
     }
 
-    // How many samples before the main arrival (at 0) the response rises out of the
-    // estimate's noise: the strongest arrival of a body is rarely its first.
-    int onsetBeforePeak (const std::vector<float>& ir)
+    // Mean power of ir over a centred window of 2 * half + 1 samples, for offsets
+    // from .. to (inclusive) around sample 0 of the circular response.
+    std::vector<double> smoothedPower (const std::vector<float>& ir, int from, int to, int half)
     {
-        const auto at = [&ir] (int i) { return std::abs (ir[(size_t) ((i + segmentSize) % segmentSize)]); };
+        const auto at = [&ir] (int i) { return (double) ir[(size_t) (((i % segmentSize) + segmentSize) % segmentSize)]; };
+        std::vector<double> power ((size_t) (to - from + 1));
+        double sum = 0;
+        for (int j = from - half; j <= from + half; ++j)
+            sum += at (j) * at (j);
+        for (int i = from; i <= to; ++i)
+        {
+            power[(size_t) (i - from)] = sum / (2 * half + 1);
+            sum += at (i + half + 1) * at (i + half + 1) - at (i - half) * at (i - half);
+        }
+        return power;
+    }
+
+    // Where the response rises out of what precedes it, in samples from the main
+    // arrival at 0 (negative: before it). The strongest arrival of a body is
+    // rarely its first, and the estimate is never quiet before its onset: its
+    // noise, and the ringing of bands the take barely reached, which grows with
+    // the response itself, are there too. So the onset is found back from the
+    // first point within 20 dB of the strongest arrival, as far as the response
+    // stays 6 dB above what the 10 ms before it reach nine tenths of the time,
+    // and within 30 dB of that first arrival. Give it a response rolled off at the
+    // top: a sharp arrival between two samples rings far ahead of itself there.
+    int onsetOffset (const std::vector<float>& ir)
+    {
+        constexpr int half = 3;
+        constexpr int ms = (int) (0.001 * BodyCapture::outputRate);
+        constexpr int search = 20 * ms, before = 12 * ms;
+        constexpr int from = -search - before;
+        const auto power = smoothedPower (ir, from, search, half);
+        const auto at = [&power] (int i) { return power[(size_t) (i - from)]; };
+
+        double loudest = 0;
+        for (int i = -search; i <= search; ++i)
+            loudest = std::max (loudest, at (i));
+        int first = -search;
+        while (first < search && at (first) < 0.01 * loudest)
+            ++first;
+
+        std::vector<double> floor;
+        for (int i = first - before; i < first - 2 * ms; ++i)
+            floor.push_back (at (i));
+        std::nth_element (floor.begin(), floor.begin() + (long) (floor.size() * 9 / 10), floor.end());
+        double arrival = 0;
+        for (int i = first; i <= first + ms; ++i)
+            arrival = std::max (arrival, at (i));
+        const double level = std::max (4.0 * floor[floor.size() * 9 / 10], 1.0e-3 * arrival);
+
+        int onset = first;
+        while (onset > first - 10 * ms && at (onset - 1) > level)
+            --onset;
+        // The window reaches a few samples ahead of the onset: the first sample of it above the level is the onset.
+        for (int j = onset - half; j <= onset + half; ++j)
+            if (const double v = ir[(size_t) ((j + segmentSize) % segmentSize)]; v * v > level)
+                return j;
+        return onset;
+    }
+
+    // The strongest sample within 20 ms of the main arrival, to a fraction of a
+    // sample (a parabola through it and its neighbours), in samples from 0.
+    double strongestOffset (const std::vector<float>& ir)
+    {
+        const auto at = [&ir] (int i) { return std::abs ((double) ir[(size_t) ((i + segmentSize) % segmentSize)]); };
         const int search = (int) (0.02 * BodyCapture::outputRate);
-        double noise = 0;
-        const int from = (int) (-0.3 * BodyCapture::outputRate), to = (int) (-0.05 * BodyCapture::outputRate);
-        for (int i = from; i < to; ++i)
-            noise += (double) at (i) * at (i);
-        noise = std::sqrt (noise / (to - from));
-        const double peak = std::max ({ at (-1), at (0), at (1) });
-        const double threshold = std::max (peak * 0.0316, 4.0 * noise);
-        for (int i = -search; i < 0; ++i)
-            if (at (i) > threshold)
-                return -i;
-        return 0;
+        int best = 0;
+        for (int i = -search; i <= search; ++i)
+            if (at (i) > at (best))
+                best = i;
+        const double y0 = at (best - 1), y1 = at (best), y2 = at (best + 1);
+        const double denom = y0 - 2.0 * y1 + y2;
+        return best + (denom < 0 ? juce::jlimit (-0.5, 0.5, 0.5 * (y0 - y2) / denom) : 0.0);
     }
 
     // Level of consecutive 5 ms frames in dB.
@@ -349,15 +406,15 @@ namespace
         return end;
     }
 
-    // The response below about 250 Hz, with a smooth edge so that the filter itself adds
-    // no long ringing: the body's low modes ring longest and decide the length.
-    std::vector<Complex> lowBand (const std::vector<Complex>& h)
+    // The response with a smooth roll-off from fromHz to toHz, so that the cut adds
+    // no long ringing of its own.
+    std::vector<Complex> rolledOff (const std::vector<Complex>& h, double fromHz, double toHz)
     {
         auto out = h;
         for (int k = 0; k < bins; ++k)
         {
             const double f = k * BodyCapture::outputRate / segmentSize;
-            const double g = f <= 150.0 ? 1.0 : f >= 350.0 ? 0.0 : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (f - 150.0) / 200.0);
+            const double g = f <= fromHz ? 1.0 : f >= toHz ? 0.0 : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (f - fromHz) / (toHz - fromHz));
             out[(size_t) k] *= g;
         }
         return out;
@@ -547,13 +604,13 @@ bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSa
     // version has the same decay but no noise left in its tail to measure it against.
     const bool minPhase = settings.minimumPhase;
     const auto measured = impulseOf (aligned);
-    const int onset = onsetBeforePeak (measured);
+    const int onset = -onsetOffset (impulseOf (rolledOff (aligned, 12000.0, 20000.0)));   // samples before the main arrival
     double lengthMs = settings.lengthMs;
     if (lengthMs == 0.0)
     {
         const int measuredLead = preRoll + onset;
         const double end = std::max (decayEndSeconds (rotated (measured, measuredLead)),
-                                     decayEndSeconds (rotated (impulseOf (lowBand (aligned)), measuredLead)));
+                                     decayEndSeconds (rotated (impulseOf (rolledOff (aligned, 150.0, 350.0)), measuredLead)));
         lengthMs = juce::jlimit (50.0, maximumLengthMs, 1000.0 * end * 1.25);
     }
     const int lead = minPhase ? 0 : preRoll + onset;
@@ -585,6 +642,9 @@ bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSa
     result.lagMs = 1000.0 * lag / outputRate;
     result.lagSamples = lag * sampleRate / outputRate;
     result.onsetMs = 1000.0 * (lag - onset) / outputRate;
+    result.onsetSamples = (lag - onset) * sampleRate / outputRate;
+    result.strongestMs = 1000.0 * (lag + strongestOffset (measured)) / outputRate;
+    result.impulseOnsetMs = 1000.0 * (minPhase ? 0 : preRoll) / outputRate;
     result.lengthMs = 1000.0 * length / outputRate;
     result.lengthFromDecay = settings.lengthMs == 0.0;
     result.minimumPhase = minPhase;

@@ -34,9 +34,15 @@ public:
     struct Result
     {
         juce::AudioBuffer<float> impulse;     // mono, outputRate, peak at -1 dBFS
-        double lagMs = 0.0;                   // how far the microphone lags the pickup (strongest arrival)
+        // Times after the pickup (negative: the microphone leads it).
+        double lagMs = 0.0;                   // the alignment: where the channels' weighted cross-correlation peaks
         double lagSamples = 0.0;              // the same at the take's sample rate
-        double onsetMs = 0.0;                 // how far the response's onset lags the pickup
+        double onsetMs = 0.0;                 // where the response rises out of the noise: the delay the impulse removes
+        double onsetSamples = 0.0;            // the same at the take's sample rate
+        double strongestMs = 0.0;             // the response's strongest arrival
+        // Where the onset sits in the written impulse: after a faded pre-roll, or at
+        // its first sample when minimum phase.
+        double impulseOnsetMs = 0.0;
         double lengthMs = 0.0;
         bool lengthFromDecay = true;
         bool minimumPhase = false;

@@ -111,6 +111,8 @@ namespace
             { "--demo", "-p", "Studio A 5  GBS SJ200+GBS J45", "--block", "256", "--mono", "--float" },
             { "--preset", "mine.brakmoor", "--no-tail", "-q", "--vst3", "Corvantis.vst3", "take.aif" },
             { "-s", "mic=4", "-s", "early=30", "-s", "technique=3", "--tail", "take.wav" },
+            { "take.wav", "-p", "chapel 2 lkw d32", "--set", "mic=U87", "--set", "eqOn=on", "--guitar-a", "body.wav",
+              "--output-dir", "miked/new" },
         };
         int n = 0;
         for (const auto& line : lines)

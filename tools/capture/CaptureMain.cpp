@@ -150,10 +150,20 @@ namespace
 
     void report (const BodyCapture::Result& r, double seconds, double rate, const juce::File& output)
     {
+        const double samples = r.onsetMs * rate / 1000.0;
         std::cout << "Take: " << juce::String (seconds, 1) << " s at " << juce::String ((int) rate) << " Hz, "
                   << r.segments << " spectral averages\n"
-                  << "Alignment: the response starts " << juce::String (r.onsetMs, 2) << " ms after the pickup; its strongest arrival comes at "
-                  << juce::String (r.lagMs, 3) << " ms (" << juce::String (r.lagSamples, 2) << " samples)\n"
+                  << "Delay: the microphone's response starts " << CapturePlot::fromPickup (r.onsetMs) << " ("
+                  << juce::String (std::abs (samples), 1) << " samples at " << juce::String ((int) rate)
+                  << " Hz); its strongest arrival comes " << CapturePlot::fromPickup (r.strongestMs) << "\n";
+        if (r.minimumPhase)
+            std::cout << "Impulse: written without that delay, minimum phase: it starts at its first sample\n";
+        else
+            std::cout << "Impulse: written without that delay: " << juce::String (r.impulseOnsetMs, 2) << " ms ("
+                      << juce::roundToInt (r.impulseOnsetMs * BodyCapture::outputRate / 1000.0)
+                      << " samples) of faded pre-roll, then the response from its onset; its strongest arrival comes "
+                      << juce::String (r.impulseOnsetMs + r.strongestMs - r.onsetMs, 2) << " ms into the file\n";
+        std::cout
                   << "Length: " << juce::String (r.lengthMs, 1) << " ms" << (r.lengthFromDecay ? " (from the decay)" : " (as asked)") << "\n"
                   << "Phase: " << (r.minimumPhase ? "minimum phase" : "as measured") << "\n"
                   << "Coherence per octave band (1 = the microphone follows the pickup fully):\n";

@@ -89,7 +89,7 @@ juce::Image CapturePlot::draw (const BodyCapture::Result& result)
     g.setFont (juce::Font (14.0f));
     g.drawText (juce::String (result.lengthMs, 1) + " ms" + (result.lengthFromDecay ? " (from the decay)" : "")
                     + (result.minimumPhase ? ", minimum phase" : "") + ", response starts "
-                    + juce::String (result.onsetMs, 2) + " ms after the pickup, " + juce::String (result.segments) + " averages",
+                    + fromPickup (result.onsetMs) + ", " + juce::String (result.segments) + " averages",
                 24, 40, 900, 18, juce::Justification::centredLeft);
 
     // Magnitude.
@@ -164,6 +164,11 @@ juce::MemoryBlock CapturePlot::png (const BodyCapture::Result& result)
     if (! format.writeImageToStream (draw (result), out))
         return {};
     return out.getMemoryBlock();
+}
+
+juce::String CapturePlot::fromPickup (double ms)
+{
+    return juce::String (std::abs (ms), 2) + (ms < 0.0 ? " ms before the pickup" : " ms after the pickup");
 }
 
 } // namespace corvantis

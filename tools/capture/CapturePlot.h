@@ -16,6 +16,10 @@ public:
 
     // The picture as PNG file bytes; empty if it cannot be encoded.
     static juce::MemoryBlock png (const BodyCapture::Result& result);
+
+    // A time relative to the pickup in words, as the report and the plot say it:
+    // "1.40 ms after the pickup", "0.50 ms before the pickup".
+    static juce::String fromPickup (double ms);
 };
 
 } // namespace corvantis

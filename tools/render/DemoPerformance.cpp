@@ -88,33 +88,47 @@ namespace
     }
 }
 
-juce::AudioBuffer<float> DemoPerformance::render (double sampleRate)
+juce::AudioBuffer<float> DemoPerformance::render (double sampleRate, int variation)
 {
     const double seconds = 14.0;
     std::vector<float> mono ((size_t) (seconds * sampleRate), 0.0f);
 
-    // Strummed chords: G, Cadd9, D, Em7 (standard tuning, open voicings; 0 = string not played).
+    // Strummed chords (standard tuning, open voicings; 0 = string not played): G,
+    // Cadd9, D, Em7; then a single-note phrase over the last chord and a ringing
+    // close. Another take (variation 1) plays the same song with another strumming
+    // pattern and touch, on strings whose noise differs; variation 2 plays another
+    // phrase too.
     const std::initializer_list<int> G { 43, 47, 50, 55, 59, 67 };
     const std::initializer_list<int> C { 0, 48, 52, 55, 62, 67 };
     const std::initializer_list<int> D { 0, 0, 50, 57, 62, 66 };
     const std::initializer_list<int> Em { 40, 47, 52, 55, 62, 67 };
+    const bool demo = variation == 0;
+    const std::vector<int> phrase = variation < 2 ? std::vector<int> { 64, 67, 69, 71, 74, 71, 69, 67, 64, 62, 59, 55 }
+                                                  : std::vector<int> { 67, 71, 74, 72, 71, 69, 67, 66, 64, 62, 59, 57, 55 };
 
-    unsigned seed = 11;
+    unsigned seed = demo ? 11u : 11u + 1000u * (unsigned) variation;
     double t = 0.1;
     for (const auto& chord : { G, C, D, Em })
     {
-        strum (mono, sampleRate, t, chord, true, 0.9f, 2.2, seed += 7);
-        strum (mono, sampleRate, t + 0.75, chord, false, 0.55f, 1.6, seed += 7);
-        strum (mono, sampleRate, t + 1.125, chord, true, 0.7f, 1.8, seed += 7);
+        if (demo)
+        {
+            strum (mono, sampleRate, t, chord, true, 0.9f, 2.2, seed += 7);
+            strum (mono, sampleRate, t + 0.75, chord, false, 0.55f, 1.6, seed += 7);
+            strum (mono, sampleRate, t + 1.125, chord, true, 0.7f, 1.8, seed += 7);
+        }
+        else
+        {
+            strum (mono, sampleRate, t, chord, true, 0.8f, 2.0, seed += 7);
+            strum (mono, sampleRate, t + 0.5, chord, true, 0.6f, 1.8, seed += 7);
+            strum (mono, sampleRate, t + 1.0, chord, false, 0.65f, 1.7, seed += 7);
+        }
         t += 1.5;
     }
 
-    // A single-note phrase over the last chord, then a ringing harmonic close.
-    const int phrase[] = { 64, 67, 69, 71, 74, 71, 69, 67, 64, 62, 59, 55 };
     for (int note : phrase)
     {
-        pluck (mono, sampleRate, t, midiToHz (note), 0.8f, 1.4, seed += 3);
-        t += 0.28;
+        pluck (mono, sampleRate, t, midiToHz (note), demo ? 0.8f : 0.75f, 1.4, seed += 3);
+        t += demo ? 0.28 : 0.26;
     }
     strum (mono, sampleRate, t + 0.2, G, true, 0.85f, 3.5, seed += 7);
 

@@ -5,12 +5,12 @@
 #include "ClipCheck.h"
 #include "DemoPerformance.h"
 #include "InputTake.h"
+#include "ParameterText.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
 #include "processor/Processor.h"
 
-#include <cstdlib>
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -36,19 +36,24 @@ namespace
         "With no input it renders a built-in demo performance.\n"
         "\n"
         "  -o, --output FILE       output WAV (default: <input>-corvantis.wav, or corvantis-demo.wav)\n"
-        "      --output-dir DIR    render every input given into DIR as <input>-corvantis.wav, in parallel;\n"
-        "                          a file that fails is reported and skipped (exit status 1)\n"
+        "      --output-dir DIR    render every input given into DIR as <input>-corvantis.wav, in parallel\n"
+        "                          (DIR is created if need be); a file that fails is reported and skipped\n"
+        "                          (exit status 1)\n"
         "      --demo              render the built-in demo performance\n"
         "  -p, --program N|NAME    start from factory program N (0-63) or the program of that name\n"
+        "                          (any case and spacing)\n"
         "      --preset FILE       start from a .brakmoor preset file (applied before --program)\n"
-        "  -s, --set ID=VALUE      set a parameter in its own units, e.g. input=-3 or reverbOn=1 (repeatable)\n"
+        "      --guitar-a FILE     load a WAV impulse into guitar slot A, as the editor's import does\n"
+        "      --guitar-b FILE     the same for guitar slot B, and turn dual guitars on\n"
+        "  -s, --set ID=VALUE      set a parameter in its own units, e.g. input=-3, a choice by number or\n"
+        "                          text (mic=U87), a switch on or off (reverbOn=on); repeatable\n"
         "      --block N           block size in samples (default 512)\n"
         "      --tail / --no-tail  render the effect tail after the input ends (default: --tail)\n"
         "      --mono              write a mono file (default: stereo)\n"
         "      --float             write 32-bit float samples (default: 24-bit integer)\n"
         "      --vst3 BUNDLE       render through a built Corvantis.vst3 bundle instead of in-process\n"
         "      --list-programs     print the factory programs and exit\n"
-        "      --list-parameters   print the parameter IDs, ranges and defaults and exit\n"
+        "      --list-parameters   print the parameter IDs, ranges, units, defaults and choices and exit\n"
         "  -q, --quiet             no progress bar\n"
         "  -h, --help              this text\n";
 
@@ -62,25 +67,8 @@ namespace
     void listParameters (const BrakmoorProcessor& reference)
     {
         for (auto* parameter : reference.getParameters())
-        {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            if (p == nullptr)
-                continue;
-            const auto& r = p->getNormalisableRange();
-            juce::String line = p->getParameterID().paddedRight (' ', 14) + p->getName (100).paddedRight (' ', 32);
-            if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
-            {
-                line << "choice, default " << juce::String (choice->getIndex()) << ": ";
-                for (int i = 0; i < choice->choices.size(); ++i)
-                    line << (i > 0 ? ", " : "") << i << " " << choice->choices[i].quoted();
-            }
-            else if (dynamic_cast<juce::AudioParameterBool*> (p) != nullptr)
-                line << "switch 0/1, default " << (p->getValue() > 0.5f ? "1" : "0");
-            else
-                line << juce::String (r.start) << " to " << juce::String (r.end) << ", default "
-                     << juce::String (p->convertFrom0to1 (p->getDefaultValue()));
-            std::cout << line << "\n";
-        }
+            if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                std::cout << ParameterText::describe (*p) << "\n";
     }
 
     std::unique_ptr<juce::AudioProcessor> makeProcessor (const RenderOptions& o)
@@ -153,10 +141,10 @@ namespace
         if (output.isDirectory())
             renderFail ("the output is a folder: " + output.getFullPathName());
         // Nothing may overwrite the take being rendered, whatever path names it.
-        for (const auto& source : { inputFile, o.preset })
+        for (const auto& [source, what] : { std::pair (inputFile, "input"), std::pair (o.preset, "preset"),
+                                            std::pair (o.guitar[0], "guitar A"), std::pair (o.guitar[1], "guitar B") })
             if (source != juce::File() && isSameFile (source, output))
-                renderFail ("the output " + output.getFullPathName() + " is the " + (source == inputFile ? "input" : "preset")
-                            + " file; choose another output with -o");
+                renderFail ("the output " + output.getFullPathName() + " is the " + what + " file; choose another output with -o");
         if (! output.getParentDirectory().isDirectory())
             renderFail ("the output folder does not exist: " + output.getParentDirectory().getFullPathName());
 
@@ -231,8 +219,11 @@ namespace
     // progress bar for all. A file that fails is reported by name and skipped.
     int renderBatch (const RenderOptions& o, const RenderJob& job, const BrakmoorProcessor& reference)
     {
+        if (o.outputDir.existsAsFile())
+            renderFail ("the output folder is a file: " + o.outputDir.getFullPathName());
         if (! o.outputDir.isDirectory())
-            renderFail ("the output folder does not exist: " + o.outputDir.getFullPathName());
+            if (const auto made = o.outputDir.createDirectory(); made.failed())
+                renderFail ("cannot create the output folder " + o.outputDir.getFullPathName() + ": " + made.getErrorMessage());
 
         const int count = o.inputs.size();
         std::vector<juce::File> outputs;
@@ -365,6 +356,35 @@ namespace
         return 0;
     }
 
+    // Custom guitar impulses go in through the processor's own import, after
+    // the preset and the program (a program switches custom impulses off) and
+    // before the --set values. The job then starts from that state, which a
+    // hosted bundle takes as well.
+    void importGuitars (const RenderOptions& o, BrakmoorProcessor& reference, RenderJob& job)
+    {
+        if (o.guitar[0] == juce::File() && o.guitar[1] == juce::File())
+            return;
+        if (job.program >= 0)
+            reference.setCurrentProgram (job.program);
+        for (int slot : { 0, 1 })
+        {
+            const auto& file = o.guitar[slot];
+            if (file == juce::File())
+                continue;
+            const juce::String option (slot == 0 ? "--guitar-a " : "--guitar-b ");
+            if (! file.existsAsFile())
+                renderFail (option + "impulse file not found: " + file.getFullPathName());
+            juce::String error;
+            if (! reference.importIR (file, error, slot))
+                renderFail (option + file.getFileName() + ": " + error);
+            if (slot == 1)
+                reference.setParam ("dual", 1.0f);
+        }
+        job.presetState.reset();
+        reference.getStateInformation (job.presetState);
+        job.program = -1;
+    }
+
     int run (const juce::StringArray& args)
     {
         if (args.contains ("-h") || args.contains ("--help"))
@@ -401,17 +421,19 @@ namespace
                 renderFail (o.preset.getFileName() + ": " + error);
             o.preset.loadFileAsData (job.presetState);
         }
+
         o.addSettings (reference, job);
 
         const bool demo = o.demo || o.inputs.isEmpty();
         if (demo && ! o.inputs.isEmpty())
             renderFail ("give either an input file or --demo, not both");
-        if (demo && job.program < 0 && o.preset == juce::File())
-        {
+        const bool demoProgramChosen = demo && job.program < 0 && o.preset == juce::File();
+        if (demoProgramChosen)
             job.program = demoProgram;
+        importGuitars (o, reference, job);
+        if (demoProgramChosen)
             std::cout << "Rendering the demo performance through program " << demoProgram << ", \""
                       << BrakmoorProcessor::factoryPresets()[demoProgram] << "\" (choose another with --program)" << std::endl;
-        }
 
         if (o.isBatch())
             return renderBatch (o, job, reference);
@@ -438,22 +460,5 @@ using namespace corvantis;
 
 int main (int argc, char** argv)
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // Without DISPLAY, JUCE (ours and a hosted bundle's) connects to display :0
-    // if one is there. A render needs no display, and one that goes away while
-    // it runs (another program's Xvfb) would end the render.
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setenv ("DISPLAY", "none", 1);
-   #endif
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    try
-    {
-        return run (RenderOptions::arguments (argv + 1, argc - 1));
-    }
-    catch (const RenderFailure& f)
-    {
-        std::cerr << "corvantis-render: " << f.message << std::endl;
-        return f.code;
-    }
+    return runCommandLine ("corvantis-render", argc, argv, run);
 }

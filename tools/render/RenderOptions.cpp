@@ -1,9 +1,13 @@
 #include "RenderOptions.h"
 
+#include "ParameterText.h"
 #include "processor/Processor.h"
 #include "../CommandLineText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
 namespace corvantis
@@ -22,15 +26,28 @@ namespace
             renderFail ("option " + args[i] + " needs a value");
         return args[++i];
     }
+}
 
-    bool parseNumber (const juce::String& text, double& value)
+int runCommandLine (const char* toolName, int argc, const char* const* argv,
+                    const std::function<int (const juce::StringArray&)>& run)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY, JUCE (ours and a hosted bundle's) connects to display :0
+    // if one is there. The tools need no display, and one that goes away while
+    // they run (another program's Xvfb) would end them.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", "none", 1);
+   #endif
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    try
     {
-        const auto s = text.trim().toStdString();
-        if (s.empty())
-            return false;
-        char* end = nullptr;
-        value = std::strtod (s.c_str(), &end);
-        return end != nullptr && *end == 0 && std::isfinite (value);
+        return run (RenderOptions::arguments (argv + 1, argc - 1));
+    }
+    catch (const RenderFailure& f)
+    {
+        std::cerr << toolName << ": " << f.message << std::endl;
+        return f.code;
     }
 }
 
@@ -58,7 +75,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
         {
             double v = 0;
             const auto text = needValue (args, i);
-            if (! parseNumber (text, v) || v != std::floor (v) || v < 16 || v > 8192)
+            if (! ParameterText::parseNumber (text, v) || v != std::floor (v) || v < 16 || v > 8192)
                 renderFail ("--block must be a whole number from 16 to 8192, not \"" + text + "\"");
             o.blockSize = (int) v;
         }
@@ -68,6 +85,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, const juce::F
         else if (a == "--float")                     o.floatOutput = true;
         else if (a == "--output-dir")                o.outputDir = cwd.getChildFile (needValue (args, i));
         else if (a == "--vst3")                      o.bundle = cwd.getChildFile (needValue (args, i));
+        else if (a == "--guitar-a")                  o.guitar[0] = cwd.getChildFile (needValue (args, i));
+        else if (a == "--guitar-b")                  o.guitar[1] = cwd.getChildFile (needValue (args, i));
         else if (a == "-q" || a == "--quiet")        o.quiet = true;
         else if (a == "--list-programs" || a == "--list-parameters") {}
         else if (a.startsWith ("-") && a.length() > 1) renderFail ("unknown option " + a + " (see --help)");
@@ -90,19 +109,47 @@ int RenderOptions::programIndex (const juce::String& text)
 {
     const auto names = BrakmoorProcessor::factoryPresets();
     double v = 0;
-    if (parseNumber (text, v))
+    if (ParameterText::parseNumber (text, v))
     {
         if (v != std::floor (v) || v < 0 || v >= names.size())
             renderFail ("no factory program " + text + " (programs are 0 to " + juce::String (names.size() - 1) + ")");
         return (int) v;
     }
+
+    // Any case and spacing: "chapel 2 lkw d32" is "Chapel 2  LKW D32". A
+    // beginning that fits one program only names it too ("Chapel 2").
+    const auto wanted = ParameterText::key (text);
+    juce::Array<int> beginning;
     for (int i = 0; i < names.size(); ++i)
-        if (names[i] == text)
+    {
+        const auto name = ParameterText::key (names[i]);
+        if (name == wanted)
             return i;
+        if (wanted.isNotEmpty() && name.startsWith (wanted))
+            beginning.add (i);
+    }
+    if (beginning.size() == 1)
+        return beginning[0];
+
+    // The closest names: those that begin with what was typed, then those that
+    // hold it (the shortest first), then by edit distance.
+    std::vector<std::pair<int, int>> ranked;
     for (int i = 0; i < names.size(); ++i)
-        if (names[i].equalsIgnoreCase (text))
-            return i;
-    renderFail ("no factory program named \"" + text + "\" (see --list-programs)");
+    {
+        const auto name = ParameterText::key (names[i]);
+        const int extra = name.length() - wanted.length();
+        const int score = wanted.isEmpty() ? ParameterText::editDistance (wanted, name)
+                          : name.startsWith (wanted) ? extra - 2000
+                          : name.contains (wanted)   ? extra - 1000
+                                                     : ParameterText::editDistance (wanted, name);
+        ranked.emplace_back (score, i);
+    }
+    std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    juce::StringArray closest;
+    for (size_t k = 0; k < 3 && k < ranked.size(); ++k)
+        closest.add (names[ranked[k].second].quoted());
+    renderFail ("no factory program named \"" + text + "\"; did you mean " + closest.joinIntoString (", ", 0, closest.size() - 1)
+                + " or " + closest[closest.size() - 1] + "? (see --list-programs)");
 }
 
 void RenderOptions::addSettings (const BrakmoorProcessor& reference, RenderJob& job) const
@@ -122,16 +169,11 @@ void RenderOptions::addSettings (const BrakmoorProcessor& reference, RenderJob& 
         if (index < 0)
             renderFail ("unknown parameter ID \"" + id + "\" (see --list-parameters)");
 
-        double value = 0;
-        if (! parseNumber (valueText, value))
-            renderFail ("the value of " + id + " is not a number: \"" + valueText + "\"");
-
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
-        const auto& range = p->getNormalisableRange();
-        if (value < range.start || value > range.end)
-            renderFail ("the value of " + id + " must lie from " + juce::String (range.start) + " to "
-                        + juce::String (range.end));
-        job.settings.add ({ index, p->convertTo0to1 ((float) value) });
+        float normalised = 0.0f;
+        juce::String error;
+        if (! ParameterText::parse (*dynamic_cast<juce::RangedAudioParameter*> (parameters[index]), valueText, normalised, error))
+            renderFail (error);
+        job.settings.add ({ index, normalised });
     }
 }
 

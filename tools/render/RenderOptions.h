@@ -2,6 +2,8 @@
 
 #include "RenderJob.h"
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace corvantis
@@ -18,6 +20,12 @@ struct RenderFailure
 
 [[noreturn]] void renderFail (const juce::String& message, int code = 1);
 
+// The main of a command-line tool: JUCE set up without a display, the arguments
+// as UTF-8 text, and a RenderFailure printed as one line "toolName: message" on
+// stderr with its exit status.
+int runCommandLine (const char* toolName, int argc, const char* const* argv,
+                    const std::function<int (const juce::StringArray&)>& run);
+
 // What the command line asks for. parse, programIndex and addSettings refuse
 // anything malformed with a RenderFailure that says what and why.
 struct RenderOptions
@@ -25,6 +33,7 @@ struct RenderOptions
     juce::File input, output, preset, bundle;
     juce::Array<juce::File> inputs;   // every input given; input is the first
     juce::File outputDir;             // a batch's output folder
+    juce::File guitar[2];             // WAV impulses to import into guitar slots A and B
     bool demo = false, tail = true, mono = false, floatOutput = false, quiet = false;
     juce::String program;
     juce::StringArray settings;
@@ -40,11 +49,13 @@ struct RenderOptions
     // Paths are taken relative to cwd.
     static RenderOptions parse (const juce::StringArray& args, const juce::File& cwd);
 
-    // A factory program by number or by name (exact first, then ignoring case).
+    // A factory program by number or by name, in any case and spacing, or by a
+    // beginning of its name that fits it alone; a wrong name is answered with
+    // the closest names.
     static int programIndex (const juce::String& text);
 
     // The --set values as parameter indices and normalised values, checked
-    // against the parameters of reference.
+    // against the parameters of reference (ParameterText reads each value).
     void addSettings (const BrakmoorProcessor& reference, RenderJob& job) const;
 };
 
