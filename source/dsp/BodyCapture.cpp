@@ -1,4 +1,5 @@
 #include "BodyCapture.h"
+#include "dsp/MinimumPhase.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -242,31 +243,19 @@ namespace
         return data;
     }
 
-    // Minimum-phase response with the magnitude of h, through the folded real cepstrum.
+    // Minimum-phase response with the magnitude of h, and no DC.
     std::vector<Complex> minimumPhase (const std::vector<Complex>& h)
     {
         double peak = 0;
         for (const auto& v : h)
             peak = std::max (peak, std::abs (v));
-        const double floorLevel = std::max (peak * 1.0e-5, 1.0e-30);
 
-        juce::dsp::FFT fft (segmentOrder);
-        std::vector<juce::dsp::Complex<float>> a ((size_t) segmentSize), b ((size_t) segmentSize);
+        std::vector<double> magnitude ((size_t) segmentSize);
         for (int k = 0; k < segmentSize; ++k)
-        {
-            const int j = k < bins ? k : segmentSize - k;
-            a[(size_t) k] = { (float) std::log (std::max (std::abs (h[(size_t) j]), floorLevel)), 0.0f };
-        }
-        fft.perform (a.data(), b.data(), true);
-        for (int n = 1; n < segmentSize / 2; ++n)
-        {
-            b[(size_t) n] *= 2.0f;
-            b[(size_t) (segmentSize - n)] = 0.0f;
-        }
-        fft.perform (b.data(), a.data(), false);
-        std::vector<Complex> out (bins);
-        for (int k = 0; k < bins; ++k)
-            out[(size_t) k] = std::exp (Complex (a[(size_t) k].real(), a[(size_t) k].imag()));
+            magnitude[(size_t) k] = std::abs (h[(size_t) (k < bins ? k : segmentSize - k)]);
+        const auto full = MinimumPhase::spectrum (magnitude, std::max (peak * 1.0e-5, 1.0e-30));
+
+        std::vector<Complex> out (full.begin(), full.begin() + bins);
         out[0] = 0.0;
         return out;
     }

@@ -1,4 +1,5 @@
 #include "dsp/ImpulseResampler.h"
+#include "dsp/MinimumPhase.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <soxr.h>
@@ -39,45 +40,26 @@ namespace
         return output;
     }
 
-    // The minimum-phase impulse with the magnitude response of `response`
-    // (folded real cepstrum), its first `length` samples.
+    // The minimum-phase impulse with the magnitude response of `response`, its
+    // first `length` samples.
     std::vector<float> minimumPhase (const std::vector<float>& response, int length)
     {
         int order = 1;
         while ((1 << order) < 8 * juce::jmax ((int) response.size(), length))
             ++order;
-        const int n = 1 << order;
+        const auto n = (size_t) 1 << order;
 
-        using Complex = std::complex<float>;
-        juce::dsp::FFT fft (order);
-        std::vector<Complex> a ((size_t) n), b ((size_t) n);
-        std::copy (response.begin(), response.end(), a.begin());
+        std::vector<MinimumPhase::Complex> spectrum (n);
+        std::copy (response.begin(), response.end(), spectrum.begin());
+        MinimumPhase::transform (spectrum, false);
+        std::vector<double> magnitude (n);
+        double peak = 0.0;
+        for (size_t k = 0; k < n; ++k)
+            peak = juce::jmax (peak, magnitude[k] = std::abs (spectrum[k]));
 
-        fft.perform (a.data(), b.data(), false);
-        float peak = 0.0f;
-        for (const auto& v : b)
-            peak = juce::jmax (peak, std::abs (v));
         // The stop band of an upsampled impulse is empty: floor it at -120 dB.
-        const float floor = juce::jmax (peak * 1.0e-6f, std::numeric_limits<float>::min());
-        for (auto& v : b)
-            v = Complex (std::log (juce::jmax (std::abs (v), floor)), 0.0f);
-
-        fft.perform (b.data(), a.data(), true);
-        for (int i = 1; i < n / 2; ++i)
-        {
-            a[(size_t) i] *= 2.0f;
-            a[(size_t) (n - i)] = 0.0f;
-        }
-
-        fft.perform (a.data(), b.data(), false);
-        for (auto& v : b)
-            v = std::exp (v);
-        fft.perform (b.data(), a.data(), true);
-
-        std::vector<float> result ((size_t) length);
-        for (int i = 0; i < length; ++i)
-            result[(size_t) i] = a[(size_t) i].real();
-        return result;
+        const auto impulse = MinimumPhase::impulse (magnitude, juce::jmax (peak * 1.0e-6, 1.0e-30), length);
+        return { impulse.begin(), impulse.end() };
     }
 }
 

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -270,6 +271,35 @@ namespace
         for (double v : d)
             sum += v * v;
         return std::sqrt (sum / (double) std::max<size_t> (1, d.size()));
+    }
+
+    // The largest difference of third-octave band levels (each the power of the five
+    // twelfth-octave bands it spans, the outer two by half), their mean taken out,
+    // over the third-octave centres `isCentre` admits: how the result is judged.
+    double largestThirdOctave (const std::vector<double>& a, const std::vector<double>& b,
+                               const std::function<bool (int)>& isCentre)
+    {
+        std::vector<double> d;
+        for (int k = 2; k + 2 < (int) std::min (a.size(), b.size()); ++k)
+        {
+            if (! isCentre (k))
+                continue;
+            double pa = 0, pb = 0;
+            for (int j = -2; j <= 2; ++j)
+            {
+                const double w = (j == -2 || j == 2) ? 0.5 : 1.0;
+                pa += w * std::pow (10.0, a[(size_t) (k + j)] / 10.0);
+                pb += w * std::pow (10.0, b[(size_t) (k + j)] / 10.0);
+            }
+            d.push_back (10.0 * std::log10 (pa / pb));
+        }
+        double mean = 0;
+        for (double v : d)
+            mean += v / (double) d.size();
+        double largest = 0;
+        for (double v : d)
+            largest = std::max (largest, std::abs (v - mean));
+        return largest;
     }
 
     // --- The equalizer as the effect block runs it ------------------------------
@@ -669,12 +699,13 @@ namespace
         // bands and the notch in turn is tried there, the bands left off weighing
         // the more the further they are; the one that leaves the smallest largest
         // difference there is kept, as long as that helps.
-        const auto largestThere = [&inside] (const std::vector<double>& d) {
-            double m = 0;
-            for (size_t b = 0; b < d.size(); ++b)
-                if (inside ((int) b))
-                    m = std::max (m, std::abs (d[b]));
-            return m;
+        // Judged as the result is, by third-octave band levels, not by the finer
+        // bands, whose single peaks would make the search chase what a third-octave
+        // band averages out.
+        const auto largestThere = [&model, &target, &inside] (const Fit& fit) {
+            return largestThirdOctave (target, model.levelsDb (fit.x, fit.notch), [&model, &inside] (int b) {
+                return inside (b) && std::lround (12.0 * std::log2 (model.bandCentre (b) / 1000.0)) % 4 == 0;
+            });
         };
         const auto worstThere = [&inside] (const std::vector<double>& d) {
             int w = -1;
@@ -727,21 +758,19 @@ namespace
                 f.join();
 
             Fit chosen = best;
-            auto chosenLeft = remaining;
+            double chosenLargest = largestThere (best);
+            const double largestBefore = chosenLargest;
             for (const auto& candidate : candidates)
-            {
-                auto after = fitter.left (candidate.x, candidate.notch);
-                if (largestThere (after) < largestThere (chosenLeft))
+                if (const double largest = largestThere (candidate); largest < chosenLargest)
                 {
                     chosen = candidate;
-                    chosenLeft = std::move (after);
+                    chosenLargest = largest;
                 }
-            }
-            if (largestThere (chosenLeft) > largestThere (remaining) - 0.02)
+            if (chosenLargest > largestBefore - 0.02)
                 break;
             chosen.cost = fitter.cost (chosen.x, chosen.notch);
             best = chosen;
-            remaining = std::move (chosenLeft);
+            remaining = fitter.left (best.x, best.notch);
         }
         return best;
     }
@@ -966,18 +995,11 @@ bool ReferenceMatch::run (const Recording& di, const Recording& reference, const
     r.lowHz = bandEdge (range.low, -1.0);
     r.highHz = bandEdge (range.high, 1.0);
 
-    // Third-octave bands from 100 Hz to 10 kHz are every fourth band.
-    Range thirds { std::max (range.low, centreBand - 40), std::min (range.high, centreBand + 40) };
-    std::vector<double> a, b;
-    for (int band = thirds.low; band <= thirds.high; ++band)
-        if ((band - centreBand) % 4 == 0)
-        {
-            a.push_back (matched[(size_t) band]);
-            b.push_back (referenceLevels[(size_t) band]);
-        }
-    const auto thirdDifference = aligned (a, b, { 0, (int) a.size() - 1 });
-    for (double d : thirdDifference)
-        r.largestBandDb = std::max (r.largestBandDb, std::abs (d));
+    // Third-octave bands from 100 Hz to 10 kHz: centred on every fourth band.
+    r.largestBandDb = largestThirdOctave (matched, referenceLevels, [&range] (int band) {
+        return band >= std::max (range.low, centreBand - 40) && band <= std::min (range.high, centreBand + 40)
+               && (band - centreBand) % 4 == 0;
+    });
 
     report (1.0);
     result = std::move (r);

@@ -1,5 +1,7 @@
 #include "DspKit.h"
 
+#include "dsp/MinimumPhase.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -32,43 +34,7 @@ namespace DspKit
 
     void fft (std::vector<Complex>& a, bool inverse)
     {
-        const auto n = (int) a.size();
-        jassert (n > 0 && (n & (n - 1)) == 0);
-
-        for (int i = 1, j = 0; i < n; ++i)
-        {
-            int bit = n >> 1;
-            for (; (j & bit) != 0; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap (a[(size_t) i], a[(size_t) j]);
-        }
-
-        for (int len = 2; len <= n; len <<= 1)
-        {
-            const int half = len / 2;
-            const double step = (inverse ? 2.0 : -2.0) * pi / len;
-            // Twiddles from exact angles (not by repeated multiplication) keep
-            // large transforms accurate.
-            std::vector<Complex> w ((size_t) half);
-            for (int k = 0; k < half; ++k)
-                w[(size_t) k] = Complex (std::cos (step * k), std::sin (step * k));
-
-            for (int i = 0; i < n; i += len)
-                for (int k = 0; k < half; ++k)
-                {
-                    auto& x = a[(size_t) (i + k)];
-                    auto& y = a[(size_t) (i + k + half)];
-                    const auto t = y * w[(size_t) k];
-                    y = x - t;
-                    x += t;
-                }
-        }
-
-        if (inverse)
-            for (auto& v : a)
-                v /= (double) n;
+        MinimumPhase::transform (a, inverse);
     }
 
     std::vector<Complex> spectrum (const Signal& x, int n)
@@ -90,26 +56,7 @@ namespace DspKit
 
     Signal minimumPhase (const std::vector<double>& magnitude, double floor)
     {
-        const auto n = (int) magnitude.size();
-        std::vector<Complex> c ((size_t) n);
-        for (int k = 0; k < n; ++k)
-            c[(size_t) k] = std::log (std::max (magnitude[(size_t) k], floor));
-        fft (c, true);
-
-        // Fold the (real, even) cepstrum onto positive quefrencies.
-        for (int i = 1; i < n / 2; ++i)
-        {
-            c[(size_t) i] = 2.0 * c[(size_t) i].real();
-            c[(size_t) (n - i)] = 0.0;
-        }
-        c[0] = c[0].real();
-        c[(size_t) (n / 2)] = c[(size_t) (n / 2)].real();
-
-        fft (c, false);
-        for (auto& v : c)
-            v = std::exp (v);
-        fft (c, true);
-        return realPart (c, n);
+        return MinimumPhase::impulse (magnitude, floor, (int) magnitude.size());
     }
 
     Signal convolve (const Signal& a, const Signal& b)
