@@ -1,6 +1,6 @@
 #include "SettingFixture.h"
 #include "DemoPerformance.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,7 +3,7 @@
 
 #include "support/ViewFixtures.h"
 
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 #include "views/BrakmoorLook.h"
 #include "views/Boutique.h"
 #include "views/Pelmarch.h"

@@ -1,7 +1,7 @@
 #include "dsp/M7Reverb.h"
 #include "dsp/FFTScratch.h"
 #include "processor/ReverbSpaces.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

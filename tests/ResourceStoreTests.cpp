@@ -1,5 +1,5 @@
-#include "resources/ResourceOpener.h"
-#include "resources/Resources.h"
+#include "resources/ResourceSealing.h"
+#include "resources/Assets.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

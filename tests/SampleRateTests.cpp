@@ -3,7 +3,7 @@
 #include "processor/FactoryPrograms.h"
 #include "processor/Processor.h"
 #include "processor/ReverbSpaces.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 #include "support/HostedPlugin.h"
 #include "support/ParameterHost.h"
 #include "support/WavFixtures.h"

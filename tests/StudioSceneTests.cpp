@@ -4,7 +4,7 @@
 #include "support/ParameterHost.h"
 #include "support/ViewFixtures.h"
 
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 #include "views/Boutique.h"
 #include "views/StudioScene.h"
 

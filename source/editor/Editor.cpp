@@ -6,11 +6,11 @@
 #include "processor/Choices.h"
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 #include "views/AcousticEQ.h"
 #include "views/Boutique.h"
 #include "views/Pelmarch.h"
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 
 #include <BinaryData.h>
 

@@ -1,7 +1,7 @@
 #include "editor/EditorArtwork.h"
 
 #include "views/BrakmoorLook.h"
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 
 #include <cmath>
 

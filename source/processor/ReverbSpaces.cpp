@@ -1,6 +1,6 @@
 #include "processor/ReverbSpaces.h"
 #include "processor/WavFromMemory.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 
 namespace corvantis
 {

@@ -3,7 +3,7 @@
 #include "processor/ImpulseLibrary.h"
 #include "processor/Processor.h"
 #include "processor/WavFromMemory.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 
 namespace corvantis
 {

@@ -1,7 +1,7 @@
 #include "views/BrakmoorLook.h"
 
-#include "resources/Resources.h"
-#include "views/ArtworkLayout.h"
+#include "resources/Assets.h"
+#include "views/ArtLayout.h"
 
 #include <BinaryData.h>
 

@@ -2,7 +2,7 @@
 
 #include "dsp/StereoRig.h"
 #include "processor/Processor.h"
-#include "resources/Resources.h"
+#include "resources/Assets.h"
 
 #include <BinaryData.h>
 

@@ -2,7 +2,7 @@
 
 #include "editor/Favourites.h"
 #include "processor/Processor.h"
-#include "resources/ResourceOpener.h"
+#include "resources/ResourceSealing.h"
 #include "InputTake.h"
 #include "RenderOptions.h"
 

@@ -1,6 +1,6 @@
 #include "GuitarSheets.h"
 
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "Enclosure.h"
 #include "Hardware.h"
 
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "RoomSheets.h"
 #include "ArtworkCommon.h"
 
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "ContactSheet.h"
 #include "artwork/ArtworkCommon.h"
-#include "views/ArtworkLayout.h"
+#include "views/ArtLayout.h"
 
 #include <cmath>
 #include <map>

@@ -1,5 +1,5 @@
-#include "resources/Resources.h"
-#include "resources/ResourceOpener.h"
+#include "resources/Assets.h"
+#include "resources/ResourceSealing.h"
 
 #include <BinaryData.h>
 

@@ -1,4 +1,4 @@
-#include "resources/ResourceOpener.h"
+#include "resources/ResourceSealing.h"
 
 #include <openssl/evp.h>
 
