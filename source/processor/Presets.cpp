@@ -1,7 +1,5 @@
 #include "processor/Processor.h"
 #include "processor/FactoryPrograms.h"
-#include "processor/FileReplacement.h"
-#include "processor/SizeLimits.h"
 
 #include <cmath>
 #include <functional>
@@ -25,7 +23,7 @@ int BrakmoorProcessor::getNumPrograms()
 // value and default, which must lie within the program list.
 int BrakmoorProcessor::getCurrentProgram()
 {
-    return juce::jlimit (0, FactoryPrograms::numPrograms - 1, currentProgram.load());
+    return presets.program();
 }
 
 const juce::String BrakmoorProcessor::getProgramName (int index)
@@ -107,13 +105,7 @@ void BrakmoorProcessor::setCurrentProgram (int index)
                 ranged->setValueNotifyingHost (target);
         }
 
-        currentProgram = p;
-        {
-            const juce::ScopedLock sl (stateLock);
-            presetName = FactoryPrograms::name (p);
-            presetId = "factory:" + presetName;
-        }
-        modified = false;
+        presets.becomeProgram (p);
         worker.wake();
 
         // Hosts re-read every parameter value after a program change: the wrapper
@@ -125,96 +117,27 @@ void BrakmoorProcessor::setCurrentProgram (int index)
 
 juce::String BrakmoorProcessor::getPresetName() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return modified.load() ? presetName + " *" : presetName;
+    return presets.displayName();
 }
 
 juce::String BrakmoorProcessor::getPresetId() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return presetId;
+    return presets.id();
 }
 
 void BrakmoorProcessor::updateFactoryName (juce::String& id, juce::String& name)
 {
-    if (! id.startsWith ("factory:"))
-        return;
-
-    auto prefix = id.substring (8);
-    const int gap = prefix.indexOf ("  ");
-    if (gap >= 0)
-        prefix = prefix.substring (0, gap + 2);
-
-    for (const auto& program : FactoryPrograms::names())
-    {
-        if (program.startsWith (prefix))
-        {
-            name = program;
-            id = "factory:" + program;
-            return;
-        }
-    }
+    PresetStore::updateFactoryName (id, name);
 }
 
 bool BrakmoorProcessor::savePreset (const juce::File& file, juce::String& error)
 {
-    const auto key = "user:" + juce::Uuid().toString();
-    const auto name = file.getFileNameWithoutExtension();
-
-    juce::MemoryBlock block;
-    getStateInformation (block);
-
-    auto xml = getXmlFromBinary (block.getData(), (int) block.getSize());
-    bool ok = xml != nullptr;
-    if (ok)
-    {
-        xml->setAttribute ("presetId", key);
-        xml->setAttribute ("presetName", name);
-        copyXmlToBinary (*xml, block);
-        ok = replaceFileContents (file, block.getData(), block.getSize());
-    }
-
-    if (! ok)
-    {
-        error = "Could not save preset.";
-        return false;
-    }
-
-    {
-        const juce::ScopedLock sl (stateLock);
-        presetName = name;
-        presetId = key;
-    }
-    modified = false;
-    return true;
+    return presets.save (file, error);
 }
 
 bool BrakmoorProcessor::loadPreset (const juce::File& file, juce::String& error)
 {
-    constexpr juce::int64 maxPresetBytes = SizeLimits::maxStateBytes;
-    if (file.getSize() > maxPresetBytes)
-    {
-        error = "Preset is too large.";
-        return false;
-    }
-
-    juce::MemoryBlock bytes;
-    // The size is checked again on the bytes actually read: the file may have grown.
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxPresetBytes)
-    {
-        error = bytes.getSize() > (size_t) maxPresetBytes ? "Preset is too large." : "Could not open preset.";
-        return false;
-    }
-
-    bool hasKey = false;
-    if (! restore (bytes.getData(), (int) bytes.getSize(), error, hasKey))
-        return false;
-
-    const juce::ScopedLock sl (stateLock);
-    presetName = file.getFileNameWithoutExtension();
-    if (! hasKey)
-        presetId = "user:legacy:" + juce::String::toHexString (file.getFullPathName().hashCode64());
-    return true;
+    return presets.load (file, error);
 }
 
 } // namespace corvantis

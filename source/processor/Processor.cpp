@@ -28,6 +28,14 @@ BrakmoorProcessor::BrakmoorProcessor()
                        worker.start();
                        worker.wake();
                    } }),
+      presets ({ [this]
+                 {
+                     juce::MemoryBlock block;
+                     getStateInformation (block);
+                     return block;
+                 },
+                 [this] (const void* data, int size, juce::String& error, bool& carriesKey)
+                 { return restore (data, size, error, carriesKey); } }),
       worker ({ [this] (int slot) { return selectionKey (slot); },
                 [this] (int slot) { return selectedIR (slot); },
                 [this]
@@ -160,7 +168,7 @@ void BrakmoorProcessor::parameterChanged (const juce::String& parameterID, float
             worker.wake();
         break;
     }
-    modified = true;
+    presets.markModified();
     ++changeCount;
 }
 

@@ -8,6 +8,7 @@
 #include "processor/ImpulseDecoder.h"
 #include "processor/ImpulseWorker.h"
 #include "processor/Parameters.h"
+#include "processor/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -115,7 +116,7 @@ public:
 
     // Read-only views used by the editor and the tests.
     juce::String getPresetId() const;
-    bool isModified() const noexcept { return modified.load(); }
+    bool isModified() const noexcept { return presets.isModified(); }
     int getChangeCount() const noexcept { return changeCount.load(); }
     int getMaxBlock() const noexcept { return maxBlock; }
     const Slot& getSlot (int index) const noexcept { return worker.slot (index); }
@@ -175,10 +176,7 @@ private:
     juce::MemoryBlock customWav[2];
     juce::String customName[2];
     juce::String status[4];
-    juce::String presetName { "Init" };
-    juce::String presetId { "user:Init" };
-    std::atomic<int> currentProgram { 0 };
-    std::atomic<bool> modified { false };
+    PresetStore presets;
 
     // Each parameter's value as parameterChanged last heard it.
     struct Heard

@@ -36,11 +36,9 @@ void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty ("customName", customName[0], nullptr);
         state.setProperty ("customWavB", customWav[1].toBase64Encoding(), nullptr);
         state.setProperty ("customNameB", customName[1], nullptr);
-        state.setProperty ("presetId", presetId, nullptr);
-        state.setProperty ("presetName", presetName, nullptr);
-        state.setProperty ("program", currentProgram.load(), nullptr);
-        state.setProperty ("version", StateDocument::currentVersion, nullptr);
     }
+    presets.writeInto (state);
+    state.setProperty ("version", StateDocument::currentVersion, nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -85,21 +83,13 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
             customName[i] = document.wavName[i];
         }
 
-        presetName = document.presetName.value_or ("Imported preset");
-        if (document.presetId.has_value())
-            presetId = *document.presetId;
-        else
-            presetId = (FactoryPrograms::names().contains (presetName) ? "factory:" : "user:") + presetName;
-
-        updateFactoryName (presetId, presetName);
     }
 
     ++changeCount;
 
     setParameterValuesWithoutGestures (schema, values);
 
-    currentProgram = juce::jlimit (0, getNumPrograms() - 1, document.program);
-    modified = false;
+    presets.becomeRestored (document.presetName, document.presetId, document.program);
     showSelections();   // before the worker decodes, or without one (a program with no audio device)
 
     for (int i = 0; i < numSlots; ++i)
