@@ -438,3 +438,33 @@ TEST_F (FactoryLevels, SectionsSwitchOnAtTheSameLoudness)
         for (size_t t = 0; t < takes().size() && sections[i].held; ++t)
             EXPECT_LE (std::abs (changes[i][t]), 1.0) << sections[i].name << " on the " << takes()[t].name << " take";
 }
+
+// Changing the microphone model of a one-microphone program keeps its loudness
+// (each colour is levelled on a guitar's long-term spectrum).
+TEST_F (FactoryLevels, MicrophoneModelsKeepTheLoudness)
+{
+    ProgramRenderer renderer (rate);
+    ASSERT_TRUE (renderer.isLoaded()) << renderer.loadError();
+    const int program = FactoryPrograms::names().indexOf ("Studio A 1  MRT OM28");
+    ASSERT_GE (program, 0);
+    const auto microphones = BrakmoorChoices::microphones();
+
+    std::printf ("\nLoudness against \"Original IR\", program %s (LU)\n%-14s", FactoryPrograms::name (program).toRawUTF8(), "");
+    for (const auto& take : takes())
+        std::printf (" %7s", take.name);
+    std::printf ("\n");
+    std::vector<std::vector<double>> levels (takes().size());
+    for (int m = 0; m < microphones.size(); ++m)
+    {
+        std::printf ("%-14s", microphones[m].toRawUTF8());
+        for (size_t t = 0; t < takes().size(); ++t)
+        {
+            const auto out = renderer.render (program, { { "mic", (float) m } }, takes()[t].audio, tailSeconds);
+            levels[t].push_back (integratedLoudness (out, rate));
+            std::printf (" %+7.2f", levels[t].back() - levels[t].front());
+        }
+        std::printf ("\n");
+    }
+    for (size_t t = 0; t < takes().size(); ++t)
+        EXPECT_LE (spreadOf (levels[t]).range(), 2.5) << takes()[t].name;
+}
