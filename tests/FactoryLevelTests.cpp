@@ -246,6 +246,35 @@ namespace
     }
 }
 
+// The programs' output trims level them on noise with a pickup's long-term
+// spectrum: each sits at the dry signal's loudness there. When content changes,
+// the test prints the table that levels them again.
+TEST_F (FactoryLevels, OutputTrimsLevelEveryProgramOnAPickupSpectrum)
+{
+    ProgramRenderer renderer (rate);
+    ASSERT_TRUE (renderer.isLoaded()) << renderer.loadError();
+    const auto noise = GuitarPhrases::pickupNoise (rate);
+    const double dry = integratedLoudness (renderer.renderBypassed (noise), rate);
+
+    juce::String table, off;
+    int column = 0;
+    for (const int p : programsToMeasure())
+    {
+        const double gain = integratedLoudness (renderer.render (p, {}, noise, tailSeconds), rate) - dry;
+        if (std::abs (gain) > 0.3)
+            off << FactoryPrograms::name (p) << " " << juce::String (gain, 2) << " LU; ";
+        const double trim = std::round ((FactoryPrograms::outputTrim[p] - gain) * 10.0) / 10.0;
+        table << (column == 0 ? "    " : " ") << juce::String (trim, 1) << "f,";
+        if (++column == 8)
+        {
+            table << "\n";
+            column = 0;
+        }
+    }
+    EXPECT_TRUE (off.isEmpty()) << "programs away from the dry loudness: " << off
+                                << "\nFactoryPrograms::outputTrim that levels them:\n" << table;
+}
+
 // Every program on three takes: the loudness it adds over the dry take (the
 // plug-in bypassed), and the peaks from takes that peak at -6 dBFS.
 TEST_F (FactoryLevels, ProgramsPlayAtOneLoudnessOnThreeTakesAndNeverClip)

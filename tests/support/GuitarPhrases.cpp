@@ -274,6 +274,15 @@ namespace corvantis::test::GuitarPhrases
         return g.finish (60.0, 1200.0, 3.0, 0.9, 4500.0);
     }
 
+    juce::AudioBuffer<float> pickupNoise (double rate, double seconds)
+    {
+        std::vector<double> white ((size_t) (seconds * rate));
+        Noise noise (5);
+        for (auto& v : white)
+            v = noise.next();
+        return Guitar::pickup (white, rate, 100.0, 1000.0, 0.0, 1.0, 3000.0);
+    }
+
     juce::AudioBuffer<float> demoExcerpt (double rate)
     {
         const auto demo = DemoPerformance::render (rate);

@@ -44,6 +44,11 @@ namespace corvantis::test
         // before the next.
         Chromatic chromatic (double sampleRate, int lowest = 40, int highest = 76, double noteSeconds = 0.4);
 
+        // Steady noise with a pickup take's long-term spectrum (white between
+        // second-order cuts at 100 Hz and 3.5 kHz, between the bright steel and
+        // the dark nylon take), the reference the factory programs are levelled on.
+        juce::AudioBuffer<float> pickupNoise (double sampleRate, double seconds = 3.0);
+
         // Scales a take so that its sample peak sits at peakDb dBFS.
         void normalisePeak (juce::AudioBuffer<float>& audio, double peakDb);
     }

@@ -33,7 +33,13 @@ namespace corvantis::test
             return output;
 
         if (program >= 0)
+        {
+            // A host that asks for the program it already reports changes nothing,
+            // so reach it by way of another.
+            if (plugin->getCurrentProgram() == program)
+                plugin->setCurrentProgram ((program + 1) % juce::jmax (1, plugin->getNumPrograms()));
             plugin->setCurrentProgram (program);
+        }
         const auto& hosted = plugin->getParameters();
         for (const auto& s : settings)
         {
