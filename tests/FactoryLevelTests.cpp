@@ -60,6 +60,17 @@ namespace
         return list;
     }
 
+    // The takes a comparison of settings is measured on: all three, or the
+    // steel take alone in the sanitizer build.
+    std::vector<const Take*> takesToCompare()
+    {
+        std::vector<const Take*> list;
+        for (const auto& take : takes())
+            if (! reducedTable || juce::String (take.name) == "steel")
+                list.push_back (&take);
+        return list;
+    }
+
     std::map<juce::String, float> programValues (int program)
     {
         std::map<juce::String, float> v;
@@ -441,22 +452,23 @@ TEST_F (FactoryLevels, SectionsSwitchOnAtTheSameLoudness)
     };
 
     std::printf ("\nLoudness change switching a section on, program %s (LU)\n%-18s", FactoryPrograms::name (program).toRawUTF8(), "");
-    for (const auto& take : takes())
-        std::printf (" %7s", take.name);
+    const auto compared = takesToCompare();
+    for (const auto* take : compared)
+        std::printf (" %7s", take->name);
     std::printf ("\n");
 
     std::vector<double> base;
-    for (const auto& take : takes())
-        base.push_back (integratedLoudness (renderer.render (program, {}, take.audio, tailSeconds), rate));
+    for (const auto* take : compared)
+        base.push_back (integratedLoudness (renderer.render (program, {}, take->audio, tailSeconds), rate));
 
     std::vector<std::vector<double>> changes;
     for (const auto& section : sections)
     {
         std::printf ("%-18s", section.name);
         changes.emplace_back();
-        for (size_t t = 0; t < takes().size(); ++t)
+        for (size_t t = 0; t < compared.size(); ++t)
         {
-            const auto out = renderer.render (program, section.settings, takes()[t].audio, tailSeconds);
+            const auto out = renderer.render (program, section.settings, compared[t]->audio, tailSeconds);
             changes.back().push_back (integratedLoudness (out, rate) - base[t]);
             std::printf (" %+7.2f", changes.back().back());
         }
@@ -464,8 +476,8 @@ TEST_F (FactoryLevels, SectionsSwitchOnAtTheSameLoudness)
     }
 
     for (size_t i = 0; i < std::size (sections); ++i)
-        for (size_t t = 0; t < takes().size() && sections[i].held; ++t)
-            EXPECT_LE (std::abs (changes[i][t]), 1.0) << sections[i].name << " on the " << takes()[t].name << " take";
+        for (size_t t = 0; t < compared.size() && sections[i].held; ++t)
+            EXPECT_LE (std::abs (changes[i][t]), 1.0) << sections[i].name << " on the " << compared[t]->name << " take";
 }
 
 // Changing the microphone model of a one-microphone program keeps its loudness
@@ -479,21 +491,22 @@ TEST_F (FactoryLevels, MicrophoneModelsKeepTheLoudness)
     const auto microphones = BrakmoorChoices::microphones();
 
     std::printf ("\nLoudness against \"Original IR\", program %s (LU)\n%-14s", FactoryPrograms::name (program).toRawUTF8(), "");
-    for (const auto& take : takes())
-        std::printf (" %7s", take.name);
+    const auto compared = takesToCompare();
+    for (const auto* take : compared)
+        std::printf (" %7s", take->name);
     std::printf ("\n");
-    std::vector<std::vector<double>> levels (takes().size());
+    std::vector<std::vector<double>> levels (compared.size());
     for (int m = 0; m < microphones.size(); ++m)
     {
         std::printf ("%-14s", microphones[m].toRawUTF8());
-        for (size_t t = 0; t < takes().size(); ++t)
+        for (size_t t = 0; t < compared.size(); ++t)
         {
-            const auto out = renderer.render (program, { { "mic", (float) m } }, takes()[t].audio, tailSeconds);
+            const auto out = renderer.render (program, { { "mic", (float) m } }, compared[t]->audio, tailSeconds);
             levels[t].push_back (integratedLoudness (out, rate));
             std::printf (" %+7.2f", levels[t].back() - levels[t].front());
         }
         std::printf ("\n");
     }
-    for (size_t t = 0; t < takes().size(); ++t)
-        EXPECT_LE (spreadOf (levels[t]).range(), 2.5) << takes()[t].name;
+    for (size_t t = 0; t < compared.size(); ++t)
+        EXPECT_LE (spreadOf (levels[t]).range(), 2.5) << compared[t]->name;
 }
