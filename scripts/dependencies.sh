@@ -8,7 +8,7 @@ CORVANTIS_PACKAGES=(
     juce-modules-source libfftw3-dev libsoxr-dev libssl-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev libcurl4-openssl-dev
-    googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
+    googletest libgtest-dev libbenchmark-dev libzita-convolver-dev libebur128-dev
 )
 CORVANTIS_TEST_PACKAGES=(lilv-utils lv2-dev serdi x11-utils xvfb matchbox-window-manager xauth clang libclang-rt-14-dev llvm)
 

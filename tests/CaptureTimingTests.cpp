@@ -152,7 +152,7 @@ namespace
 // pickup by a known delay through a response that starts at a known sample.
 TEST (CaptureTool, EveryTimingLineOfTheReportIsTrue)
 {
-    enum Response { delayOnly, body, lateStrongest, program41 };
+    enum Response { delayOnly, body, lateStrongest, program };
     struct Row
     {
         const char* what;
@@ -164,12 +164,12 @@ TEST (CaptureTool, EveryTimingLineOfTheReportIsTrue)
         { "delay only, 1.40 ms", delayOnly, 48000.0, 1.40, 30.0, false },
         { "body, 1.40 ms", body, 48000.0, 1.40, 30.0, false },
         { "body, 1.40 ms, 20 dB SNR", body, 48000.0, 1.40, 20.0, false },
-        { "a program's response, 1.40 ms", program41, 48000.0, 1.40, 30.0, false },
+        { "a program's response, 1.40 ms", program, 48000.0, 1.40, 30.0, false },
         { "a direct arrival 2 ms before the strongest, 1.40 ms", lateStrongest, 48000.0, 1.40, 30.0, false },
         { "body, 37.4 samples at 44.1 kHz", body, 44100.0, 37.4 / 44.1, 30.0, false },
         { "body, 0.30 ms: less than the pre-roll", body, 48000.0, 0.30, 30.0, false },
         { "body, the microphone leads by 0.50 ms", body, 48000.0, -0.50, 30.0, false },
-        { "a program's response, 12.70 ms at 96 kHz", program41, 96000.0, 12.70, 30.0, false },
+        { "a program's response, 12.70 ms at 96 kHz", program, 96000.0, 12.70, 30.0, false },
         { "body, 1.40 ms, minimum phase", body, 48000.0, 1.40, 30.0, true },
     };
 
@@ -189,7 +189,9 @@ TEST (CaptureTool, EveryTimingLineOfTheReportIsTrue)
             case delayOnly:     response = { 1.0f }; break;
             case body:          response = factoryBody (1); break;
             case lateStrongest: response = lateBody (factoryBody (1), row.rate); break;
-            case program41:     response = programResponse (41, row.rate); break;
+            // "Scandinavian 8": a program whose response has one clearly strongest
+            // arrival (nearly half again the next), so where it lies is well defined.
+            case program:       response = programResponse (39, row.rate); break;
         }
         ASSERT_FALSE (response.empty());
         const double onset = row.delayMs;

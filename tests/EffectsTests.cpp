@@ -110,6 +110,12 @@ TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
     EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (-40.0, -18.0, 3.0), 0.0);
     EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (0.0, -18.0, 1.0), 0.0);   // ratio 1 never compresses
 
+    // The automatic makeup: the reduction at a guitar's typical level, -17 dB.
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-18.0, 3.0), 16.0 * (2.0 / 3.0) / 12.0);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-30.0, 4.0), 13.0 * 0.75);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-10.0, 3.0), 0.0);
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-18.0, 1.0), 0.0);
+
     struct Case { double levelDb; float compMix, makeup; double reductionDb; };
     const Case cases[] = {
         { -18.0, 100.0f, 0.0f, 0.5 }, { -12.0, 100.0f, 0.0f, 4.0 }, { -21.0, 100.0f, 0.0f, 0.0 },
@@ -134,7 +140,7 @@ TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
 
         EXPECT_NEAR (reductions.back(), c.reductionDb, 1e-4) << c.levelDb << " dB, blend " << c.compMix;
 
-        const double gain = std::pow (10.0, (c.makeup - c.reductionDb) / 20.0);
+        const double gain = std::pow (10.0, (c.makeup + BrakmoorEffects::automaticMakeupDb (-18.0, 3.0) - c.reductionDb) / 20.0);
         const double expected = level + (level * gain - level) * c.compMix / 100.0;
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_NEAR (buffer.getSample (ch, 47999), expected, 1e-5) << c.levelDb << " dB, blend " << c.compMix;
@@ -282,9 +288,12 @@ TEST_F (EffectsTest, ReverbMixCrossfadesDryAndWet)
 
         const float* left = buffer.getReadPointer (0);
         const float* right = buffer.getReadPointer (1);
-        const float wet = c.mix / 100.0f;
+        // A blend at constant power: both shares are raised to keep the loudness.
+        const float share = c.mix / 100.0f;
+        const float blend = 1.0f / std::sqrt ((1.0f - share) * (1.0f - share) + share * share);
+        const float wet = share * blend, dry = (1.0f - share) * blend;
 
-        EXPECT_NEAR (left[0], 1.0f - wet, 1e-5f) << c.mix;   // what is left of the dry click
+        EXPECT_NEAR (left[0], dry, 1e-5f) << c.mix;   // what is left of the dry click
         for (int n = 1; n < 1000; ++n)
             ASSERT_NEAR (left[n], 0.0f, 1e-5f) << n;
 
@@ -294,7 +303,7 @@ TEST_F (EffectsTest, ReverbMixCrossfadesDryAndWet)
         {
             EXPECT_NEAR (returned, 0.5f * wet, 0.1f);
             for (int n = 0; n < 4096; ++n)
-                ASSERT_NEAR (left[n] - (n == 0 ? 1.0f - wet : 0.0f), right[n], 1e-6f) << n;   // mono return
+                ASSERT_NEAR (left[n] - (n == 0 ? dry : 0.0f), right[n], 1e-6f) << n;   // mono return
         }
         else
         {

@@ -262,8 +262,10 @@ TEST (FactoryImpulses, MicrophoneColoursAreShortMinimumPhaseAndVoiced)
         const auto& h = mic[(size_t) m];
         EXPECT_LE (peakIndex (h), 3) << "mic " << m;
         EXPECT_GT (energy (h, 0, 96) / energy (h), 0.99) << "mic " << m << ": more than 2 ms of energy";
-        // Not normalised by the decoder: the colour must not change the level.
-        EXPECT_NEAR (gainDb (h, 1000.0, 48000.0), 0.0, 0.5) << "mic " << m;
+        // Not normalised by the decoder: the colour is levelled by the loudness it
+        // gives a guitar (the programs' loudness tests hold that), which leaves
+        // it within a couple of dB of unity in the middle of the range.
+        EXPECT_NEAR (gainDb (h, 1000.0, 48000.0), 0.0, 2.0) << "mic " << m;
     }
 
     struct Voice

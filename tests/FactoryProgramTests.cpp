@@ -1,3 +1,4 @@
+#include "processor/FactoryPrograms.h"
 #include "processor/Processor.h"
 #include "support/ParameterHost.h"
 
@@ -94,6 +95,10 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
 
     for (const auto& c : cases)
     {
+        // Every program sets its own output, its trim to the dry loudness.
+        auto expected = c.expected;
+        expected["output"] = FactoryPrograms::outputTrim[c.program];
+
         BrakmoorProcessor p;
         // Leftovers that every program must put back to their defaults.
         for (auto [id, v] : { std::pair { "eqOn", 1.0f }, { "lowGain", 6.0f }, { "reverbOn", 1.0f }, { "reverbMix", 70.0f },
@@ -104,8 +109,8 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
 
         p.setCurrentProgram (c.program);
 
-        for (const auto& [id, expected] : c.expected)
-            EXPECT_NEAR (parameterValue (p, id.toRawUTF8()), expected, 1e-4) << c.program << " " << id;
+        for (const auto& [id, value] : expected)
+            EXPECT_NEAR (parameterValue (p, id.toRawUTF8()), value, 1e-4) << c.program << " " << id;
 
         // Everything outside the microphone rig and the listed targets is back at its default.
         const juce::StringArray rig { "mic", "mic2", "pos1", "pos2", "dist1", "dist2", "level1", "level2",
@@ -114,7 +119,7 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
             const auto id = ranged->getParameterID();
-            if (c.expected.count (id) == 0 && ! rig.contains (id))
+            if (expected.count (id) == 0 && ! rig.contains (id))
             {
                 EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << c.program << " " << id;
             }
@@ -131,7 +136,7 @@ TEST (FactoryProgram, WorkedExamplesSetTheirParametersAndResetTheRest)
 
         // Choosing it again applies it again.
         p.setCurrentProgram (c.program);
-        EXPECT_FLOAT_EQ (parameterValue (p, "output"), 0.0f) << c.program;
+        EXPECT_NEAR (parameterValue (p, "output"), FactoryPrograms::outputTrim[c.program], 1e-4) << c.program;
         EXPECT_EQ (p.getPresetName(), expectedNames[c.program]);
     }
 }

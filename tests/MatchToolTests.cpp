@@ -362,11 +362,14 @@ TEST (ReferenceMatch, ReportsProgressAndStopsWhenCancelled)
     EXPECT_EQ (result.program, result.programs.front().program);
 
     // The values are the whole state: applied to a processor they give it the
-    // program and the equalizer.
+    // program and the equalizer, and the program's output with the equalizer's
+    // level made up on top.
     BrakmoorProcessor processor;
     ReferenceMatch::apply (result, processor);
     for (const auto& t : FactoryPrograms::targets (result.program))
-        EXPECT_NEAR (parameterValue (processor, t.id), t.value, 1.0e-3) << t.id;
+        if (juce::String (t.id) != "output")
+            EXPECT_NEAR (parameterValue (processor, t.id), t.value, 1.0e-3) << t.id;
+    EXPECT_NEAR (parameterValue (processor, "output"), FactoryPrograms::outputTrim[result.program], 6.0);
     EXPECT_EQ (parameterValue (processor, "eqOn"), 1.0f);
 
     std::atomic<bool> cancel { false };

@@ -238,7 +238,7 @@ TEST_F (PedalsTest, DoublerWithoutDetuneIsTwoFixedCrossfadedDelays)
     for (int voice = 0; voice < 2; ++voice)
     {
         const auto& y = out[(size_t) voice];
-        EXPECT_NEAR (y[0], 0.5f, 1e-6f);   // half the dry impulse
+        EXPECT_NEAR (y[0], std::sqrt (0.75), 1e-6);   // the dry impulse, less the voices' power (0.5^2)
 
         const double g = (1.0 - std::cos (2.0 * pi * phase[voice])) / 2.0;
         double q = phase[voice] + 0.5;

@@ -23,6 +23,20 @@ namespace
     constexpr double kneeMargin = 1e-9;           // keeps the linear bound under the knee well clear of rounding
     constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
     constexpr int numBands = 5;
+    // A guitar's typical compressor detector level (a take peaking around
+    // -6 dBFS): the reduction the gain computer gives it is made up.
+    constexpr double makeupReferenceDb = -17.0;
+
+    // The reverb's dry / wet blend at wet share w, at constant power: the
+    // return is as loud as its send and uncorrelated with the dry signal, so
+    // (1 - w) and w are both raised by 1 / sqrt ((1 - w)^2 + w^2) and switching
+    // the reverb on keeps the loudness.
+    void blendAtConstantPower (float w, float& dry, float& wet) noexcept
+    {
+        const float g = 1.0f / std::sqrt ((1.0f - w) * (1.0f - w) + w * w);
+        dry = (1.0f - w) * g;
+        wet = w * g;
+    }
 
     // One section over a run of one channel, its output rounded to float as it
     // enters the next section: the same arithmetic as BrakmoorBiquad::process,
@@ -113,6 +127,11 @@ double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double 
     return over * r;
 }
 
+double BrakmoorEffects::automaticMakeupDb (double thresholdDb, double ratio) noexcept
+{
+    return reductionDb (makeupReferenceDb, thresholdDb, ratio);
+}
+
 void BrakmoorEffects::targets (const Settings& s, float* v) const noexcept
 {
     v[eqOn] = s.eqOn ? 1.0f : 0.0f;
@@ -201,6 +220,7 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
     preDelayLine.setSize (numChannels, (int) std::floor (preDelaySeconds * sampleRate) + preDelaySpare);
     preDelayLine.clear();
     wetLevels.assign ((size_t) blockCapacity, 0.0f);
+    dryLevels.assign ((size_t) blockCapacity, 1.0f);
 }
 
 void BrakmoorEffects::update (const Settings& settings) noexcept
@@ -222,7 +242,8 @@ void BrakmoorEffects::update (const Settings& settings) noexcept
 
 void BrakmoorEffects::process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept
 {
-    const int capacity = juce::jmin (blockCapacity, (int) wetLevels.size(), reverbInput.getNumSamples());
+    const int capacity = juce::jmin (blockCapacity, juce::jmin ((int) wetLevels.size(), (int) dryLevels.size()),
+                                     reverbInput.getNumSamples());
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
 
     // The process chain never passes more than the prepared block; longer calls run in pieces.
@@ -458,7 +479,7 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
                 G = reductionDb (level, thresholdDb, ratioValue);
             }
             largest = juce::jmax (largest, (double) on * G);
-            const double net = makeupDb - G;
+            const double net = makeupDb + automaticMakeupDb (thresholdDb, ratioValue) - G;
             if (net != lastNet)
             {
                 // Below the knee the gain is the makeup alone and stays put.
@@ -587,13 +608,15 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
         for (int m = 0; m < numSamples; ++m)
         {
             const float on = ramps[reverbOn].getNextValue();
-            wetLevels[(size_t) m] = on * ramps[reverbMix].getNextValue() * 0.01f;
+            blendAtConstantPower (on * ramps[reverbMix].getNextValue() * 0.01f, dryLevels[(size_t) m], wetLevels[(size_t) m]);
         }
     }
     else
     {
-        std::fill (wetLevels.begin(), wetLevels.begin() + numSamples,
-                   ramps[reverbOn].getTargetValue() * ramps[reverbMix].getTargetValue() * 0.01f);
+        float dry, wet;
+        blendAtConstantPower (ramps[reverbOn].getTargetValue() * ramps[reverbMix].getTargetValue() * 0.01f, dry, wet);
+        std::fill (wetLevels.begin(), wetLevels.begin() + numSamples, wet);
+        std::fill (dryLevels.begin(), dryLevels.begin() + numSamples, dry);
     }
 }
 
@@ -641,9 +664,9 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
             const float r0 = (float) l[0], r1 = (float) l[1];
             const float mid = (r0 + r1) * 0.5f;
             const float side = (r0 - r1) * 0.5f * wd;
-            const float wet = wetLevels[(size_t) m];
-            out[0][m] = (1.0f - wet) * out[0][m] + wet * (mid + side);
-            out[1][m] = (1.0f - wet) * out[1][m] + wet * (mid - side);
+            const float wet = wetLevels[(size_t) m], dry = dryLevels[(size_t) m];
+            out[0][m] = dry * out[0][m] + wet * (mid + side);
+            out[1][m] = dry * out[1][m] + wet * (mid - side);
         }
         for (int c = 0; c < 2; ++c)
         {
@@ -699,9 +722,9 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
             r[1] = mid - side;
         }
 
-        const float wet = wetLevels[(size_t) m];
+        const float wet = wetLevels[(size_t) m], dry = dryLevels[(size_t) m];
         for (int c = 0; c < nc; ++c)
-            out[c][m] = (1.0f - wet) * out[c][m] + wet * r[c];
+            out[c][m] = dry * out[c][m] + wet * r[c];
     }
 }
 

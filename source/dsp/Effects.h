@@ -73,6 +73,9 @@ public:
 
     // Static gain computer of the compressor, in dB of reduction (exposed for tests and displays).
     static double reductionDb (double levelDb, double thresholdDb, double ratio) noexcept;
+    // The makeup the compressor adds by itself: the reduction at a guitar's
+    // typical detector level, so that switching it on keeps the loudness.
+    static double automaticMakeupDb (double thresholdDb, double ratio) noexcept;
 
     BrakmoorM7& getReverb() noexcept { return reverb; }
     const BrakmoorM7& getReverb() const noexcept { return reverb; }
@@ -114,6 +117,7 @@ private:
     juce::AudioBuffer<float> preDelayLine;
     juce::AudioBuffer<float> reverbInput;
     std::vector<float> wetLevels;
+    std::vector<float> dryLevels;   // the dry signal's weight beside each wet level
     double sampleRate = 48000.0;
     double envelope = 0.0;
     bool envelopeRests = false;   // the compressor was off: the detector starts again from the next block's peak

@@ -23,6 +23,17 @@ namespace
     constexpr double sweepSeconds = 0.032;          // depth of each voice's delay sweep
     constexpr double phase0 = 0.17, phase1 = 0.61;  // the voices start apart, so they never coincide
     constexpr double centsPerOctave = 1200.0;
+
+    // The dry signal's share beside the voices at amount a: the voices are
+    // delayed and detuned, so their power adds to the dry signal's, and the dry
+    // part gives up as much to keep the loudness. An output channel carries
+    // the voices' mid plus or minus their side at width W, (1 + W^2) / 2 of one
+    // voice's power; a mono output their mid, half of it.
+    double dryShare (double a, double W, bool stereo) noexcept
+    {
+        const double voices = stereo ? 0.5 * (1.0 + W * W) : 0.5;
+        return std::sqrt (juce::jmax (0.0, 1.0 - a * a * voices));
+    }
 }
 
 void BrakmoorPedals::targets (const Settings& s, float* v) noexcept
@@ -308,9 +319,10 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         }
     };
 
-    // One frame: written into the line, then mixed with the voices at amount a;
-    // cosines holds each voice's cos (2 pi phase) when the caller has it.
-    auto frame = [&] (int m, double a, double T, double W, const double* cosines) noexcept
+    // One frame: written into the line, then mixed with the voices at amount a
+    // beside the dry share; cosines holds each voice's cos (2 pi phase) when the
+    // caller has it.
+    auto frame = [&] (int m, double a, double dry, double T, double W, const double* cosines) noexcept
     {
         float& left = io[0][m];
         float& right = io[stereo ? 1 : 0][m];
@@ -353,12 +365,12 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
             if (stereo)
             {
-                left = (float) (left * (1.0 - a) + a * (mid + side));
-                right = (float) (right * (1.0 - a) + a * (mid - side));
+                left = (float) (left * dry + a * (mid + side));
+                right = (float) (right * dry + a * (mid - side));
             }
             else
             {
-                left = (float) (left * (1.0 - a) + a * mid);
+                left = (float) (left * dry + a * mid);
             }
         }
 
@@ -376,6 +388,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         const double a = (double) ramps[doublerOn].getTargetValue() * (double) ramps[doubleAmount].getTargetValue() * 0.01;
         const double T = (double) ramps[doubleTiming].getTargetValue() * 0.001 * sampleRate;
         const double W = (double) ramps[doubleWidth].getTargetValue() * 0.01;
+        const double dry = dryShare (a, W, stereo);
         retune (ramps[doubleDetune].getTargetValue());
 
         // The voices' fades turn at a constant rate here: their cosines come from
@@ -391,7 +404,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         }
         for (int m = 0; m < numSamples; ++m)
         {
-            frame (m, a, T, W, cosine);
+            frame (m, a, dry, T, W, cosine);
             for (int v = 0; v < 2; ++v)
             {
                 const double c = cosine[v] * turnCos[v] - sine[v] * turnSin[v];
@@ -413,7 +426,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
         if (a != 0.0)
             retune (detune);
-        frame (m, a, timing * 0.001 * sampleRate, width * 0.01, nullptr);
+        frame (m, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0, timing * 0.001 * sampleRate, width * 0.01, nullptr);
     }
 }
 

@@ -22,6 +22,17 @@ const int FactoryPrograms::roomOffset[8] = { -7, -3, 1, 0, 2, 4, 7, 10 };
 const int FactoryPrograms::mic1Position[3] = { 52, -26, 79 };
 const int FactoryPrograms::mic1Distance[3] = { 20, 32, 49 };
 
+const float FactoryPrograms::outputTrim[numPrograms] = {
+    -6.0f, -5.1f, -2.0f, -2.3f, -0.2f, 3.2f, 2.0f, 2.7f,
+    -5.9f, -3.6f, -1.9f, 1.5f, -0.3f, 0.6f, 0.0f, 3.8f,
+    -5.8f, -3.5f, -1.0f, -0.4f, 2.2f, -0.5f, 2.1f, 0.2f,
+    -5.0f, -3.5f, -2.4f, 1.7f, 0.8f, 2.4f, 0.6f, 0.8f,
+    -5.6f, -3.6f, -0.7f, -0.7f, 0.8f, 3.2f, 2.4f, 0.1f,
+    -5.5f, -4.0f, -1.8f, -1.6f, 1.7f, -0.3f, 3.7f, 3.7f,
+    -5.1f, -3.0f, -0.4f, 3.2f, 3.7f, 0.5f, -0.7f, 1.8f,
+    -6.8f, -4.3f, -1.4f, -1.4f, 0.7f, 2.7f, 1.6f, 3.6f,
+};
+
 const char* const FactoryPrograms::shortNames[12] = {
     "YMH LL16", "OVT CE44", "MRT 000", "MRT OM28", "GBS J45", "GBS HB",
     "GBS SJ200", "GLD D260", "CRT A8", "LKW D32", "TLR 414", "TLR 614"
@@ -70,7 +81,7 @@ std::vector<FactoryPrograms::Target> FactoryPrograms::targets (int program)
     const bool twoGuitars = c >= 4;
 
     std::vector<Target> t;
-    t.reserve (24);
+    t.reserve (25);
 
     t.push_back ({ "extraIR", (float) row[c] });
     t.push_back ({ "extraIRB", twoGuitars ? (float) row[8 + c - 4] : 1.0f });
@@ -78,6 +89,7 @@ std::vector<FactoryPrograms::Target> FactoryPrograms::targets (int program)
     t.push_back ({ "irMix", twoGuitars ? (float) abMix[c - 4] : 0.0f });
     t.push_back ({ "space", (float) b });
     t.push_back ({ "early", (float) (row[20] + roomOffset[c]) });
+    t.push_back ({ "output", outputTrim[p] });
 
     const int technique = c >= 3 ? row[12 + c] : 0;
     t.push_back ({ "technique", (float) technique });

@@ -24,6 +24,10 @@ struct FactoryPrograms
     static const int mic1Position[3];   // pos1 of positions 0-2
     static const int mic1Distance[3];   // dist1 of positions 0-2, before the bank is added
     static const char* const shortNames[12];
+    // The output of each program, dB: it brings the program to the loudness of
+    // the dry pickup signal on a guitar's long-term spectrum, whatever its
+    // guitars, microphones, technique and room add.
+    static const float outputTrim[numPrograms];
 
     struct Target
     {

@@ -860,7 +860,12 @@ namespace
         for (int c = 0; c < numControls; ++c)
             if (fit.notch || c < notchFreq)
                 set (EqControls::ids[c], controls.stepped (c, fit.x[c]));
-        set ("output", (float) juce::jlimit (-24.0, 24.0, std::round (outputDb * 10.0) / 10.0));
+        // On top of the program's own output, which levels it to the dry signal.
+        double programOutput = 0.0;
+        for (const auto& [name, v] : program)
+            if (name == "output")
+                programOutput = v;
+        set ("output", (float) juce::jlimit (-24.0, 24.0, std::round ((programOutput + outputDb) * 10.0) / 10.0));
         return program;
     }
 }

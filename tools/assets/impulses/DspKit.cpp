@@ -131,6 +131,32 @@ namespace DspKit
         return 1.0 / std::sqrt (1.0 + std::pow (f0 / f, 2.0 * order));
     }
 
+    double guitarLoudnessWeight (double f)
+    {
+        // Third-octave band levels in dB, then as power.
+        double db = 0.0;
+        if (f < 100.0)
+            db = -15.0 - 12.0 * std::log2 (100.0 / f);
+        else if (f < 700.0)
+            db = -15.0 * std::log2 (700.0 / f) / std::log2 (7.0);
+        else if (f > 5000.0)
+            db = -4.0 * std::log2 (f / 5000.0);
+        const double k = highShelfGain (f, 1500.0, 4.0, 1.0) * highPassGain (f, 38.0, 2.0);
+        return std::pow (10.0, db / 10.0) * k * k;
+    }
+
+    double guitarLoudnessGain (const std::function<double (double)>& magnitude)
+    {
+        double weighted = 0.0, total = 0.0;
+        for (double f = 20.0; f <= 20000.0; f *= 1.01)   // even steps of log frequency
+        {
+            const double w = guitarLoudnessWeight (f), m = magnitude (f);
+            weighted += w * m * m;
+            total += w;
+        }
+        return std::sqrt (weighted / total);
+    }
+
     void highPassInPlace (Signal& x, double f0)
     {
         const double w0 = 2.0 * pi * f0 / sampleRate;

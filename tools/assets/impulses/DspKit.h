@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace corvantis
@@ -79,6 +80,18 @@ namespace DspKit
 
     // Second-order high-pass (Butterworth) run in place; the causal low end of a body.
     void highPassInPlace (Signal& x, double f0);
+
+    // How much a frequency counts towards the loudness of the guitar sound the
+    // plug-in makes, per unit of log frequency: the long-term third-octave
+    // spectrum of a pickup take through a body (flat from 700 Hz to 5 kHz,
+    // 15 dB lower at 100 Hz and 12 dB per octave below, 4 dB per octave down
+    // above 5 kHz) under the K-weighting of BS.1770 (a 4 dB lift above about
+    // 1.5 kHz, a low cut at 38 Hz), as power.
+    double guitarLoudnessWeight (double f);
+
+    // The loudness gain of a magnitude response on that spectrum: the
+    // weighted power mean of |H|^2 over 20 Hz ... 20 kHz, as an amplitude.
+    double guitarLoudnessGain (const std::function<double (double)>& magnitude);
 
     double dbToGain (double db);
     double gainToDb (double g);

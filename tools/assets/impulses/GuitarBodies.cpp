@@ -412,7 +412,7 @@ namespace GuitarBodies
             x.assign ((size_t) body.length, 0.0);
 
             body.low.assign ((size_t) body.length, 0.0);
-            for (const auto* name : { "air", "top", "back", "cross_dipole", "long_dipole" })
+            for (const auto* name : { "air", "top", "back", "cross_dipole", "long_dipole", "body_floor" })
             {
                 if (! r.has (section, name))
                     continue;

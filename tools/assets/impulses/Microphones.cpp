@@ -21,6 +21,7 @@ namespace Microphones
             return false;
         const auto lengthMs = recipe.number (fileName, "length_ms", 40.0, error);
         const auto referenceHz = recipe.number (fileName, "reference_hz", 1000.0, error);
+        const bool unitLoudness = recipe.number (fileName, "unit_loudness", 0.0, error) != 0.0;
         if (error.isNotEmpty())
             return false;
         if (! (lengthMs >= 1.0 && lengthMs <= 400.0))
@@ -28,7 +29,8 @@ namespace Microphones
             error = "[" + fileName + "] length_ms must lie in 1 ... 400";
             return false;
         }
-        out = shape.impulse ((int) std::lround (lengthMs * DspKit::sampleRate / 1000.0), referenceHz);
+        const auto length = (int) std::lround (lengthMs * DspKit::sampleRate / 1000.0);
+        out = unitLoudness ? shape.impulseAtUnitLoudness (length) : shape.impulse (length, referenceHz);
         return true;
     }
 }

@@ -1,5 +1,7 @@
 #include "ToneShape.h"
 
+#include <cmath>
+
 namespace corvantis
 {
 
@@ -43,6 +45,22 @@ double ToneShape::gain (double f) const
             case Stage::bell:      g *= peakingGain (f, s.a, s.b, s.c); break;
         }
     return g;
+}
+
+Signal ToneShape::impulseAtUnitLoudness (int length) const
+{
+    auto h = impulse (length, 0.0);
+    // Measured on the impulse as cut, so that the fade is accounted for too.
+    const auto spectrumOfCut = spectrum (h, 1 << 16);
+    const auto magnitude = [&] (double f)
+    {
+        const auto bin = (size_t) std::lround (f * (1 << 16) / sampleRate);
+        return std::abs (spectrumOfCut[bin]);
+    };
+    const double gain = guitarLoudnessGain (magnitude);
+    for (auto& v : h)
+        v /= gain;
+    return h;
 }
 
 Signal ToneShape::impulse (int length, double referenceHz) const

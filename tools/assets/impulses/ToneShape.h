@@ -28,6 +28,11 @@ public:
     // when referenceHz > 0, cut to length samples with a raised-cosine end.
     DspKit::Signal impulse (int length, double referenceHz) const;
 
+    // The same, scaled to unit loudness gain on a guitar's long-term spectrum
+    // (DspKit::guitarLoudnessGain), so that the shape colours the sound
+    // without making it louder or quieter.
+    DspKit::Signal impulseAtUnitLoudness (int length) const;
+
 private:
     struct Stage
     {
