@@ -443,63 +443,52 @@ std::vector<BodyCapture::Band> BodyCapture::Result::bands (double fractionOfOcta
     return out;
 }
 
-bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSamples, double sampleRate,
-                            const Settings& settings, Result& result, juce::String& error, const Progress& progress)
+namespace
 {
-    if (pickupIn == nullptr || micIn == nullptr || numSamples <= 0 || ! (sampleRate >= 8000.0 && sampleRate <= 384000.0))
-    {
-        error = "The take must be a recording of 8 to 384 kHz.";
-        return false;
-    }
-    const double seconds = numSamples / sampleRate;
-    if (seconds < minimumTakeSeconds)
-    {
-        error = "The take is " + juce::String (seconds, 1) + " s long; record at least 10 s (30 to 60 s of varied playing is best).";
-        return false;
-    }
-    if (settings.lengthMs != 0.0 && ! (settings.lengthMs >= minimumLengthMs && settings.lengthMs <= maximumLengthMs))
-    {
-        error = "The impulse length must be from 5 to 500 ms.";
-        return false;
-    }
+    constexpr double outputRate = BodyCapture::outputRate;
 
-    for (int channel = 0; channel < 2; ++channel)
+    // The checks a take must pass before anything is measured.
+    bool acceptable (const float* pickupIn, const float* micIn, int numSamples, double sampleRate,
+                     const BodyCapture::Settings& settings, juce::String& error)
     {
-        const juce::String name (channel == 0 ? "pickup" : "microphone");
-        const int clip = firstClip (channel == 0 ? pickupIn : micIn, numSamples);
-        if (clip >= 0)
+        if (pickupIn == nullptr || micIn == nullptr || numSamples <= 0 || ! (sampleRate >= 8000.0 && sampleRate <= 384000.0))
         {
-            error = "The " + name + " channel clips at " + juce::String (clip / sampleRate, 2)
-                    + " s; record again with less gain.";
+            error = "The take must be a recording of 8 to 384 kHz.";
             return false;
         }
+        const double seconds = numSamples / sampleRate;
+        if (seconds < BodyCapture::minimumTakeSeconds)
+        {
+            error = "The take is " + juce::String (seconds, 1) + " s long; record at least 10 s (30 to 60 s of varied playing is best).";
+            return false;
+        }
+        if (settings.lengthMs != 0.0
+            && ! (settings.lengthMs >= BodyCapture::minimumLengthMs && settings.lengthMs <= BodyCapture::maximumLengthMs))
+        {
+            error = "The impulse length must be from 5 to 500 ms.";
+            return false;
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const juce::String name (channel == 0 ? "pickup" : "microphone");
+            const int clip = firstClip (channel == 0 ? pickupIn : micIn, numSamples);
+            if (clip >= 0)
+            {
+                error = "The " + name + " channel clips at " + juce::String (clip / sampleRate, 2)
+                        + " s; record again with less gain.";
+                return false;
+            }
+        }
+        return true;
     }
 
-    const auto pickup = resampled (pickupIn, numSamples, sampleRate);
-    const auto mic = resampled (micIn, numSamples, sampleRate);
-    if (rms (pickup) < silentRms || rms (mic) < silentRms)
+    // How far the microphone lags the pickup, in samples at the output rate: the peak
+    // of the cross-correlation with each bin weighted by its reliability, coherence /
+    // (1 - coherence), found on a 4x finer grid and refined with a parabola.
+    double lagOf (const Welch& coarse)
     {
-        error = juce::String ("The ") + (rms (pickup) < silentRms ? "pickup" : "microphone") + " channel is silent.";
-        return false;
-    }
-    if (progress && ! progress (0.02))
-    {
-        error = "Cancelled.";
-        return false;
-    }
-
-    // Alignment: the peak of the cross-correlation with each bin weighted by its
-    // reliability, coherence / (1 - coherence), found on a 4x finer grid and refined
-    // with a parabola.
-    Welch coarse;
-    if (! average (pickup, mic, 0, coarse, progress, 0.02, 0.45))
-    {
-        error = "Cancelled.";
-        return false;
-    }
-    constexpr int upOrder = segmentOrder + 2, upSize = 1 << upOrder;
-    double lag = 0;
-    {
+        constexpr int upOrder = segmentOrder + 2, upSize = 1 << upOrder;
         std::vector<float> data ((size_t) upSize * 2, 0.0f);
         const int k0 = (int) std::ceil (60.0 * segmentSize / outputRate);
         const int k1 = (int) std::floor (16000.0 * segmentSize / outputRate);
@@ -517,77 +506,140 @@ bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSa
         juce::dsp::FFT fft (upOrder);
         fft.performRealOnlyInverseTransform (data.data());
         const int maxLag = (int) (maxLagSeconds * outputRate) * 4;
+        const auto at = [&data] (int i) { return std::abs (data[(size_t) ((i + upSize) % upSize)]); };
         int best = 0;
         for (int i = -maxLag; i <= maxLag; ++i)
-            if (std::abs (data[(size_t) ((i + upSize) % upSize)]) > std::abs (data[(size_t) ((best + upSize) % upSize)]))
+            if (at (i) > at (best))
                 best = i;
-        const double y0 = std::abs (data[(size_t) ((best - 1 + upSize) % upSize)]);
-        const double y1 = std::abs (data[(size_t) ((best + upSize) % upSize)]);
-        const double y2 = std::abs (data[(size_t) ((best + 1 + upSize) % upSize)]);
+        const double y0 = at (best - 1), y1 = at (best), y2 = at (best + 1);
         const double denom = y0 - 2.0 * y1 + y2;
         const double shift = denom < 0 ? juce::jlimit (-0.5, 0.5, 0.5 * (y0 - y2) / denom) : 0.0;
-        lag = (best + shift) / 4.0;
+        return (best + shift) / 4.0;
     }
 
-    const int offset = (int) std::lround (lag);
-    const double fraction = lag - offset;
-    Welch w;
-    if (! average (pickup, mic, offset, w, progress, 0.45, 0.9) || (progress && ! progress (0.9)))
+    std::vector<float> coherenceOf (const Welch& w)
     {
-        error = "Cancelled.";
-        return false;
-    }
-    if (w.segments == 0)
-    {
-        error = "The microphone does not correlate with the pickup: are both from the same take?";
-        return false;
+        std::vector<float> coherence (bins, 0.0f);
+        for (int k = 1; k < bins; ++k)
+        {
+            const double d = w.pp[(size_t) k] * w.mm[(size_t) k];
+            coherence[(size_t) k] = d > 0 ? (float) std::min (1.0, std::norm (w.pm[(size_t) k]) / d) : 0.0f;
+        }
+        return coherence;
     }
 
-    std::vector<float> coherence (bins, 0.0f);
-    for (int k = 1; k < bins; ++k)
-    {
-        const double d = w.pp[(size_t) k] * w.mm[(size_t) k];
-        coherence[(size_t) k] = d > 0 ? (float) std::min (1.0, std::norm (w.pm[(size_t) k]) / d) : 0.0f;
-    }
+    double meanCoherence (const std::vector<float>& coherence, double lowHz, double highHz)
     {
         double sum = 0;
         int count = 0;
-        for (int k = (int) (100.0 * segmentSize / outputRate); k <= (int) (5000.0 * segmentSize / outputRate); ++k, ++count)
+        for (int k = (int) (lowHz * segmentSize / outputRate); k <= (int) (highHz * segmentSize / outputRate); ++k, ++count)
             sum += coherence[(size_t) k];
-        if (sum / count < minimumCoherence)
-        {
-            error = "The microphone does not correlate with the pickup: are both from the same take?";
-            return false;
-        }
+        return sum / count;
     }
 
-    const auto forward = transfer (w.pm, w.pp, noiseFloor (pickup));
+    // Whether the response from the microphone back to the pickup is the physical
+    // one: then the channels were swapped.
+    bool looksSwapped (const std::vector<Complex>& forward, const Welch& w, const std::vector<float>& mic)
     {
         std::vector<Complex> crossBack (bins);
         for (int k = 0; k < bins; ++k)
             crossBack[(size_t) k] = std::conj (w.pm[(size_t) k]);
         const auto backward = transfer (crossBack, w.mm, noiseFloor (mic));
         const double ahead = precursor (impulseOf (forward)), behind = precursor (impulseOf (backward));
-        if (ahead > 0.005 && ahead > 4.0 * behind)
-        {
-            error = "The channels look swapped: the pickup must be the left channel (or the first file), "
-                    "the microphone the right channel (or the second file).";
-            return false;
-        }
+        return ahead > 0.005 && ahead > 4.0 * behind;
     }
 
-    // Undo the fractional part of the alignment, so the main arrival sits on a sample.
-    // A take at a lower rate has nothing above its own Nyquist frequency: roll off
-    // smoothly below it rather than leave an edge that rings.
-    auto aligned = forward;
-    const double topHz = std::min (sampleRate, outputRate) / 2.0;
-    for (int k = 0; k < bins; ++k)
+    // The fractional part of the alignment undone, so the main arrival sits on a
+    // sample. A take at a lower rate has nothing above its own Nyquist frequency:
+    // roll off smoothly below it rather than leave an edge that rings.
+    std::vector<Complex> alignedOnASample (std::vector<Complex> response, double fraction, double sampleRate)
     {
-        const double f = k * outputRate / segmentSize, edge = 0.9 * topHz;
-        const double g = sampleRate >= outputRate || f <= edge ? 1.0
-                         : f >= topHz ? 0.0 : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (f - edge) / (topHz - edge));
-        aligned[(size_t) k] *= std::polar (g, juce::MathConstants<double>::twoPi * k * fraction / segmentSize);
+        const double topHz = std::min (sampleRate, outputRate) / 2.0;
+        for (int k = 0; k < bins; ++k)
+        {
+            const double f = k * outputRate / segmentSize, edge = 0.9 * topHz;
+            const double g = sampleRate >= outputRate || f <= edge ? 1.0
+                             : f >= topHz ? 0.0
+                                          : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (f - edge) / (topHz - edge));
+            response[(size_t) k] *= std::polar (g, juce::MathConstants<double>::twoPi * k * fraction / segmentSize);
+        }
+        return response;
     }
+
+    // The written impulse: `length` samples of ir, faded in over the pre-roll (when it
+    // has one) and out over its last fifth, peaking at the output level.
+    juce::AudioBuffer<float> shaped (const std::vector<float>& ir, int length, bool fadeIn)
+    {
+        const int fade = std::max (1, length / 5);
+        juce::AudioBuffer<float> impulse (1, length);
+        float peak = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            double g = 1.0;
+            if (i < preRoll && fadeIn)
+                g = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i + 0.5) / preRoll);
+            if (i >= length - fade)
+                g *= 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (i - (length - fade) + 1) / fade);
+            const float v = (float) (ir[(size_t) i] * g);
+            impulse.setSample (0, i, v);
+            peak = std::max (peak, std::abs (v));
+        }
+        if (! (peak > 0) || ! std::isfinite (peak))
+            return {};
+        impulse.applyGain ((float) (peakLevel / peak));
+        return impulse;
+    }
+}
+
+bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSamples, double sampleRate,
+                            const Settings& settings, Result& result, juce::String& error, const Progress& progress)
+{
+    if (! acceptable (pickupIn, micIn, numSamples, sampleRate, settings, error))
+        return false;
+
+    const auto pickup = resampled (pickupIn, numSamples, sampleRate);
+    const auto mic = resampled (micIn, numSamples, sampleRate);
+    if (rms (pickup) < silentRms || rms (mic) < silentRms)
+    {
+        error = juce::String ("The ") + (rms (pickup) < silentRms ? "pickup" : "microphone") + " channel is silent.";
+        return false;
+    }
+    if (progress && ! progress (0.02))
+    {
+        error = "Cancelled.";
+        return false;
+    }
+
+    Welch coarse;
+    if (! average (pickup, mic, 0, coarse, progress, 0.02, 0.45))
+    {
+        error = "Cancelled.";
+        return false;
+    }
+    const double lag = lagOf (coarse);
+    const int offset = (int) std::lround (lag);
+    Welch w;
+    if (! average (pickup, mic, offset, w, progress, 0.45, 0.9) || (progress && ! progress (0.9)))
+    {
+        error = "Cancelled.";
+        return false;
+    }
+
+    auto coherence = coherenceOf (w);
+    if (w.segments == 0 || meanCoherence (coherence, 100.0, 5000.0) < minimumCoherence)
+    {
+        error = "The microphone does not correlate with the pickup: are both from the same take?";
+        return false;
+    }
+
+    const auto forward = transfer (w.pm, w.pp, noiseFloor (pickup));
+    if (looksSwapped (forward, w, mic))
+    {
+        error = "The channels look swapped: the pickup must be the left channel (or the first file), "
+                "the microphone the right channel (or the second file).";
+        return false;
+    }
+    const auto aligned = alignedOnASample (forward, lag - offset, sampleRate);
 
     // The length comes from the measured response in both modes: a minimum-phase
     // version has the same decay but no noise left in its tail to measure it against.
@@ -605,27 +657,13 @@ bool BodyCapture::estimate (const float* pickupIn, const float* micIn, int numSa
     const int lead = minPhase ? 0 : preRoll + onset;
     const auto ir = rotated (minPhase ? impulseOf (minimumPhase (aligned)) : measured, lead);
     const int length = std::min ((int) std::lround (lengthMs * outputRate / 1000.0), (int) (maximumLengthMs * outputRate / 1000.0));
-    const int fade = std::max (1, length / 5);
 
-    juce::AudioBuffer<float> impulse (1, length);
-    float peak = 0;
-    for (int i = 0; i < length; ++i)
-    {
-        double g = 1.0;
-        if (i < preRoll && lead > 0)
-            g = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i + 0.5) / preRoll);
-        if (i >= length - fade)
-            g *= 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (i - (length - fade) + 1) / fade);
-        const float v = (float) (ir[(size_t) i] * g);
-        impulse.setSample (0, i, v);
-        peak = std::max (peak, std::abs (v));
-    }
-    if (! (peak > 0) || ! std::isfinite (peak))
+    auto impulse = shaped (ir, length, lead > 0);
+    if (impulse.getNumSamples() == 0)
     {
         error = "The microphone does not correlate with the pickup: are both from the same take?";
         return false;
     }
-    impulse.applyGain ((float) (peakLevel / peak));
 
     result.impulse = std::move (impulse);
     result.lagMs = 1000.0 * lag / outputRate;
