@@ -16,7 +16,9 @@ case "$which" in
         log=$(mktemp)
         trap 'rm -f "$log"' EXIT
         status=0
-        "$validator" -e "$bundle" >"$log" 2>&1 || status=$?
+        # No display: JUCE inside the bundle would otherwise open :0 when DISPLAY is
+        # unset, which may be another test's Xvfb, and end with it.
+        DISPLAY=:none "$validator" -e "$bundle" >"$log" 2>&1 || status=$?
         if ! grep -q "Result: [0-9]* tests passed, 0 tests failed" "$log"; then
             echo "validator exit status $status:"
             grep -E "ERROR|Failed|Result:" "$log" || tail -n 40 "$log"
