@@ -28,6 +28,14 @@ BenchSetting BenchSetting::heavy()
                { "compOn", 1.0f }, { "preampOn", 1.0f }, { "doublerOn", 1.0f }, { "reverbOn", 1.0f } } };
 }
 
+BenchSetting BenchSetting::heavyStereo()
+{
+    auto setting = heavy();
+    setting.name = "heavy stereo";
+    setting.stereoSource = true;
+    return setting;
+}
+
 BenchSetting BenchSetting::factory (int program)
 {
     return { "program " + juce::String (program).paddedLeft ('0', 2), program, -1, {} };

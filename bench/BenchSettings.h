@@ -17,6 +17,7 @@ struct BenchSetting
     int program = -1;     // a factory program first, or none
     int technique = -1;   // applyTechnique after the program, or none
     std::vector<std::pair<juce::String, float>> values;
+    bool stereoSource = false;   // independent left and right input instead of the mono DI on both
 
     void applyTo (BrakmoorProcessor& processor) const;
 
@@ -25,6 +26,8 @@ struct BenchSetting
     // Dual guitars, two microphones in a pair technique, room 50 %, equalizer,
     // compressor, preamp, doubler and reverb on.
     static BenchSetting heavy();
+    // The heavy setting with a stereo source.
+    static BenchSetting heavyStereo();
     static BenchSetting factory (int program);
     // The defaults with the room of one studio space at 50 %.
     static BenchSetting room (int space);

@@ -70,59 +70,83 @@ namespace
         double peerStart = 0.0;
     };
 
+    using Source = SettingFixture::Source;
+
+    // The host's calls: all of the prepared block, or sizes taken in turn
+    // (a host that varies its block under the one it prepared).
+    struct Calls
+    {
+        int prepared;
+        std::vector<int> sizes;
+
+        int next (int& index) const noexcept
+        {
+            return sizes.empty() ? prepared : sizes[(size_t) (index++ % (int) sizes.size())];
+        }
+    };
+
     struct ChainRunner
     {
-        ChainRunner (SettingFixture& fixture, int blockSize, Hook hook)
-            : processor (fixture.processor (blockSize)), everyBlock (std::move (hook)), buffer (2, blockSize)
+        ChainRunner (SettingFixture& fixture, Calls c, Hook hook, Source s)
+            : processor (fixture.processor (c.prepared)), everyBlock (std::move (hook)), calls (std::move (c)),
+              source (s), buffer (2, calls.prepared)
         {
         }
 
         void slice()
         {
-            const int blockSize = buffer.getNumSamples();
-            for (int done = 0; done < perSlice; done += blockSize)
+            for (int done = 0; done < perSlice;)
             {
+                const int n = calls.next (call);
                 if (everyBlock)
                     everyBlock (processor, blocks++);
-                SettingFixture::feed (buffer, blockSize);
+                buffer.setSize (2, n, false, false, true);
+                SettingFixture::feed (buffer, n, source);
                 processor.processBlock (buffer, midi);
+                done += n;
             }
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
         BrakmoorProcessor& processor;
         Hook everyBlock;
+        Calls calls;
+        Source source;
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
-        int blocks = 0;
+        int blocks = 0, call = 0;
     };
 
     struct FloorRunner
     {
-        FloorRunner (const FloorConvolutions::Parts& parts, int blockSize)
-            : floor (parts, rate, blockSize), buffer (2, blockSize)
+        FloorRunner (const FloorConvolutions::Parts& parts, Calls c, Source s)
+            : floor (parts, rate, c.prepared), calls (std::move (c)), source (s), buffer (2, calls.prepared)
         {
         }
 
         void slice()
         {
-            const int blockSize = buffer.getNumSamples();
-            for (int done = 0; done < perSlice; done += blockSize)
+            for (int done = 0; done < perSlice;)
             {
-                SettingFixture::feed (buffer, blockSize);
-                floor.process (buffer, blockSize);
+                const int n = calls.next (call);
+                SettingFixture::feed (buffer, n, source);
+                floor.process (buffer, n);
+                done += n;
             }
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
         FloorConvolutions floor;
+        Calls calls;
+        Source source;
         juce::AudioBuffer<float> buffer;
+        int call = 0;
     };
 
     struct PeerRunner
     {
-        PeerRunner (int inputs, const std::vector<ZitaPeer::Path>& paths, int blockSize)
-            : peer (inputs, 2, paths, blockSize), in (2, blockSize), out (2, blockSize)
+        PeerRunner (int inputs, const std::vector<ZitaPeer::Path>& paths, int blockSize, Source s = Source::mono)
+            : peer (inputs, 2, paths, blockSize), source (s), in (2, blockSize), out (2, blockSize)
         {
         }
 
@@ -131,33 +155,47 @@ namespace
             const int blockSize = in.getNumSamples();
             for (int done = 0; done < perSlice; done += blockSize)
             {
-                SettingFixture::feed (in, blockSize);
+                SettingFixture::feed (in, blockSize, source);
                 peer.process (in.getArrayOfReadPointers(), out.getArrayOfWritePointers());
             }
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
 
         ZitaPeer peer;
+        Source source;
         juce::AudioBuffer<float> in, out;
     };
 
     enum Part { chainPart, floorPart, peerPart, basePart };
 
-    void measureSetting (benchmark::State& state, const BenchSetting& setting, int blockSize, const Hook& everyBlock)
+    // The peer runs the end-to-end response at peerBlock: one input heard on
+    // both outputs for a mono source, both inputs' stereo responses for a stereo one.
+    void measureSetting (benchmark::State& state, const BenchSetting& setting, const Calls& calls, int peerBlock,
+                         const Hook& everyBlock)
     {
         auto& fixture = SettingFixture::of (setting);
+        const auto source = setting.stereoSource ? Source::stereo : Source::mono;
         std::unique_ptr<PeerRunner> peer;
         if (! everyBlock)   // a moving setting has no single impulse response
         {
-            peer = std::make_unique<PeerRunner> (1, ZitaPeer::monoToStereo (fixture.response()), blockSize);
+            if (source == Source::stereo)
+            {
+                const auto& responses = fixture.responsePerInput();
+                peer = std::make_unique<PeerRunner> (2, ZitaPeer::trueStereo (responses[0], responses[1]), peerBlock,
+                                                     source);
+            }
+            else
+            {
+                peer = std::make_unique<PeerRunner> (1, ZitaPeer::monoToStereo (fixture.response()), peerBlock);
+            }
             if (! peer->peer.isRunning())
             {
                 state.SkipWithError (peer->peer.getError().toRawUTF8());
                 return;
             }
         }
-        ChainRunner chain (fixture, blockSize, everyBlock);
-        FloorRunner floor (fixture.floor(), blockSize);
+        ChainRunner chain (fixture, calls, everyBlock, source);
+        FloorRunner floor (fixture.floor(), calls, source);
 
         Slices slices (peer != nullptr ? &peer->peer : nullptr);
         slices.start();
@@ -175,7 +213,8 @@ namespace
         if (peer != nullptr)
         {
             state.counters["zita_pct"] = slices.percent (peerPart, n, true);
-            state.counters["response_s"] = fixture.response().getNumSamples() / rate;
+            state.counters["response_s"] = (source == Source::stereo ? fixture.responsePerInput().front()
+                                                                     : fixture.response()).getNumSamples() / rate;
         }
     }
 
@@ -211,8 +250,8 @@ namespace
             state.SkipWithError (peer.peer.getError().toRawUTF8());
             return;
         }
-        ChainRunner withSection (fixture, blockSize, {}), without (base, blockSize, {});
-        FloorRunner floor (own, blockSize);
+        ChainRunner withSection (fixture, { blockSize, {} }, {}, Source::mono), without (base, { blockSize, {} }, {}, Source::mono);
+        FloorRunner floor (own, { blockSize, {} }, Source::mono);
 
         Slices slices (&peer.peer);
         slices.start();
@@ -252,7 +291,16 @@ namespace
     void addSetting (const BenchSetting& setting, int blockSize, Effort effort, const Hook& everyBlock = {})
     {
         add ("Setting", setting, blockSize,
-             [=] (benchmark::State& s) { measureSetting (s, setting, blockSize, everyBlock); }, effort);
+             [=] (benchmark::State& s) { measureSetting (s, setting, { blockSize, {} }, blockSize, everyBlock); },
+             effort);
+    }
+
+    // Prepared for a large block, called with others: the peer runs at the reference block.
+    void addShorterCalls (const BenchSetting& setting, const juce::String& kind, const Calls& calls, Effort effort)
+    {
+        add (kind, setting, calls.prepared,
+             [=] (benchmark::State& s) { measureSetting (s, setting, calls, SettingFixture::referenceBlock, {}); },
+             effort);
     }
 
     void addSection (const BenchSetting& setting, const juce::String& part, Effort effort)
@@ -275,9 +323,20 @@ void registerChainBenchmarks()
     addSetting (BenchSetting::defaults(), SettingFixture::referenceBlock, { 0.3, 3 });
     const auto heavy = BenchSetting::heavy();
     addSetting (heavy, SettingFixture::referenceBlock, { 0.3, 3 });
+    const auto heavyStereo = BenchSetting::heavyStereo();
+    addSetting (heavyStereo, SettingFixture::referenceBlock, { 0.3, 3 });
     for (int blockSize : blockSizes)
         if (blockSize != SettingFixture::referenceBlock)
-            addSetting (heavy, blockSize, { 0.2, 1 });
+        {
+            addSetting (heavy, blockSize, { 0.2, 2 });
+            addSetting (heavyStereo, blockSize, { 0.2, 2 });
+        }
+
+    // A host that prepares 2048 and calls with 256, or with sizes that vary
+    // from call to call (about 256 on average).
+    addShorterCalls (heavy, "Shorter", { 2048, { 256 } }, { 0.2, 2 });
+    addShorterCalls (heavy, "Varying", { 2048, { 256, 100, 512, 64, 333, 17, 1024, 180, 256, 48, 300, 2 } },
+                     { 0.2, 2 });
 
     BenchSetting moving { "moving microphone", -1, -1, { { "mic", 1.0f } } };
     addSetting (moving, SettingFixture::referenceBlock, { 0.2, 1 }, moveMicrophone);

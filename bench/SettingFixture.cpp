@@ -66,7 +66,7 @@ const juce::AudioBuffer<float>& SettingFixture::demo()
     return performance;
 }
 
-void SettingFixture::feed (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void SettingFixture::feed (juce::AudioBuffer<float>& buffer, int numSamples, Source kind) noexcept
 {
     const auto& source = demo();
     const int length = source.getNumSamples();
@@ -74,10 +74,24 @@ void SettingFixture::feed (juce::AudioBuffer<float>& buffer, int numSamples) noe
     while (done < numSamples)
     {
         const int n = juce::jmin (numSamples - done, length - demoPosition);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.copyFrom (c, done, source, 0, demoPosition, n);
+        buffer.copyFrom (0, done, source, 0, demoPosition, n);
+        if (buffer.getNumChannels() > 1 && kind == Source::mono)
+            buffer.copyFrom (1, done, source, 0, demoPosition, n);
         done += n;
         demoPosition = (demoPosition + n) % length;
+    }
+
+    if (buffer.getNumChannels() > 1 && kind == Source::stereo)
+    {
+        // The right input plays the DI from half its length further on.
+        int at = (demoPosition - numSamples % length + length + length / 2) % length;
+        for (done = 0; done < numSamples;)
+        {
+            const int n = juce::jmin (numSamples - done, length - at);
+            buffer.copyFrom (1, done, source, 0, at, n);
+            done += n;
+            at = (at + n) % length;
+        }
     }
 }
 
@@ -155,9 +169,26 @@ BrakmoorProcessor& SettingFixture::processor (int blockSize)
 
 const juce::AudioBuffer<float>& SettingFixture::response()
 {
-    if (rendered)
-        return endToEnd;
+    if (endToEnd.getNumSamples() == 0)
+        endToEnd = render (true, true);
+    return endToEnd;
+}
 
+const std::vector<juce::AudioBuffer<float>>& SettingFixture::responsePerInput()
+{
+    if (perInput.empty())
+    {
+        auto left = render (true, false), right = render (false, true);
+        const int length = juce::jmax (left.getNumSamples(), right.getNumSamples());
+        left.setSize (2, length, true, true);
+        right.setSize (2, length, true, true);
+        perInput = { std::move (left), std::move (right) };
+    }
+    return perInput;
+}
+
+juce::AudioBuffer<float> SettingFixture::render (bool left, bool right)
+{
     // From a fresh start: ramps settled on silence, then one unit impulse.
     plugin->prepareToPlay (sampleRate, referenceBlock);
     plugin->waitForImpulses (10000);
@@ -178,8 +209,10 @@ const juce::AudioBuffer<float>& SettingFixture::response()
     {
         block.clear();
         if (b == 0)
-            for (int c = 0; c < 2; ++c)
-                block.setSample (c, 0, 1.0f);
+        {
+            block.setSample (0, 0, left ? 1.0f : 0.0f);
+            block.setSample (1, 0, right ? 1.0f : 0.0f);
+        }
         plugin->processBlock (block, midi);
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, written, block, c, 0, referenceBlock);
@@ -195,12 +228,11 @@ const juce::AudioBuffer<float>& SettingFixture::response()
                 break;
             }
 
-    endToEnd.setSize (2, length);
+    juce::AudioBuffer<float> response (2, length);
     for (int c = 0; c < 2; ++c)
-        endToEnd.copyFrom (c, 0, output, c, latency, length);
-    rendered = true;
+        response.copyFrom (c, 0, output, c, latency, length);
     settled = false;
-    return endToEnd;
+    return response;
 }
 
 } // namespace corvantis

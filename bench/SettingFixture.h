@@ -40,9 +40,18 @@ public:
     // A unit impulse on both inputs, rendered at the reference block size, from
     // after the reported latency to where it stays below -120 dB (at most 3 s).
     const juce::AudioBuffer<float>& response();
+    // The same for each input alone (left, then right): the two inputs' stereo
+    // responses, cut to one common length.
+    const std::vector<juce::AudioBuffer<float>>& responsePerInput();
+
+    // What the host plays into the two inputs: the mono DI on both (a mono
+    // source on a stereo bus, the usual guitar track), or a stereo source whose
+    // channels are independent (the DI on the left, the DI half its length
+    // later on the right).
+    enum class Source { mono, stereo };
 
     // The next numSamples of the demo performance (looped) into both channels.
-    static void feed (juce::AudioBuffer<float>& block, int numSamples) noexcept;
+    static void feed (juce::AudioBuffer<float>& block, int numSamples, Source source = Source::mono) noexcept;
     static const juce::AudioBuffer<float>& demo();
 
     const BenchSetting setting;
@@ -50,6 +59,7 @@ public:
 private:
     explicit SettingFixture (const BenchSetting& s);
     void settle (int blocks);
+    juce::AudioBuffer<float> render (bool left, bool right);
 
     std::unique_ptr<BrakmoorProcessor> plugin;
     int preparedBlock = 0;
@@ -57,7 +67,7 @@ private:
     juce::AudioBuffer<float> block;
     FloorConvolutions::Parts floorParts;
     juce::AudioBuffer<float> endToEnd;
-    bool rendered = false;
+    std::vector<juce::AudioBuffer<float>> perInput;
 };
 
 } // namespace corvantis

@@ -52,7 +52,7 @@ namespace
 
     bool isSummaryRun (const juce::String& name)
     {
-        for (const char* kind : { "Setting/", "Section/", "Lifecycle/" })
+        for (const char* kind : { "Setting/", "Section/", "Lifecycle/", "Shorter/", "Varying/", "BlockTimes/" })
             if (name.startsWith (kind))
                 return true;
         return false;
@@ -217,6 +217,7 @@ void SummaryReporter::printSettings (std::ostream& out, juce::DynamicObject& jso
 
     settingRow ("defaults");
     settingRow ("heavy");
+    settingRow ("heavy_stereo");
 
     // The factory programs: mean shares, and the mean of each program's own ratios.
     double sum[3] {}, sumRatio[2] {}, sumIr = 0.0;
@@ -288,28 +289,88 @@ void SummaryReporter::printPrograms (std::ostream& out, juce::DynamicObject& jso
 void SummaryReporter::printBlockSizes (std::ostream& out, juce::DynamicObject& json)
 {
     juce::Array<juce::var> rows;
-    for (int blockSize : { 32, 64, 128, 256, 512, 1024, 2048 })
+    for (const char* source : { "mono", "stereo" })
+        for (int blockSize : { 32, 64, 128, 256, 512, 1024, 2048 })
+        {
+            const juce::String slug = juce::String ("heavy") + (juce::String (source) == "stereo" ? "_stereo" : "");
+            const auto name = "Setting/" + slug + "/" + juce::String (blockSize);
+            const auto c = counter (name, "cpu_pct"), f = counter (name, "floor_pct"), z = counter (name, "zita_pct");
+            if (! c.has_value())
+                continue;
+            if (rows.isEmpty())
+                out << "\nHeavy setting against block size, mono source (the DI on both inputs) and stereo source "
+                       "(independent inputs; zita runs both inputs' responses). Zita's smallest partition is 64: at "
+                       "32 it runs with 64 samples of latency\n"
+                    << "source  block   chain %   floor %  x floor    zita %   x zita\n";
+            out << padded (source, 6) << cell (blockSize, 0, 7) << cell (c, 2, 10) << cell (f, 2, 10)
+                << cell (ratio (c, f), 2, 9) << cell (z, 2, 10) << cell (ratio (c, z), 2, 9) << "\n";
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("source", juce::String (source));
+            o->setProperty ("block", blockSize);
+            o->setProperty ("chain_pct", number (c));
+            o->setProperty ("floor_pct", number (f));
+            o->setProperty ("zita_pct", number (z));
+            o->setProperty ("x_floor", number (ratio (c, f)));
+            o->setProperty ("x_zita", number (ratio (c, z)));
+            rows.add (juce::var (o));
+        }
+    json.setProperty ("heavy_by_block", rows);
+
+    // Prepared for 2048, called with less: against the chain and zita at the reference block.
+    juce::Array<juce::var> calls;
+    const auto steady = counter ("Setting/heavy/" + reference, "cpu_pct");
+    for (const auto& [kind, what] : { std::pair<const char*, const char*> { "Shorter", "calls of 256" },
+                                      std::pair<const char*, const char*> { "Varying", "calls of 2 ... 1024, mean 258" } })
     {
-        const auto name = "Setting/heavy/" + juce::String (blockSize);
+        const auto name = juce::String (kind) + "/heavy/2048";
         const auto c = counter (name, "cpu_pct"), f = counter (name, "floor_pct"), z = counter (name, "zita_pct");
         if (! c.has_value())
             continue;
-        if (rows.isEmpty())
-            out << "\nHeavy setting against block size (zita's smallest partition is 64: at 32 it runs with 64 "
-                   "samples of latency)\n"
-                << "  block   chain %   floor %  x floor    zita %   x zita\n";
-        out << cell (blockSize, 0, 7) << cell (c, 2, 10) << cell (f, 2, 10) << cell (ratio (c, f), 2, 9)
-            << cell (z, 2, 10) << cell (ratio (c, z), 2, 9) << "\n";
+        if (calls.isEmpty())
+            out << "\nHeavy setting prepared for 2048 and called with shorter blocks (zita at " << reference
+                << "; x 256 = against the chain prepared for and called with " << reference << " in its own run)\n"
+                << padded ("calls", 32) << "   chain %   floor %    zita %   x zita\n";
+        out << padded (what, 32) << cell (c, 2, 10) << cell (f, 2, 10) << cell (z, 2, 10) << cell (ratio (c, z), 2, 9)
+            << "\n";
         auto* o = new juce::DynamicObject();
-        o->setProperty ("block", blockSize);
+        o->setProperty ("calls", juce::String (what));
+        o->setProperty ("prepared", 2048);
         o->setProperty ("chain_pct", number (c));
         o->setProperty ("floor_pct", number (f));
         o->setProperty ("zita_pct", number (z));
-        o->setProperty ("x_floor", number (ratio (c, f)));
         o->setProperty ("x_zita", number (ratio (c, z)));
-        rows.add (juce::var (o));
+        o->setProperty ("chain_at_reference_pct", number (steady));
+        calls.add (juce::var (o));
     }
-    json.setProperty ("heavy_by_block", rows);
+    json.setProperty ("heavy_prepared_2048", calls);
+
+    // Block times.
+    juce::Array<juce::var> times;
+    for (const auto& name : order)
+    {
+        if (! name.startsWith ("BlockTimes/"))
+            continue;
+        const auto slug = name.fromFirstOccurrenceOf ("/", false, false);
+        if (times.isEmpty())
+            out << "\nBlock times at block " << reference
+                << " (the audio thread's CPU time per processBlock; x = against the median block of the same "
+                   "setting with nothing switching; the best of three rounds)\n"
+                << padded ("case", 24) << " median us   p99 us   max us   p99 x   max x  switch blocks\n";
+        const auto median = counter (name, "median_us"), p99 = counter (name, "p99_us"), max = counter (name, "max_us");
+        const auto p99x = counter (name, "p99_x"), maxx = counter (name, "max_x"), blocks = counter (name, "switch_blocks");
+        out << padded (displayName (slug), 24) << cell (median, 1, 10) << cell (p99, 1, 9) << cell (max, 1, 9)
+            << cell (p99x, 2, 8) << cell (maxx, 2, 8) << cell (blocks, 0, 15) << "\n";
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("case", displayName (slug));
+        o->setProperty ("median_us", number (median));
+        o->setProperty ("p99_us", number (p99));
+        o->setProperty ("max_us", number (max));
+        o->setProperty ("p99_x", number (p99x));
+        o->setProperty ("max_x", number (maxx));
+        o->setProperty ("switch_blocks", number (blocks));
+        times.add (juce::var (o));
+    }
+    json.setProperty ("block_times", times);
 }
 
 void SummaryReporter::printSections (std::ostream& out, juce::DynamicObject& json)
@@ -422,6 +483,20 @@ void SummaryReporter::printTargets (std::ostream& out, juce::DynamicObject& json
 
     target ("heavy setting / its zita figure", ratio (at ("heavy", "cpu_pct"), at ("heavy", "zita_pct")), "x", 2.0,
             false, {});
+    target ("heavy setting, stereo source / its zita figure",
+            ratio (at ("heavy_stereo", "cpu_pct"), at ("heavy_stereo", "zita_pct")), "x", 1.5, false, {});
+    for (const char* slug : { "heavy", "heavy_stereo" })
+        for (int blockSize : { 64, 128, 256, 512, 1024, 2048 })
+        {
+            const auto name = juce::String ("Setting/") + slug + "/" + juce::String (blockSize);
+            target (juce::String (slug).replaceCharacter ('_', ' ') + " at block " + juce::String (blockSize)
+                        + " / its zita figure",
+                    ratio (counter (name, "cpu_pct"), counter (name, "zita_pct")), "x", 2.0, false, {});
+        }
+    for (const auto& name : order)
+        if (name.startsWith ("BlockTimes/"))
+            target ("slowest block / median block: " + displayName (name.fromFirstOccurrenceOf ("/", false, false)),
+                    counter (name, "max_x"), "x", 3.0, false, {});
     target ("defaults / their zita figure", ratio (at ("defaults", "cpu_pct"), at ("defaults", "zita_pct")), "x",
             1.0, false, {});
 
