@@ -1,5 +1,6 @@
 #include "dsp/PartitionedConvolver.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,13 @@ namespace
 
     constexpr int directChoices[] = { 16, 32, 64, 128, 256, 512 };
     constexpr int largestBlock = 8192;
+
+    // A level of at least this many granules starts a quarter of its block
+    // later than it must (the level before holds that many more taps): its
+    // transforms, the dearest single pieces of work, then spread over the
+    // granules in between instead of all landing in the block that completes
+    // its input.
+    constexpr int spreadGranules = 16;
 
     int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
 
@@ -267,6 +275,7 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
         int length;
         Layout& best;
         double& bestCost;
+        int granule = 1;
 
         void extend (Layout& candidate, int start, int blockSize)
         {
@@ -283,10 +292,11 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
             for (int ratio : { 2, 4, 8 })
             {
                 const int next = blockSize * ratio;
-                const int nextStart = start + (ratio - 1) * blockSize;
+                const int spread = next >= spreadGranules * granule ? roundUp (next / 4, blockSize) / blockSize : 0;
+                const int nextStart = start + (ratio - 1 + spread) * blockSize;
                 if (next > largestBlock || nextStart >= length)
                     continue;
-                candidate.levels.push_back ({ blockSize, ratio - 1 });
+                candidate.levels.push_back ({ blockSize, ratio - 1 + spread });
                 extend (candidate, nextStart, next);
                 candidate.levels.pop_back();
             }
@@ -300,6 +310,7 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
             break;
         Layout candidate;
         candidate.directTaps = direct;
+        search.granule = direct;
         search.extend (candidate, direct, direct);
     }
 
@@ -312,6 +323,7 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
         Layout candidate;
         candidate.directTaps = head;
         candidate.liveHead = true;
+        search.granule = head;
         search.extend (candidate, head, head);
     }
     return best;
@@ -443,10 +455,33 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     if (live)
         largest = juce::jmax (largest, head.blockSize);
 
+    // Each forward transform of an input the engine keeps, then each
+    // channel's inverse, in turn over a level's slots; every channel counts,
+    // so a channel that follows channel 0 keeps its place.
+    const int channelsLoaded = juce::jmax (1, numChannels);
+    const int owners = oneInput ? 1 : channelsLoaded;
+    jobsPerBlock = owners + channelsLoaded;
+    static std::atomic<int> engines { 0 };
+    const int engine = engines++;
+    int longestFrame = 2 * largest;
+    for (auto& level : levels)
+    {
+        // The block's last slot must leave at least one granule of the block
+        // for summing the older partitions ahead.
+        const int steps = level.blockSize / granule;
+        level.slots = juce::jlimit (1, juce::jmax (1, steps - 1), (level.start - level.blockSize) / granule + 1);
+        level.jobSpacing = level.slots / jobsPerBlock;
+        // Engines loaded one after another start their jobs in different slots.
+        const int room = level.slots - (jobsPerBlock - 1) * level.jobSpacing;
+        level.jobOffset = level.jobSpacing > 0 ? engine % juce::jmax (1, room) : 0;
+        longestFrame = juce::jmax (longestFrame, 2 * level.blockSize + (level.slots - 1) * granule);
+    }
+    underWay.assign (levels.size(), -1);
+
     // The input ring holds the direct taps' window and a level's 2B-sample
-    // frame; the output ring what the levels compute ahead (up to the last
-    // level's start).
-    ringSize = juce::nextPowerOfTwo (juce::jmax (2 * largest, directLength, latestStart) + granule);
+    // frame until its last slot; the output ring what the levels compute
+    // ahead (up to the last level's start).
+    ringSize = juce::nextPowerOfTwo (juce::jmax (longestFrame, directLength, latestStart) + granule);
     frame = SplitRealFFT::allocate ((size_t) (2 * largest));
 
     states.clear();
@@ -471,6 +506,9 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         state.liveRe = SplitRealFFT::allocate (live && ownsInput ? (size_t) head.stride : 0);
         state.liveIm = SplitRealFFT::allocate (live && ownsInput ? (size_t) head.stride : 0);
         state.liveRowReady = false;
+        state.done.assign (levels.size(), 0);
+        state.forwardJob = ownsInput ? (oneInput ? 0 : (int) c) : -1;
+        state.inverseJob = jobsPerBlock - channelsLoaded + (int) c;
         for (const auto& level : levels)
         {
             const size_t history = ownsInput ? (size_t) (level.partitions * level.stride) : 0;
@@ -515,9 +553,12 @@ void PartitionedConvolver::reset() noexcept
             std::fill (state.sumIm[l].get(), state.sumIm[l].get() + levels[l].stride, 0.0f);
         }
         std::fill (state.newest.begin(), state.newest.end(), 0);
+        std::fill (state.done.begin(), state.done.end(), 0);
+        state.liveRowReady = false;
         state.follows = canFollow (c);
         state.identicalRun = 0;
     }
+    std::fill (underWay.begin(), underWay.end(), -1);
     position = 0;
 }
 
@@ -535,6 +576,8 @@ void PartitionedConvolver::copyStateOfChannelZero (ChannelState& state) noexcept
         std::copy (leader.sumIm[l].get(), leader.sumIm[l].get() + levels[l].stride, state.sumIm[l].get());
     }
     state.newest = leader.newest;
+    state.done = leader.done;
+    state.liveRowReady = leader.liveRowReady;
 }
 
 void PartitionedConvolver::updateFollowing (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -643,45 +686,87 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
             {
                 const auto& level = levels[l];
                 const int step = (int) (position % level.blockSize) / granule;
-                if (step != 0)
+                if (step == 0)
                 {
-                    for (int c = 0; c < numChannels; ++c)
-                        if (computes (c))
-                            accumulateAhead (level, states[(size_t) c], l, step);
+                    // A level as small as the granule has no steps in between: all of
+                    // its older partitions are summed here, before the newest input
+                    // (which channels may share) takes its row.
+                    if (level.blockSize == granule)
+                        for (int c = 0; c < numChannels; ++c)
+                            if (computes (c))
+                                sumOlder (level, states[(size_t) c], l, 0, level.stride);
+                    underWay[l] = position;
+                    for (auto& state : states)
+                        state.done[l] = 0;
+                }
+
+                if (underWay[l] >= 0)
+                {
+                    const int slot = (int) ((position - underWay[l]) / granule);
+                    runJobs (l, slot, numChannels);
+                    if (slot >= level.slots - 1)
+                        underWay[l] = -1;
                     continue;
                 }
 
-                // A level as small as the granule has no steps in between: all of
-                // its older partitions are summed here, before the newest input
-                // (which channels may share) takes its row.
-                if (level.blockSize == granule)
+                // The slots' steps are the jobs' (the first block after a reset has none).
+                if (step >= level.slots)
                     for (int c = 0; c < numChannels; ++c)
                         if (computes (c))
-                            sumOlder (level, states[(size_t) c], l, 0, level.stride);
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    auto& state = states[(size_t) c];
-                    if (state.inputState != c || ! computes (c))
-                        continue;
-                    if (l == 0 && state.liveRowReady)
-                    {
-                        state.newest[0] = (state.newest[0] + 1) % level.partitions;
-                        state.liveRowReady = false;
-                    }
-                    else
-                    {
-                        transformNewest (level, state, l);
-                    }
-                }
-                for (int c = 0; c < numChannels; ++c)
-                    if (computes (c))
-                        completeLevel (level, states[(size_t) c], l);
+                            accumulateAhead (level, states[(size_t) c], l, step);
             }
     }
 
     for (int c = 1; c < numChannels; ++c)
         if (! computes (c))
             std::copy (channels[0], channels[0] + numSamples, channels[c]);
+}
+
+int PartitionedConvolver::slotOf (const LevelKernel& level, int job) const noexcept
+{
+    if (level.jobSpacing == 0)
+        return job * level.slots / jobsPerBlock;
+    return job * level.jobSpacing + level.jobOffset;
+}
+
+namespace
+{
+    constexpr unsigned char forwardDone = 1, inverseDone = 2;
+}
+
+void PartitionedConvolver::runJobs (size_t l, int slot, int numChannels) noexcept
+{
+    const auto& level = levels[l];
+    const bool last = slot >= level.slots - 1;
+    const juce::int64 boundary = underWay[l];
+
+    // Every input's newest spectrum before any output's inverse: a true-stereo
+    // channel hears both.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& state = states[(size_t) c];
+        if (state.forwardJob < 0 || state.follows || (state.done[l] & forwardDone) != 0
+            || (! last && slotOf (level, state.forwardJob) > slot))
+            continue;
+        if (l == 0 && state.liveRowReady)
+        {
+            state.newest[0] = (state.newest[0] + 1) % level.partitions;
+            state.liveRowReady = false;
+        }
+        else
+        {
+            transformNewest (level, state, l, boundary);
+        }
+        state.done[l] |= forwardDone;
+    }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& state = states[(size_t) c];
+        if (state.follows || (state.done[l] & inverseDone) != 0 || (! last && slotOf (level, state.inverseJob) > slot))
+            continue;
+        completeLevel (level, state, l, boundary);
+        state.done[l] |= inverseDone;
+    }
 }
 
 void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, int done, int count) noexcept
@@ -770,23 +855,27 @@ void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& sta
 void PartitionedConvolver::accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex,
                                             int step) noexcept
 {
-    // Steps 1 … steps - 1 of the level's block share the bins, in whole vectors.
+    // The steps after the level's slots (steps 1 … steps - 1 when it has one)
+    // share the bins, in whole vectors.
     const int steps = level.blockSize / granule, vectors = level.stride / 8;
-    sumOlder (level, state, levelIndex, 8 * (vectors * (step - 1) / (steps - 1)), 8 * (vectors * step / (steps - 1)));
+    const int shares = steps - level.slots, share = step - level.slots + 1;
+    sumOlder (level, state, levelIndex, 8 * (vectors * (share - 1) / shares), 8 * (vectors * share / shares));
 }
 
-void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
+void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex,
+                                            juce::int64 boundary) noexcept
 {
-    // Overlap-save: the spectrum of the last 2B input samples becomes the
-    // newest row; the second half of the result is valid.
+    // Overlap-save: the spectrum of the 2B input samples up to the boundary
+    // becomes the newest row; the second half of the result is valid.
     const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
     int& newest = state.newest[levelIndex];
     newest = (newest + 1) % level.partitions;
-    const float* window = state.input.get() + ((position - 2 * B) & mask);
+    const float* window = state.input.get() + ((boundary - 2 * B) & mask);
     level.fft->forward (window, state.re[levelIndex].get() + newest * stride, state.im[levelIndex].get() + newest * stride);
 }
 
-void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept
+void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex,
+                                          juce::int64 boundary) noexcept
 {
     const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
     float* yr = state.sumRe[levelIndex].get();
@@ -802,11 +891,11 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     // The sum is spent: the next block's first products overwrite it.
     level.fft->inverse (yr, yi, frame.get());
 
-    // These B samples answer the block that just ended; the level's taps start
-    // at `start`, so they sound from start - B samples after now.
+    // These B samples answer the block that ended at the boundary; the level's
+    // taps start at `start`, so they sound from start - B samples after it.
     const float* out = frame.get() + B;
     float* ahead = state.pending.get();
-    const int due = (int) ((position + (level.start - B)) & mask);
+    const int due = (int) ((boundary + (level.start - B)) & mask);
     const int first = juce::jmin (B, ringSize - due);
     for (int i = 0; i < first; ++i)
         ahead[due + i] += out[i];

@@ -94,6 +94,12 @@ private:
         int blockSize = 0, partitions = 0, start = 0, stride = 0;
         std::unique_ptr<SplitRealFFT> fft;
         std::vector<Buffer> re, im;          // per impulse channel, scaled by 1 / FFT size
+        // A level that starts later than its block size owes its block's
+        // output only start - blockSize samples after its input is complete:
+        // its transforms are spread over that many granules (slots), one job
+        // (a channel's forward or inverse transform) after another.
+        int slots = 1;
+        int jobSpacing = 0, jobOffset = 0;   // job j runs in slot j * jobSpacing + jobOffset (or j * slots / jobs)
     };
 
     // One input a channel hears, through one of the impulse's channels.
@@ -122,6 +128,8 @@ private:
         juce::int64 identicalRun = 0;        // samples heard identical to channel 0 while not following
         Buffer liveRe, liveIm;               // the live head's input spectrum between block boundaries
         bool liveRowReady = false;           // the live head has put the first level's newest row in place
+        std::vector<unsigned char> done;     // per level: the jobs done of its block under way (forwardDone, inverseDone)
+        int forwardJob = -1, inverseJob = 0; // this channel's places in its levels' job order
     };
 
     // A level's block is due the moment its input is complete, but only its
@@ -131,8 +139,11 @@ private:
     // input carries its transforms and little else.
     void accumulateAhead (const LevelKernel& level, ChannelState& state, size_t levelIndex, int step) noexcept;
     void sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int fromBin, int toBin) noexcept;
-    void transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
-    void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex) noexcept;
+    void transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
+    void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
+    // The jobs of level l's block under way that are due by its slot (all of them in its last slot).
+    void runJobs (size_t levelIndex, int slot, int numChannels) noexcept;
+    int slotOf (const LevelKernel& level, int job) const noexcept;
     // This chunk's count samples, ending at the current position, through the live head's taps.
     void liveChunk (float* const* channels, int numChannels, int done, int count) noexcept;
     enum class Inputs { ownEach, oneForAll, trueStereo };
@@ -152,6 +163,8 @@ private:
 
     std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
     std::vector<LevelKernel> levels;
+    std::vector<juce::int64> underWay;       // per level: the boundary whose block's jobs are running, or -1
+    int jobsPerBlock = 0;                    // input owners' forward transforms, then every channel's inverse
     LevelKernel head;                        // the live head (one partition of the direct taps), when there is one
     int liveMinimum = 0;                     // shorter chunks take the direct taps instead
     Buffer productRe, productIm;
