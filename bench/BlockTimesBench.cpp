@@ -115,14 +115,14 @@ namespace
                 {
                     for (int k = 0; k < switchesPerRound; ++k)
                     {
+                        // Blocks go on while the worker builds the engines, as a host's would.
                         change (processor, round * switchesPerRound + k);
-                        processor.waitForImpulses (10000);
                         int blocks = 0;
                         do
                         {
                             during.push_back (timer.next());
                             ++blocks;
-                        } while (switching (processor) && blocks < 4000);
+                        } while (switching (processor) && blocks < 20000);
                         switchBlocks = std::max (switchBlocks, blocks);
                         for (int b = 0; b < afterSwitch; ++b)
                             during.push_back (timer.next());

@@ -104,6 +104,9 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
         { "live head, mono impulse, blocks of every size", 7000, 1, {}, { 300, 1, 17, 64, 255, 2, 128, 1000 }, 256 },
         { "live head, blocks shorter than told", 7000, 2, {}, { 100, 60, 256 }, 512 },
         { "live head only", 256, 2, layout (256, {}), { 256, 31, 200 }, 256 },
+        // The 1024 level starts 256 taps late: its transforms spread over nine granules.
+        { "spread level", 4352, 2, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }), { 256, 100, 1, 700 } },
+        { "spread level, live head", 4352, 2, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }), { 32, 5, 64 }, 32 },
     };
 
     for (const auto& c : cases)
@@ -290,4 +293,84 @@ TEST (PartitionedConvolver, TrueStereoOutputsHearBothInputsThroughTheirResponses
                     worst = std::max (worst, std::abs (exact.getSample (c, t) - out.getSample (c, t)));
             EXPECT_LT (20.0 * std::log10 (worst / peak + 1e-30), -110.0) << "blocks starting " << blocks.front();
         }
+}
+
+// Warming an engine on a history leaves it exactly where processing that
+// history would: every output from the horizon on is the same, bit for bit,
+// whatever the calls were cut into, for a live head, spread levels, true
+// stereo, one input heard through both channels and channels that hear the
+// same input. Warming allocates nothing.
+TEST (PartitionedConvolver, WarmingOnAHistoryLeavesTheStateProcessingWould)
+{
+    enum class Kind { own, identical, oneInput, trueStereo };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int length, hostBlock;
+        std::optional<PartitionedConvolver::Layout> layout;
+    };
+    const Case cases[] = {
+        { "own layout", Kind::own, 9000, 0, {} },
+        { "live head", Kind::own, 9000, 256, {} },
+        { "spread level", Kind::own, 4352, 0, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }) },
+        { "identical channels", Kind::identical, 9000, 256, {} },
+        { "one input", Kind::oneInput, 9000, 256, {} },
+        { "true stereo", Kind::trueStereo, 5000, 256, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto impulse = noise (2, c.length, 51, true), other = noise (2, c.length, 52, true);
+        auto history = noise (2, 2 * c.length + 333, 53, false);
+        auto rest = noise (2, 3 * c.length, 54, false);
+        if (c.kind == Kind::identical)
+            for (auto* b : { &history, &rest })
+                b->copyFrom (1, 0, *b, 0, 0, b->getNumSamples());
+
+        auto load = [&] (PartitionedConvolver& engine)
+        {
+            if (c.kind == Kind::trueStereo)
+                engine.loadTrueStereo (impulse, other, c.hostBlock);
+            else if (c.kind == Kind::oneInput)
+                engine.loadForOneInput (impulse, 2, c.hostBlock);
+            else if (c.layout)
+                engine.load (impulse, 2, *c.layout);
+            else
+                engine.load (impulse, 2, c.hostBlock);
+        };
+        PartitionedConvolver processed, warmed;
+        load (processed);
+        load (warmed);
+
+        auto heard = history;
+        runInPlace (processed, heard, { 256, 17, 300 });
+
+        int allocations = 0;
+        const std::vector<int> blocks { 1000, 3, 256, 511 };
+        {
+            const FFTScratchScope scratch;
+            AllocationGuard guard;
+            int done = 0;
+            for (size_t k = 0; done < history.getNumSamples(); ++k)
+            {
+                const int n = juce::jmin (blocks[k % blocks.size()], history.getNumSamples() - done);
+                const float* channels[2] = { history.getReadPointer (0, done), history.getReadPointer (1, done) };
+                warmed.warm (channels, 2, n, history.getNumSamples());
+                done += n;
+            }
+            allocations = guard.allocations();
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (warmed.getPosition(), processed.getPosition());
+
+        const auto expected = run (processed, rest, { 256, 77, 1 });
+        const auto got = run (warmed, rest, { 256, 77, 1 });
+        int mismatches = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < rest.getNumSamples(); ++i)
+                mismatches += expected.getSample (ch, i) != got.getSample (ch, i);
+        EXPECT_EQ (mismatches, 0);
+    }
 }

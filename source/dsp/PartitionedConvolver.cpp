@@ -238,6 +238,24 @@ namespace
                + partitions * (partitionBase + partitionSmallBlock / B + (inCache ? 0.0 : partitionOutOfCache));
     }
 
+    // Moving a sample and channel through the rings (and the caller's copies
+    // around a call), in the same units.
+    constexpr double passWork = 1.5;
+
+    // The model's share of one transform (a level's fixed part pays two per
+    // block) and of one partition's products over all of a level's bins.
+    double transformWork (int blockSize) noexcept
+    {
+        const double B = blockSize;
+        return 0.5 * B * (levelBase + levelPerOrder * log2Of (blockSize) + levelSmallBlock / B);
+    }
+
+    double productWork (int blockSize, int products, int fromBin, int toBin, int stride) noexcept
+    {
+        const double B = blockSize;
+        return B * (partitionBase + partitionSmallBlock / B) * products * (toBin - fromBin) / stride;
+    }
+
     // A live head costs about a one-partition level of its size, for calls of
     // whole blocks; the direct taps take calls below this many samples.
     int liveMinimumFor (int headTaps) noexcept
@@ -614,6 +632,40 @@ void PartitionedConvolver::updateFollowing (const float* const* channels, int nu
 
 void PartitionedConvolver::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    warming = false;
+    run (channels, numChannels, numSamples);
+}
+
+void PartitionedConvolver::warm (const float* const* channels, int numChannels, int numSamples,
+                                 juce::int64 from) noexcept
+{
+    // Warming reads the channels and never writes them.
+    warming = true;
+    horizon = from;
+    run (const_cast<float* const*> (channels), numChannels, numSamples);
+    warming = false;
+}
+
+double PartitionedConvolver::steadyWork (int numSamples) const noexcept
+{
+    int computing = 0;
+    for (const auto& state : states)
+        computing += state.follows ? 0 : 1;
+    return layout.cost() * numSamples * juce::jmax (1, computing);
+}
+
+bool PartitionedConvolver::sounds (const LevelKernel& level, juce::int64 boundary) const noexcept
+{
+    return ! warming || boundary + level.start > horizon;
+}
+
+bool PartitionedConvolver::feedsSounding (const LevelKernel& level, juce::int64 boundary) const noexcept
+{
+    return ! warming || boundary + level.start + (juce::int64) level.partitions * level.blockSize > horizon;
+}
+
+void PartitionedConvolver::run (float* const* channels, int numChannels, int numSamples) noexcept
+{
     numChannels = juce::jmin (numChannels, (int) states.size());
     if (numChannels <= 0 || numSamples <= 0)
         return;
@@ -629,10 +681,12 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
         const int offset = (int) (position % granule);
         const int count = juce::jmin (numSamples - done, granule - offset);
         const int at = (int) (position & mask);
-        const bool liveRun = layout.liveHead && count >= liveMinimum;
+        const bool liveRun = ! warming && layout.liveHead && count >= liveMinimum;
 
         // A chunk wraps the rings at most once: two straight runs.
         const int first = juce::jmin (count, ringSize - at);
+        for (int c = 0; c < numChannels; ++c)
+            work += computes (c) ? passWork * count : 0.0;
 
         // Every input first (a true-stereo channel hears both), then each
         // channel's output: what the levels computed for these samples, and
@@ -658,12 +712,15 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
             float* io = channels[c] + done;
             float* ahead = state.pending.get();
 
-            std::copy (ahead + at, ahead + at + first, io);
+            if (! warming)
+            {
+                std::copy (ahead + at, ahead + at + first, io);
+                std::copy (ahead, ahead + (count - first), io + first);
+            }
             std::fill (ahead + at, ahead + at + first, 0.0f);
-            std::copy (ahead, ahead + (count - first), io + first);
             std::fill (ahead, ahead + (count - first), 0.0f);
 
-            if (! liveRun)
+            if (! liveRun && ! warming)
             {
                 const int windowStart = (at - (directLength - 1)) & mask;
                 for (int k = 0; k < state.numSources; ++k)
@@ -691,7 +748,7 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                     // A level as small as the granule has no steps in between: all of
                     // its older partitions are summed here, before the newest input
                     // (which channels may share) takes its row.
-                    if (level.blockSize == granule)
+                    if (level.blockSize == granule && sounds (level, position))
                         for (int c = 0; c < numChannels; ++c)
                             if (computes (c))
                                 sumOlder (level, states[(size_t) c], l, 0, level.stride);
@@ -710,16 +767,17 @@ void PartitionedConvolver::process (float* const* channels, int numChannels, int
                 }
 
                 // The slots' steps are the jobs' (the first block after a reset has none).
-                if (step >= level.slots)
+                if (step >= level.slots && sounds (level, position + (level.blockSize - step * granule)))
                     for (int c = 0; c < numChannels; ++c)
                         if (computes (c))
                             accumulateAhead (level, states[(size_t) c], l, step);
             }
     }
 
-    for (int c = 1; c < numChannels; ++c)
-        if (! computes (c))
-            std::copy (channels[0], channels[0] + numSamples, channels[c]);
+    if (! warming)
+        for (int c = 1; c < numChannels; ++c)
+            if (! computes (c))
+                std::copy (channels[0], channels[0] + numSamples, channels[c]);
 }
 
 int PartitionedConvolver::slotOf (const LevelKernel& level, int job) const noexcept
@@ -748,10 +806,12 @@ void PartitionedConvolver::runJobs (size_t l, int slot, int numChannels) noexcep
         if (state.forwardJob < 0 || state.follows || (state.done[l] & forwardDone) != 0
             || (! last && slotOf (level, state.forwardJob) > slot))
             continue;
-        if (l == 0 && state.liveRowReady)
+        if ((l == 0 && state.liveRowReady) || ! feedsSounding (level, boundary))
         {
-            state.newest[0] = (state.newest[0] + 1) % level.partitions;
-            state.liveRowReady = false;
+            // The live head's transform is the row already (or no sounding block reads it).
+            state.newest[l] = (state.newest[l] + 1) % level.partitions;
+            if (l == 0)
+                state.liveRowReady = false;
         }
         else
         {
@@ -764,7 +824,8 @@ void PartitionedConvolver::runJobs (size_t l, int slot, int numChannels) noexcep
         auto& state = states[(size_t) c];
         if (state.follows || (state.done[l] & inverseDone) != 0 || (! last && slotOf (level, state.inverseJob) > slot))
             continue;
-        completeLevel (level, state, l, boundary);
+        if (sounds (level, boundary))
+            completeLevel (level, state, l, boundary);
         state.done[l] |= inverseDone;
     }
 }
@@ -846,6 +907,7 @@ void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& sta
         if (++products.count == Products::most || n == total - 1)
         {
             multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), products, from, to);
+            work += productWork (level.blockSize, products.count, from, to, stride);
             products.count = 0;
             products.fresh = false;
         }
@@ -871,6 +933,7 @@ void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelSta
     int& newest = state.newest[levelIndex];
     newest = (newest + 1) % level.partitions;
     const float* window = state.input.get() + ((boundary - 2 * B) & mask);
+    work += transformWork (B);
     level.fft->forward (window, state.re[levelIndex].get() + newest * stride, state.im[levelIndex].get() + newest * stride);
 }
 
@@ -887,6 +950,7 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     // With older partitions their sum is in (yr, yi) already; with none, this product starts it.
     newestProduct.fresh = level.partitions == 1;
     multiplyAccumulate (yr, yi, newestProduct, 0, stride);
+    work += transformWork (B) + productWork (B, newestProduct.count, 0, stride, stride);
 
     // The sum is spent: the next block's first products overwrite it.
     level.fft->inverse (yr, yi, frame.get());

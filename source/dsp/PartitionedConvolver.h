@@ -75,6 +75,20 @@ public:
     // Convolves channels × numSamples in place; channels beyond the loaded ones are left as they are.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // Hears channels × numSamples as process would, but plays nothing: the
+    // state afterwards is bit for bit what process leaves, for every output
+    // from `horizon` (samples since the last reset) on. Work that only feeds
+    // output before the horizon is skipped (the direct taps and live head
+    // always, a level's block whose output ends before it, the transforms of
+    // input those blocks alone use), so warming an engine on a long history
+    // costs a fraction of convolving it.
+    void warm (const float* const* channels, int numChannels, int numSamples, juce::int64 horizon) noexcept;
+    // Work done so far, in the cost model's units (Layout::cost per sample and channel).
+    double getWork() const noexcept { return work; }
+    // The work of numSamples of steady processing by the channels computing now.
+    double steadyWork (int numSamples) const noexcept;
+    juce::int64 getPosition() const noexcept { return position; }
+
     int getImpulseLength() const noexcept { return impulseLength; }
     int getNumChannels() const noexcept { return (int) states.size(); }
     const Layout& getLayout() const noexcept { return layout; }
@@ -143,6 +157,11 @@ private:
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
     // The jobs of level l's block under way that are due by its slot (all of them in its last slot).
     void runJobs (size_t levelIndex, int slot, int numChannels) noexcept;
+    void run (float* const* channels, int numChannels, int numSamples) noexcept;
+    // While warming: whether the block completed at the boundary sounds at the
+    // horizon or later, and whether the input spectrum taken there feeds such a block.
+    bool sounds (const LevelKernel& level, juce::int64 boundary) const noexcept;
+    bool feedsSounding (const LevelKernel& level, juce::int64 boundary) const noexcept;
     int slotOf (const LevelKernel& level, int job) const noexcept;
     // This chunk's count samples, ending at the current position, through the live head's taps.
     void liveChunk (float* const* channels, int numChannels, int done, int count) noexcept;
@@ -160,6 +179,9 @@ private:
     int ringSize = 1;
     juce::int64 rejoinAfter = 0;             // identical samples after which a channel's state is channel 0's again
     juce::int64 position = 0;                // samples processed since the last reset
+    bool warming = false;
+    juce::int64 horizon = 0;                 // while warming: the first sample whose output matters
+    double work = 0.0;
 
     std::vector<Buffer> direct;              // per impulse channel, the direct taps reversed
     std::vector<LevelKernel> levels;

@@ -6,9 +6,11 @@ namespace corvantis
 
 namespace
 {
-    // Real-time priming feeds at most this many samples of history per sample
-    // played, so a switch costs a few blocks of extra work instead of one long one.
-    constexpr int primeSpeed = 8;
+    // Real-time priming does at most this many blocks' worth of the new
+    // engine's steady work per block played (warming on history skips most of
+    // what a steady block does, so this is many more samples of history), so a
+    // switch costs a few blocks of a little extra work instead of one long one.
+    constexpr double primeSpeed = 2.0;
     constexpr int minPrimeBudget = 256;
 
     // History cut short (by its capacity, or by the work a real-time block may
@@ -113,6 +115,8 @@ juce::int64 SwitchingConvolution::fadeInEnd (juce::int64 start, juce::int64 leng
 void SwitchingConvolution::startPriming (juce::int64 length) noexcept
 {
     primeRead = primeStart = written - length;
+    // Output matters from the end of this history on, in the engine's own count of samples.
+    primeHorizon = incoming->getPosition() + length;
     primeFadeInEnd = fadeInEnd (primeStart, length, incoming->getCurrentIRSize());
 }
 
@@ -135,13 +139,14 @@ void SwitchingConvolution::record (const juce::AudioBuffer<float>& buffer, int c
     valid = juce::jmin ((juce::int64) historyLength, valid + numSamples);
 }
 
-void SwitchingConvolution::feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart,
-                                 juce::int64 fadeInEnd) noexcept
+juce::int64 SwitchingConvolution::feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart,
+                                        juce::int64 fadeInEnd, juce::int64 horizon, double workBudget) noexcept
 {
     const int maxBlock = scratch.getNumSamples();
     const auto fadeLength = (float) juce::jmax ((juce::int64) 1, fadeInEnd - fadeStart);
+    const double workAtStart = engine.getWork();
 
-    while (from < to)
+    while (from < to && engine.getWork() - workAtStart < workBudget)
     {
         const int at = (int) (from % capacity);
         const int n = (int) juce::jmin ((juce::int64) maxBlock, to - from, (juce::int64) (capacity - at));
@@ -154,21 +159,18 @@ void SwitchingConvolution::feed (Engine& engine, juce::int64 from, juce::int64 t
                 scratch.setSample (c, i, scratch.getSample (c, i) * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * x)));
             }
         }
-        run (engine, scratch, recordedChannels, n);
+        engine.warm (scratch.getArrayOfReadPointers(), recordedChannels, n, horizon);
         from += n;
     }
+    return from;
 }
 
-void SwitchingConvolution::prime (juce::int64 budget) noexcept
+void SwitchingConvolution::prime (double workBudget) noexcept
 {
     // Never read history the ring has already overwritten.
     primeRead = juce::jmax (primeRead, written - capacity);
-    const auto end = juce::jmin (written, primeRead + budget);
-    if (end > primeRead)
-    {
-        feed (*incoming, primeRead, end, primeStart, primeFadeInEnd);
-        primeRead = end;
-    }
+    if (written > primeRead)
+        primeRead = feed (*incoming, primeRead, written, primeStart, primeFadeInEnd, primeHorizon, workBudget);
 
     if (primeRead >= written)
     {
@@ -190,8 +192,8 @@ void SwitchingConvolution::process (juce::AudioBuffer<float>& buffer, int channe
     channels = juce::jmin (channels, scratch.getNumChannels(), buffer.getNumChannels());
 
     if (state == State::priming)
-        prime (primeAtOnce ? std::numeric_limits<juce::int64>::max() / 2
-                           : (juce::int64) juce::jmax (minPrimeBudget, primeSpeed * numSamples));
+        prime (primeAtOnce ? std::numeric_limits<double>::max()
+                           : juce::jmax (incoming->steadyWork (minPrimeBudget), primeSpeed * incoming->steadyWork (numSamples)));
 
     record (buffer, channels, numSamples);
 
@@ -269,13 +271,14 @@ void SwitchingConvolution::bringUp (bool atOnce) noexcept
     // In real time this block may not take long: only the newest input is fed,
     // which carries most of what the engine would still be ringing with.
     const auto limit = atOnce ? valid
-                              : (juce::int64) juce::jmax (minPrimeBudget, primeSpeed * (int) spec.maximumBlockSize);
+                              : (juce::int64) juce::jmax (minPrimeBudget, 8 * (int) spec.maximumBlockSize);
 
     auto feedNewest = [this, limit] (Engine& engine)
     {
         const auto length = juce::jmin ((juce::int64) engine.getCurrentIRSize(), valid, limit);
         const auto start = written - length;
-        feed (engine, start, written, start, fadeInEnd (start, length, engine.getCurrentIRSize()));
+        feed (engine, start, written, start, fadeInEnd (start, length, engine.getCurrentIRSize()),
+              engine.getPosition() + length, std::numeric_limits<double>::max());
     };
 
     feedNewest (*current);

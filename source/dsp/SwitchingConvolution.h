@@ -69,10 +69,14 @@ private:
     enum class State { idle, priming, fading };
 
     void record (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
-    void prime (juce::int64 budget) noexcept;
+    void prime (double workBudget) noexcept;
     void startPriming (juce::int64 length) noexcept;
     juce::int64 fadeInEnd (juce::int64 start, juce::int64 length, int impulseSize) const noexcept;
-    void feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart, juce::int64 fadeInEnd) noexcept;
+    // Warms the engine on history from … to (fading in what lies before
+    // fadeInEnd; output from the engine's own position `horizon` on matters)
+    // until it has done workBudget of work; returns how far it got.
+    juce::int64 feed (Engine& engine, juce::int64 from, juce::int64 to, juce::int64 fadeStart, juce::int64 fadeInEnd,
+                      juce::int64 horizon, double workBudget) noexcept;
     void resetEngines() noexcept;
     void bringUp (bool atOnce) noexcept;
     static void run (Engine& engine, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
@@ -90,7 +94,7 @@ private:
     juce::int64 written = 0, valid = 0;
     int recordedChannels = 1;
 
-    juce::int64 primeRead = 0, primeStart = 0, primeFadeInEnd = 0;
+    juce::int64 primeRead = 0, primeStart = 0, primeFadeInEnd = 0, primeHorizon = 0;
     int fadePosition = 0;
     std::vector<float> fade;
     juce::AudioBuffer<float> scratch;
