@@ -107,6 +107,9 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
         // The 1024 level starts 256 taps late: its transforms spread over nine granules.
         { "spread level", 4352, 2, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }), { 256, 100, 1, 700 } },
         { "spread level, live head", 4352, 2, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }), { 32, 5, 64 }, 32 },
+        // Calls shorter than half the head go through the small engine over its taps.
+        { "large head, long and short calls", 7000, 2, {}, { 2048, 100, 1500, 3, 700, 2048, 1024, 64, 2048 }, 2048 },
+        { "large head over the whole impulse", 1900, 1, {}, { 2048, 2048, 77, 1024, 255, 2048 }, 2048 },
     };
 
     for (const auto& c : cases)
@@ -142,18 +145,19 @@ TEST (PartitionedConvolver, ResetIsAFreshStartAndProcessingAllocatesNothing)
     const auto impulse = noise (2, 20000, 5, true);
     const auto first = noise (2, 9000, 21, false), second = noise (2, 9000, 22, false);
 
-    // Without a block size (direct taps first) and told one (a live head).
-    for (int hostBlock : { 0, 256 })
+    // Without a block size (direct taps first) and told one (a live head; a
+    // large one, whose short calls run through a small engine of their own).
+    for (int hostBlock : { 0, 256, 2048 })
     {
         SCOPED_TRACE (hostBlock);
         PartitionedConvolver used, fresh;
         used.load (impulse, 2, hostBlock);
         fresh.load (impulse, 2, hostBlock);
-        ASSERT_GE (used.getLayout().levels.size(), 2u);
+        ASSERT_GE (used.getLayout().levels.size(), hostBlock > 256 ? 1u : 2u);
         EXPECT_EQ (used.getLayout().liveHead, hostBlock > 0);
 
         juce::AudioBuffer<float> a (first), b (second);
-        const std::vector<int> blocks { 256, 100, 3 };
+        const std::vector<int> blocks { 256, 100, 3, 2048 };
         int allocations = 0;
         {
             AllocationGuard guard;

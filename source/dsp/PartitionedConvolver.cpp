@@ -1,6 +1,5 @@
 #include "dsp/PartitionedConvolver.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -250,10 +249,11 @@ namespace
         return 0.5 * B * (levelBase + levelPerOrder * log2Of (blockSize) + levelSmallBlock / B);
     }
 
-    double productWork (int blockSize, int products, int fromBin, int toBin, int stride) noexcept
+    // Per product and bin.
+    double productWork (int blockSize, int stride) noexcept
     {
         const double B = blockSize;
-        return B * (partitionBase + partitionSmallBlock / B) * products * (toBin - fromBin) / stride;
+        return B * (partitionBase + partitionSmallBlock / B) / stride;
     }
 
     // A live head costs about a one-partition level of its size, for calls of
@@ -264,10 +264,13 @@ namespace
         return juce::jlimit (1, headTaps, (int) std::ceil (chunk / (directTapCost * headTaps)));
     }
 
-    // Heads up to 512: a host that prepares a larger block but calls with
-    // shorter ones (some vary their blocks) still pays about the old price,
-    // and larger blocks simply run the head a few times per call.
-    constexpr int liveChoices[] = { 64, 128, 256, 512 };
+    // Heads grow with the host's block. A host that prepares a large block but
+    // calls with shorter ones (some vary their blocks) would pay a large
+    // head's transforms for every short call: calls shorter than half such a
+    // head go through a small engine of their own over the head's taps
+    // instead (a live head of shortHead and a level of that size).
+    constexpr int liveChoices[] = { 64, 128, 256, 512, 1024, 2048 };
+    constexpr int shortHead = 256;
 }
 
 double PartitionedConvolver::Layout::cost() const noexcept
@@ -336,8 +339,21 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
     // head's block size, so the two share the boundary's transform.
     for (int head : liveChoices)
     {
-        if (head > hostBlock || head >= length)
+        if (head > hostBlock)
             break;
+        if (head >= length)
+        {
+            // One head over the whole impulse.
+            Layout whole;
+            whole.directTaps = head;
+            whole.liveHead = true;
+            if (whole.cost() < bestCost)
+            {
+                bestCost = whole.cost();
+                best = whole;
+            }
+            break;
+        }
         Layout candidate;
         candidate.directTaps = head;
         candidate.liveHead = true;
@@ -390,7 +406,10 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     const int impulseChannels = juce::jmax (1, impulse.getNumChannels());
     impulseLength = juce::jmax (1, impulse.getNumSamples());
     layout = newLayout;
-    layout.directTaps = juce::jlimit (1, impulseLength, layout.directTaps);
+    // A live head may reach past a short impulse (the rest of it is zeros).
+    const bool wholeHead = layout.liveHead && juce::isPowerOfTwo (layout.directTaps) && layout.directTaps >= vector
+                           && layout.directTaps < 2 * impulseLength;
+    layout.directTaps = wholeHead ? layout.directTaps : juce::jlimit (1, impulseLength, layout.directTaps);
     directLength = roundUp (layout.directTaps, vector);
 
     auto tap = [&impulse] (int channel, int index)
@@ -410,6 +429,8 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         kernel.start = start;
         kernel.stride = roundUp (B + 1, vector);
         kernel.fft = std::make_unique<SplitRealFFT> (2 * B);
+        kernel.transformWork = transformWork (B);
+        kernel.productWork = productWork (B, kernel.stride);
 
         const float scale = 1.0f / (float) (2 * B);
         auto signal = SplitRealFFT::allocate ((size_t) (2 * B));
@@ -446,6 +467,22 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     productRe = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
     productIm = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
 
+    shortCalls.reset();
+    shortReady = false;
+    if (live && head.blockSize > shortHead && numChannels <= 2)
+    {
+        juce::AudioBuffer<float> headTaps (impulseChannels, head.blockSize);
+        for (int c = 0; c < impulseChannels; ++c)
+            for (int j = 0; j < head.blockSize; ++j)
+                headTaps.setSample (c, j, tap (c, j));
+        Layout front;
+        front.directTaps = shortHead;
+        front.liveHead = true;
+        front.levels.push_back ({ shortHead, head.blockSize / shortHead - 1 });
+        shortCalls = std::make_unique<PartitionedConvolver>();
+        shortCalls->loadWith (headTaps, numChannels, front, inputs);
+    }
+
     levels.clear();
     granule = layout.directTaps;
     int start = layout.directTaps, largest = vector, latestStart = 0;
@@ -479,8 +516,6 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     const int channelsLoaded = juce::jmax (1, numChannels);
     const int owners = oneInput ? 1 : channelsLoaded;
     jobsPerBlock = owners + channelsLoaded;
-    static std::atomic<int> engines { 0 };
-    const int engine = engines++;
     int longestFrame = 2 * largest;
     for (auto& level : levels)
     {
@@ -489,9 +524,13 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         const int steps = level.blockSize / granule;
         level.slots = juce::jlimit (1, juce::jmax (1, steps - 1), (level.start - level.blockSize) / granule + 1);
         level.jobSpacing = level.slots / jobsPerBlock;
-        // Engines loaded one after another start their jobs in different slots.
+        // Engines of different kinds (a slot's, the reverb's true stereo) start
+        // their jobs in different slots. The order in which the jobs add into
+        // the output ring sets its rounding, so it depends on nothing but the
+        // engine's own shape: the same input in the same blocks still gives the
+        // same output, bit for bit.
         const int room = level.slots - (jobsPerBlock - 1) * level.jobSpacing;
-        level.jobOffset = level.jobSpacing > 0 ? engine % juce::jmax (1, room) : 0;
+        level.jobOffset = level.jobSpacing > 0 ? (int) inputs % juce::jmax (1, room) : 0;
         longestFrame = juce::jmax (longestFrame, 2 * level.blockSize + (level.slots - 1) * granule);
     }
     underWay.assign (levels.size(), -1);
@@ -525,6 +564,7 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         state.liveIm = SplitRealFFT::allocate (live && ownsInput ? (size_t) head.stride : 0);
         state.liveRowReady = false;
         state.done.assign (levels.size(), 0);
+        state.shortOut = SplitRealFFT::allocate (shortCalls != nullptr ? (size_t) head.blockSize : 0);
         state.forwardJob = ownsInput ? (oneInput ? 0 : (int) c) : -1;
         state.inverseJob = jobsPerBlock - channelsLoaded + (int) c;
         for (const auto& level : levels)
@@ -578,6 +618,7 @@ void PartitionedConvolver::reset() noexcept
     }
     std::fill (underWay.begin(), underWay.end(), -1);
     position = 0;
+    shortReady = false;
 }
 
 void PartitionedConvolver::copyStateOfChannelZero (ChannelState& state) noexcept
@@ -633,7 +674,46 @@ void PartitionedConvolver::updateFollowing (const float* const* channels, int nu
 void PartitionedConvolver::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     warming = false;
-    run (channels, numChannels, numSamples);
+    numChannels = juce::jmin (numChannels, (int) states.size());
+    if (shortCalls == nullptr || numSamples >= head.blockSize / 2 || numChannels <= 0)
+    {
+        shortReady = false;   // the small engine does not hear these calls
+        run (channels, numChannels, numSamples, false);
+        return;
+    }
+
+    // A short call: the head's taps through the small engine, the rest
+    // through the levels, and the two summed.
+    if (! shortReady)
+        warmShortCalls (numChannels);
+    float* front[2] = {};
+    for (int c = 0; c < numChannels && c < 2; ++c)
+    {
+        front[c] = states[(size_t) c].shortOut.get();
+        std::copy (channels[c], channels[c] + numSamples, front[c]);
+    }
+    shortCalls->process (front, juce::jmin (numChannels, 2), numSamples);
+    run (channels, numChannels, numSamples, true);
+    for (int c = 0; c < numChannels && c < 2; ++c)
+        juce::FloatVectorOperations::add (channels[c], front[c], numSamples);
+}
+
+void PartitionedConvolver::warmShortCalls (int numChannels) noexcept
+{
+    // The small engine only needs the input its taps and its level's rows
+    // reach: it hears that much of the newest input again, from a fresh start.
+    shortCalls->reset();
+    const int span = head.blockSize + 2 * shortHead;
+    const int mask = ringSize - 1;
+    const float* heard[2] = {};
+    for (int c = 0; c < numChannels && c < 2; ++c)
+    {
+        const auto& state = states[(size_t) c];
+        const auto& owner = states[(size_t) (state.follows ? 0 : state.inputState)];
+        heard[c] = owner.input.get() + ((position - span) & mask);
+    }
+    shortCalls->warm (heard, juce::jmin (numChannels, 2), span, span);
+    shortReady = true;
 }
 
 void PartitionedConvolver::warm (const float* const* channels, int numChannels, int numSamples,
@@ -642,7 +722,8 @@ void PartitionedConvolver::warm (const float* const* channels, int numChannels, 
     // Warming reads the channels and never writes them.
     warming = true;
     horizon = from;
-    run (const_cast<float* const*> (channels), numChannels, numSamples);
+    shortReady = false;
+    run (const_cast<float* const*> (channels), numChannels, numSamples, false);
     warming = false;
 }
 
@@ -664,7 +745,7 @@ bool PartitionedConvolver::feedsSounding (const LevelKernel& level, juce::int64 
     return ! warming || boundary + level.start + (juce::int64) level.partitions * level.blockSize > horizon;
 }
 
-void PartitionedConvolver::run (float* const* channels, int numChannels, int numSamples) noexcept
+void PartitionedConvolver::run (float* const* channels, int numChannels, int numSamples, bool headless) noexcept
 {
     numChannels = juce::jmin (numChannels, (int) states.size());
     if (numChannels <= 0 || numSamples <= 0)
@@ -681,7 +762,7 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
         const int offset = (int) (position % granule);
         const int count = juce::jmin (numSamples - done, granule - offset);
         const int at = (int) (position & mask);
-        const bool liveRun = ! warming && layout.liveHead && count >= liveMinimum;
+        const bool liveRun = ! warming && ! headless && layout.liveHead && count >= liveMinimum;
 
         // A chunk wraps the rings at most once: two straight runs.
         const int first = juce::jmin (count, ringSize - at);
@@ -720,7 +801,7 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
             std::fill (ahead + at, ahead + at + first, 0.0f);
             std::fill (ahead, ahead + (count - first), 0.0f);
 
-            if (! liveRun && ! warming)
+            if (! liveRun && ! warming && ! headless)
             {
                 const int windowStart = (at - (directLength - 1)) & mask;
                 for (int k = 0; k < state.numSources; ++k)
@@ -907,7 +988,7 @@ void PartitionedConvolver::sumOlder (const LevelKernel& level, ChannelState& sta
         if (++products.count == Products::most || n == total - 1)
         {
             multiplyAccumulate (state.sumRe[levelIndex].get(), state.sumIm[levelIndex].get(), products, from, to);
-            work += productWork (level.blockSize, products.count, from, to, stride);
+            work += level.productWork * products.count * (to - from);
             products.count = 0;
             products.fresh = false;
         }
@@ -933,7 +1014,7 @@ void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelSta
     int& newest = state.newest[levelIndex];
     newest = (newest + 1) % level.partitions;
     const float* window = state.input.get() + ((boundary - 2 * B) & mask);
-    work += transformWork (B);
+    work += level.transformWork;
     level.fft->forward (window, state.re[levelIndex].get() + newest * stride, state.im[levelIndex].get() + newest * stride);
 }
 
@@ -950,7 +1031,7 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     // With older partitions their sum is in (yr, yi) already; with none, this product starts it.
     newestProduct.fresh = level.partitions == 1;
     multiplyAccumulate (yr, yi, newestProduct, 0, stride);
-    work += transformWork (B) + productWork (B, newestProduct.count, 0, stride, stride);
+    work += level.transformWork + level.productWork * newestProduct.count * stride;
 
     // The sum is spent: the next block's first products overwrite it.
     level.fft->inverse (yr, yi, frame.get());

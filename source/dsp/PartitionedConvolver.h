@@ -114,6 +114,7 @@ private:
         // (a channel's forward or inverse transform) after another.
         int slots = 1;
         int jobSpacing = 0, jobOffset = 0;   // job j runs in slot j * jobSpacing + jobOffset (or j * slots / jobs)
+        double transformWork = 0.0, productWork = 0.0;   // the cost model's share of a transform, of a product per bin
     };
 
     // One input a channel hears, through one of the impulse's channels.
@@ -144,6 +145,7 @@ private:
         bool liveRowReady = false;           // the live head has put the first level's newest row in place
         std::vector<unsigned char> done;     // per level: the jobs done of its block under way (forwardDone, inverseDone)
         int forwardJob = -1, inverseJob = 0; // this channel's places in its levels' job order
+        Buffer shortOut;                     // a short call's output of the small engine
     };
 
     // A level's block is due the moment its input is complete, but only its
@@ -157,7 +159,9 @@ private:
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
     // The jobs of level l's block under way that are due by its slot (all of them in its last slot).
     void runJobs (size_t levelIndex, int slot, int numChannels) noexcept;
-    void run (float* const* channels, int numChannels, int numSamples) noexcept;
+    // headless: the head's taps are left to the small engine.
+    void run (float* const* channels, int numChannels, int numSamples, bool headless) noexcept;
+    void warmShortCalls (int numChannels) noexcept;
     // While warming: whether the block completed at the boundary sounds at the
     // horizon or later, and whether the input spectrum taken there feeds such a block.
     bool sounds (const LevelKernel& level, juce::int64 boundary) const noexcept;
@@ -187,6 +191,10 @@ private:
     std::vector<LevelKernel> levels;
     std::vector<juce::int64> underWay;       // per level: the boundary whose block's jobs are running, or -1
     int jobsPerBlock = 0;                    // input owners' forward transforms, then every channel's inverse
+    // For calls shorter than half a large head: the head's taps in an engine
+    // with a small live head, warmed on the newest input when short calls start.
+    std::unique_ptr<PartitionedConvolver> shortCalls;
+    bool shortReady = false;
     LevelKernel head;                        // the live head (one partition of the direct taps), when there is one
     int liveMinimum = 0;                     // shorter chunks take the direct taps instead
     Buffer productRe, productIm;
