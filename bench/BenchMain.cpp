@@ -5,6 +5,7 @@
 #include "ChainBenchmarks.h"
 #include "SettingFixture.h"
 #include "SummaryReporter.h"
+#include "ZitaPeer.h"
 #include "dsp/PartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -73,16 +74,20 @@ namespace
     // Runs only the chain of one setting, settled, for a few seconds of the
     // demo: under `valgrind --tool=callgrind --instr-atstart=no` the profile
     // then holds the steady blocks alone, without fixtures, floor or peer.
-    int profile (const juce::String& name, int blockSize)
+    // With peer, zita-convolver runs the setting's end-to-end response instead
+    // (all its threads count), for instructions against the chain's.
+    int profile (const juce::String& name, int blockSize, bool peer)
     {
-        BenchSetting setting = name == "defaults" ? BenchSetting::defaults() : BenchSetting::heavy();
+        BenchSetting setting = name == "defaults" ? BenchSetting::defaults()
+                               : name == "heavy_stereo" ? BenchSetting::heavyStereo() : BenchSetting::heavy();
         if (name.startsWith ("program"))
             setting = BenchSetting::factory (name.fromFirstOccurrenceOf ("program", false, false).getIntValue());
-        else if (name != "defaults" && name != "heavy")
+        else if (name != "defaults" && name != "heavy" && name != "heavy_stereo")
         {
-            std::fprintf (stderr, "--profile takes defaults, heavy or programNN\n");
+            std::fprintf (stderr, "--profile takes defaults, heavy, heavy_stereo or programNN\n");
             return 1;
         }
+        const auto source = setting.stereoSource ? SettingFixture::Source::stereo : SettingFixture::Source::mono;
 
         auto& fixture = SettingFixture::of (setting);
         auto& processor = fixture.processor (blockSize);
@@ -96,16 +101,28 @@ namespace
                          part.buffer.getNumSamples(), layout.liveHead ? "live head" : "direct", layout.directTaps,
                          levels.toRawUTF8());
         }
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize), out (2, blockSize);
         juce::MidiBuffer midi;
         const int blocks = (int) (2.0 * SettingFixture::sampleRate) / blockSize;
+        std::unique_ptr<ZitaPeer> zita;
+        if (peer)
+        {
+            const auto& both = fixture.responsePerInput();
+            zita = setting.stereoSource ? std::make_unique<ZitaPeer> (2, 2, ZitaPeer::trueStereo (both[0], both[1]), blockSize)
+                                        : std::make_unique<ZitaPeer> (1, 2, ZitaPeer::monoToStereo (fixture.response()),
+                                                                      blockSize);
+        }
         CALLGRIND_START_INSTRUMENTATION;
         for (int b = 0; b < blocks; ++b)
         {
-            SettingFixture::feed (buffer, blockSize);
-            processor.processBlock (buffer, midi);
+            SettingFixture::feed (buffer, blockSize, source);
+            if (zita != nullptr)
+                zita->process (buffer.getArrayOfReadPointers(), out.getArrayOfWritePointers());
+            else
+                processor.processBlock (buffer, midi);
         }
         CALLGRIND_STOP_INSTRUMENTATION;
+        zita.reset();
         std::printf ("%s: %d blocks of %d samples\n", setting.name.toRawUTF8(), blocks, blockSize);
         SettingFixture::release();
         return 0;
@@ -120,7 +137,8 @@ int main (int argc, char** argv)
 {
     juce::File json;
     bool withMemory = true;
-    juce::String profiled;
+    juce::String profiled, profiledBlocks;
+    bool profilePeer = false;
     int profileBlock = SettingFixture::referenceBlock;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
@@ -131,6 +149,10 @@ int main (int argc, char** argv)
             withMemory = false;
         else if (std::strncmp (argv[i], "--profile=", 10) == 0)
             profiled = argv[i] + 10;
+        else if (std::strcmp (argv[i], "--profile-peer") == 0)
+            profilePeer = true;
+        else if (std::strncmp (argv[i], "--profile-blocks=", 17) == 0)
+            profiledBlocks = argv[i] + 17;
         else if (std::strncmp (argv[i], "--profile-block=", 16) == 0)
             profileBlock = juce::jlimit (1, 8192, std::atoi (argv[i] + 16));
         else
@@ -140,7 +162,9 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     if (profiled.isNotEmpty())
-        return profile (profiled, profileBlock);
+        return profile (profiled, profileBlock, profilePeer);
+    if (profiledBlocks.isNotEmpty())
+        return profileBlockTimes (profiledBlocks);
 
     SummaryReporter reporter (json);
     if (withMemory)

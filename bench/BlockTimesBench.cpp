@@ -8,7 +8,7 @@
 //
 // The thread's own CPU clock leaves out the time it is preempted. What the
 // rest of the machine does to caches still moves single blocks, so every
-// case runs in three rounds and the round with the lowest slowest block
+// case runs in five rounds and the round with the lowest slowest block
 // stands (a spike the code makes shows in every round).
 
 #include "BenchSettings.h"
@@ -18,7 +18,17 @@
 
 #include <benchmark/benchmark.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+#else
+ #define CALLGRIND_START_INSTRUMENTATION
+ #define CALLGRIND_STOP_INSTRUMENTATION
+ #define CALLGRIND_ZERO_STATS
+ #define CALLGRIND_DUMP_STATS_AT(what)
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <time.h>
@@ -29,7 +39,7 @@ namespace corvantis
 namespace
 {
     constexpr int block = SettingFixture::referenceBlock;
-    constexpr int rounds = 3;
+    constexpr int rounds = 5;
     // Steady blocks per round: four periods of the largest partition (8192) at the block.
     constexpr int steadyBlocks = 4 * 8192 / block;
     constexpr int switchesPerRound = 4;
@@ -164,30 +174,101 @@ namespace
         };
     }
 
-    void add (const juce::String& name, const BenchSetting& setting, Change change)
+    struct Case
     {
-        SummaryReporter::nameSetting (name.replaceCharacter (' ', '_'), name);
-        benchmark::RegisterBenchmark (("BlockTimes/" + name.replaceCharacter (' ', '_')).toRawUTF8(),
-                                      [=] (benchmark::State& s) { measure (s, setting, change); })
-            ->Iterations (1)
-            ->Unit (benchmark::kMillisecond);
+        juce::String name;
+        BenchSetting setting;
+        Change change;
+    };
+
+    const std::vector<Case>& cases()
+    {
+        static const std::vector<Case> all = []
+        {
+            const auto heavy = BenchSetting::heavy();
+            return std::vector<Case> {
+                { "steady", heavy, {} },
+                { "steady stereo", BenchSetting::heavyStereo(), {} },
+                { "guitar switch", heavy, toggle ("extraIR", 2.0f) },
+                { "microphone switch", heavy, toggle ("mic", 4.0f) },
+                // Wooden Room (1 s) and Concert Hall (3 s).
+                { "space switch", heavy, toggle ("space", 6.0f) },
+                // Two programs of two guitars and a pair, in different spaces
+                // (the case's own setting is the first).
+                { "program switch", BenchSetting::factory (4),
+                  [] (BrakmoorProcessor& p, int index) { p.setCurrentProgram (index % 2 == 0 ? 53 : 4); } },
+            };
+        }();
+        return all;
     }
 
     const bool registered = []
     {
-        const auto heavy = BenchSetting::heavy();
-        add ("steady", heavy, {});
-        add ("steady stereo", BenchSetting::heavyStereo(), {});
-        add ("guitar switch", heavy, toggle ("extraIR", 2.0f));
-        add ("microphone switch", heavy, toggle ("mic", 4.0f));
-        // Wooden Room (1 s) and Concert Hall (3 s).
-        add ("space switch", heavy, toggle ("space", 6.0f));
-        // Two programs of two guitars and a pair, in different spaces (the
-        // case's own setting is the first).
-        add ("program switch", BenchSetting::factory (4),
-             [] (BrakmoorProcessor& p, int index) { p.setCurrentProgram (index % 2 == 0 ? 53 : 4); });
+        for (const auto& c : cases())
+        {
+            const auto slug = c.name.replaceCharacter (' ', '_');
+            SummaryReporter::nameSetting (slug, c.name);
+            benchmark::RegisterBenchmark (("BlockTimes/" + slug).toRawUTF8(),
+                                          [c] (benchmark::State& s) { measure (s, c.setting, c.change); })
+                ->Iterations (1)
+                ->Unit (benchmark::kMillisecond);
+        }
         return true;
     }();
+}
+
+int profileBlockTimes (const juce::String& name)
+{
+    const Case* found = nullptr;
+    for (const auto& c : cases())
+        if (c.name.replaceCharacter (' ', '_') == name)
+            found = &c;
+    if (found == nullptr)
+    {
+        std::fprintf (stderr, "--profile-blocks takes steady, steady_stereo, guitar_switch, microphone_switch, "
+                              "space_switch or program_switch\n");
+        return 1;
+    }
+
+    // Every block of the case's first round is dumped on its own, so
+    // `callgrind.out.*` holds one block's instructions each (their "summary:" lines).
+    auto& fixture = SettingFixture::of (found->setting);
+    auto& processor = fixture.processor (block);
+    Timer timer (processor, found->setting.stereoSource ? SettingFixture::Source::stereo : SettingFixture::Source::mono);
+    auto dumped = [&timer] (const char* what)
+    {
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+        timer.next();
+        CALLGRIND_DUMP_STATS_AT (what);
+        CALLGRIND_STOP_INSTRUMENTATION;
+    };
+    for (int b = 0; b < steadyBlocks; ++b)
+        dumped ("steady");
+    if (found->change)
+        for (int k = 0; k < 2; ++k)
+        {
+            // Under callgrind every thread counts: the worker builds the
+            // engines first, so the dumped blocks hold the audio thread's work.
+            found->change (processor, k);
+            processor.waitForImpulses (60000);
+            int blocks = 0;
+            while (switching (processor) && blocks++ < 20000)
+            {
+                // Only the blocks from the hand-over on do the switch's work.
+                bool handedOver = false;
+                for (int i = 0; i < BrakmoorProcessor::numSlots; ++i)
+                    handedOver = handedOver || processor.getSlot (i).convolution.isSwitching();
+                if (handedOver)
+                    dumped ("switch");
+                else
+                    timer.next();
+            }
+            for (int b = 0; b < afterSwitch; ++b)
+                dumped ("switch");
+        }
+    SettingFixture::release();
+    return 0;
 }
 
 } // namespace corvantis

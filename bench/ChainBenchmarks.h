@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace corvantis
 {
 
@@ -7,5 +9,9 @@ namespace corvantis
 // made at run time (after JUCE is up), since the settings are read from the
 // processor's own parameter lists.
 void registerChainBenchmarks();
+
+// Under callgrind: one block-times case (its name with underscores), every
+// block dumped on its own. Returns the program's exit code.
+int profileBlockTimes (const juce::String& name);
 
 } // namespace corvantis

@@ -354,7 +354,7 @@ void SummaryReporter::printBlockSizes (std::ostream& out, juce::DynamicObject& j
         if (times.isEmpty())
             out << "\nBlock times at block " << reference
                 << " (the audio thread's CPU time per processBlock; x = against the median block of the same "
-                   "setting with nothing switching; the best of three rounds)\n"
+                   "setting with nothing switching; the best of five rounds)\n"
                 << padded ("case", 24) << " median us   p99 us   max us   p99 x   max x  switch blocks\n";
         const auto median = counter (name, "median_us"), p99 = counter (name, "p99_us"), max = counter (name, "max_us");
         const auto p99x = counter (name, "p99_x"), maxx = counter (name, "max_x"), blocks = counter (name, "switch_blocks");

@@ -530,7 +530,8 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         // engine's own shape: the same input in the same blocks still gives the
         // same output, bit for bit.
         const int room = level.slots - (jobsPerBlock - 1) * level.jobSpacing;
-        level.jobOffset = level.jobSpacing > 0 ? (int) inputs % juce::jmax (1, room) : 0;
+        const int kind = inputs == Inputs::trueStereo ? 1 : inputs == Inputs::oneForAll ? 2 : 0;
+        level.jobOffset = level.jobSpacing > 0 ? kind % juce::jmax (1, room) : 0;
         longestFrame = juce::jmax (longestFrame, 2 * level.blockSize + (level.slots - 1) * granule);
     }
     underWay.assign (levels.size(), -1);
@@ -619,6 +620,22 @@ void PartitionedConvolver::reset() noexcept
     std::fill (underWay.begin(), underWay.end(), -1);
     position = 0;
     shortReady = false;
+}
+
+void PartitionedConvolver::resetTo (juce::int64 start) noexcept
+{
+    // Silence leaves every ring, spectrum and sum at zero, and no block under way.
+    reset();
+    position = juce::jmax ((juce::int64) 0, start);
+}
+
+int PartitionedConvolver::getSpreadPeriod() const noexcept
+{
+    int period = 0;
+    for (const auto& level : levels)
+        if (level.slots > 1)
+            period = juce::jmax (period, level.blockSize);
+    return period;
 }
 
 void PartitionedConvolver::copyStateOfChannelZero (ChannelState& state) noexcept

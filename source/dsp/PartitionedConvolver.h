@@ -71,6 +71,13 @@ public:
 
     // Forgets all input heard, as if freshly loaded.
     void reset() noexcept;
+    // The same, as if it had heard `start` samples of silence since: its
+    // levels' blocks (and so their spread transforms) fall on another grid.
+    void resetTo (juce::int64 start) noexcept;
+    // The block of the largest level that spreads its transforms (0 for none):
+    // two engines whose positions differ by half of it never run those
+    // transforms in the same block.
+    int getSpreadPeriod() const noexcept;
 
     // Convolves channels × numSamples in place; channels beyond the loaded ones are left as they are.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;

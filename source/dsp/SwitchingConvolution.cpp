@@ -1,6 +1,8 @@
 #include "dsp/SwitchingConvolution.h"
 #include "dsp/ImpulseResampler.h"
 
+#include <atomic>
+
 namespace corvantis
 {
 
@@ -10,7 +12,7 @@ namespace
     // engine's steady work per block played (warming on history skips most of
     // what a steady block does, so this is many more samples of history), so a
     // switch costs a few blocks of a little extra work instead of one long one.
-    constexpr double primeSpeed = 2.0;
+    constexpr double primeSpeed = 1.5;
     constexpr int minPrimeBudget = 256;
 
     // History cut short (by its capacity, or by the work a real-time block may
@@ -45,7 +47,24 @@ namespace
 
 SwitchingConvolution::SwitchingConvolution() = default;
 
-SwitchingConvolution::~SwitchingConvolution() = default;
+SwitchingConvolution::~SwitchingConvolution()
+{
+    setState (State::idle);
+}
+
+namespace
+{
+    // Slots priming at the same time (a program change switches several at
+    // once) share the allowance: each takes its part of it.
+    std::atomic<int> primingSlots { 0 };
+}
+
+void SwitchingConvolution::setState (State next) noexcept
+{
+    if ((state == State::priming) != (next == State::priming))
+        primingSlots += next == State::priming ? 1 : -1;
+    state = next;
+}
 
 void SwitchingConvolution::prepare (const juce::dsp::ProcessSpec& newSpec, double historySeconds,
                                     juce::AudioBuffer<float>&& impulse, double impulseRate)
@@ -67,7 +86,7 @@ void SwitchingConvolution::prepare (const juce::dsp::ProcessSpec& newSpec, doubl
     for (int i = 0; i < fadeLength; ++i)
         fade[(size_t) i] = 0.5f - 0.5f * (float) std::cos (juce::MathConstants<double>::pi * (i + 0.5) / fadeLength);
 
-    state = State::idle;
+    setState (State::idle);
     incoming.reset();
     retired.reset();
     current = build (std::move (impulse), impulseRate);
@@ -94,7 +113,7 @@ void SwitchingConvolution::accept (std::unique_ptr<Engine>&& engine, bool atOnce
 
     incoming = std::move (engine);
     primeAtOnce = atOnce;
-    state = State::priming;
+    setState (State::priming);
     startPriming (juce::jmin ((juce::int64) incoming->getCurrentIRSize(), valid));
 }
 
@@ -114,6 +133,16 @@ juce::int64 SwitchingConvolution::fadeInEnd (juce::int64 start, juce::int64 leng
 
 void SwitchingConvolution::startPriming (juce::int64 length) noexcept
 {
+    // A fresh engine starts as if after some silence, so that once primed its
+    // spread transforms fall half a period away from the playing engine's:
+    // the crossfade, which runs both, never runs both engines' at once.
+    const int period = incoming->getSpreadPeriod();
+    if (period > 0 && current != nullptr && incoming->getPosition() == 0)
+    {
+        const auto apart = (length - current->getPosition()) % period;
+        incoming->resetTo (((period / 2 - apart) % period + period) % period);
+    }
+
     primeRead = primeStart = written - length;
     // Output matters from the end of this history on, in the engine's own count of samples.
     primeHorizon = incoming->getPosition() + length;
@@ -174,7 +203,7 @@ void SwitchingConvolution::prime (double workBudget) noexcept
 
     if (primeRead >= written)
     {
-        state = State::fading;
+        setState (State::fading);
         fadePosition = 0;
     }
 }
@@ -193,7 +222,8 @@ void SwitchingConvolution::process (juce::AudioBuffer<float>& buffer, int channe
 
     if (state == State::priming)
         prime (primeAtOnce ? std::numeric_limits<double>::max()
-                           : juce::jmax (incoming->steadyWork (minPrimeBudget), primeSpeed * incoming->steadyWork (numSamples)));
+                           : juce::jmax (incoming->steadyWork (minPrimeBudget),
+                                         primeSpeed * incoming->steadyWork (numSamples) / juce::jmax (1, primingSlots.load())));
 
     record (buffer, channels, numSamples);
 
@@ -226,7 +256,7 @@ void SwitchingConvolution::process (juce::AudioBuffer<float>& buffer, int channe
     {
         retired = std::move (current);
         current = std::move (incoming);
-        state = State::idle;
+        setState (State::idle);
     }
 }
 
@@ -238,7 +268,7 @@ void SwitchingConvolution::listen (const juce::AudioBuffer<float>& buffer, int c
     {
         retired = std::move (current);
         current = std::move (incoming);
-        state = State::idle;
+        setState (State::idle);
     }
 
     record (buffer, juce::jmin (channels, buffer.getNumChannels()), numSamples);

@@ -68,6 +68,7 @@ public:
 private:
     enum class State { idle, priming, fading };
 
+    void setState (State next) noexcept;
     void record (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     void prime (double workBudget) noexcept;
     void startPriming (juce::int64 length) noexcept;
