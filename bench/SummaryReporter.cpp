@@ -133,14 +133,15 @@ void SummaryReporter::Finalize()
 
     const juce::String conditions =
         "48 kHz, stereo, CPU share of one core = CPU time of all the process's threads "
-        "(CLOCK_PROCESS_CPUTIME_ID) / audio time processed, on the demo performance (mono DI on both inputs)";
+        "(CLOCK_PROCESS_CPUTIME_ID) / audio time processed, on the demo performance (mono DI on both inputs; "
+        "a stereo source has the DI on the left and the DI half its length later on the right)";
     const juce::String chain = "the in-process BrakmoorProcessor linked from the shared code (not the built bundle)";
     const juce::String floor = "the setting's bare convolutions: the impulses its active slots hold, each in "
                                "SwitchingConvolution::Engine as the slots build it, and the reverb spaces in use in "
                                "the reverb's own convolutions; stereo, same block size";
     const juce::String peer = ZitaPeer::describe() + " running the setting's end-to-end impulse response "
                               "(unit impulse through the chain, after its latency, to where it stays below -120 dB, "
-                              "at most 3 s; mono in, stereo out)";
+                              "at most 3 s; mono in, stereo out; for a stereo source each input's response alone, two in, two out)";
     out << "\n==== Corvantis performance summary ====\n"
         << "Conditions: " << conditions << "\n"
         << "Chain: " << chain << "\n"
