@@ -614,6 +614,7 @@ void PartitionedConvolver::reset() noexcept
         std::fill (state.newest.begin(), state.newest.end(), 0);
         std::fill (state.done.begin(), state.done.end(), 0);
         state.liveRowReady = false;
+        state.headWaiting = false;
         state.follows = canFollow (c);
         state.identicalRun = 0;
     }
@@ -654,6 +655,8 @@ void PartitionedConvolver::copyStateOfChannelZero (ChannelState& state) noexcept
     state.newest = leader.newest;
     state.done = leader.done;
     state.liveRowReady = leader.liveRowReady;
+    state.headWaiting = leader.headWaiting;
+    state.headWaitingAt = leader.headWaitingAt;
 }
 
 void PartitionedConvolver::updateFollowing (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -802,11 +805,16 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
             std::copy (in + first, in + count, ring + ringSize);
         }
 
+        // Only a whole block of the head's size takes the first level's waiting sum.
+        const bool wholeBlock = liveRun && count == granule && offset == 0 && ! levels.empty()
+                                && levels[0].blockSize == granule && head.blockSize == granule;
         for (int c = 0; c < numChannels; ++c)
         {
             if (! computes (c))
                 continue;
             auto& state = states[(size_t) c];
+            if (state.headWaiting && (! wholeBlock || state.headWaitingAt != position))
+                flushHead (state);
             float* io = channels[c] + done;
             float* ahead = state.pending.get();
 
@@ -835,6 +843,10 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
 
         position += count;
         done += count;
+        // The first level's block may wait for the next chunk's head when that
+        // can be a whole block (a live head as large as the granule).
+        merging = ! warming && ! headless && layout.liveHead && ! levels.empty() && levels[0].blockSize == head.blockSize
+                  && head.blockSize == granule && levels[0].slots == 1 && levels[0].start == head.blockSize;
 
         if (position % granule == 0)
             for (size_t l = 0; l < levels.size(); ++l)
@@ -965,13 +977,24 @@ void PartitionedConvolver::liveChunk (float* const* channels, int numChannels, i
 
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto& state = states[(size_t) c];
+        auto& state = states[(size_t) c];
         if (state.follows)
             continue;
         auto product = newestProducts (states, state, head, spectrumOf);
+        // A whole block from the boundary on: the first level's waiting sum
+        // answers the same samples, and takes the head's product.
+        float* yr = productRe.get();
+        float* yi = productIm.get();
         product.fresh = true;
-        multiplyAccumulate (productRe.get(), productIm.get(), product, 0, head.stride);
-        head.fft->inverse (productRe.get(), productIm.get(), frame.get());
+        if (state.headWaiting && count == H && boundary && state.headWaitingAt == position)
+        {
+            yr = state.sumRe[0].get();
+            yi = state.sumIm[0].get();
+            product.fresh = false;
+            state.headWaiting = false;
+        }
+        multiplyAccumulate (yr, yi, product, 0, head.stride);
+        head.fft->inverse (yr, yi, frame.get());
 
         // The window's last count samples are this chunk's.
         const float* out = frame.get() + 2 * H - count;
@@ -1038,7 +1061,7 @@ void PartitionedConvolver::transformNewest (const LevelKernel& level, ChannelSta
 void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex,
                                           juce::int64 boundary) noexcept
 {
-    const int B = level.blockSize, stride = level.stride, mask = ringSize - 1;
+    const int stride = level.stride;
     float* yr = state.sumRe[levelIndex].get();
     float* yi = state.sumIm[levelIndex].get();
     auto newestProduct = newestProducts (states, state, level, [&] (const auto& heard, bool im)
@@ -1048,7 +1071,33 @@ void PartitionedConvolver::completeLevel (const LevelKernel& level, ChannelState
     // With older partitions their sum is in (yr, yi) already; with none, this product starts it.
     newestProduct.fresh = level.partitions == 1;
     multiplyAccumulate (yr, yi, newestProduct, 0, stride);
-    work += level.transformWork + level.productWork * newestProduct.count * stride;
+    work += level.productWork * newestProduct.count * stride;
+
+    // The first level's block sounds over the next block, which a whole call
+    // of the live head's size covers too: its sum then waits for the head's
+    // product and both share one inverse transform (flushHead otherwise).
+    if (merging && levelIndex == 0)
+    {
+        state.headWaiting = true;
+        state.headWaitingAt = boundary;
+        return;
+    }
+    inverseToPending (level, state, levelIndex, boundary);
+}
+
+void PartitionedConvolver::flushHead (ChannelState& state) noexcept
+{
+    state.headWaiting = false;
+    inverseToPending (levels[0], state, 0, state.headWaitingAt);
+}
+
+void PartitionedConvolver::inverseToPending (const LevelKernel& level, ChannelState& state, size_t levelIndex,
+                                             juce::int64 boundary) noexcept
+{
+    const int B = level.blockSize, mask = ringSize - 1;
+    float* yr = state.sumRe[levelIndex].get();
+    float* yi = state.sumIm[levelIndex].get();
+    work += level.transformWork;
 
     // The sum is spent: the next block's first products overwrite it.
     level.fft->inverse (yr, yi, frame.get());

@@ -153,6 +153,8 @@ private:
         std::vector<unsigned char> done;     // per level: the jobs done of its block under way (forwardDone, inverseDone)
         int forwardJob = -1, inverseJob = 0; // this channel's places in its levels' job order
         Buffer shortOut;                     // a short call's output of the small engine
+        bool headWaiting = false;            // the first level's sum waits for the head's product
+        juce::int64 headWaitingAt = 0;       // the boundary it answers from
     };
 
     // A level's block is due the moment its input is complete, but only its
@@ -164,6 +166,8 @@ private:
     void sumOlder (const LevelKernel& level, ChannelState& state, size_t levelIndex, int fromBin, int toBin) noexcept;
     void transformNewest (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
     void completeLevel (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
+    void inverseToPending (const LevelKernel& level, ChannelState& state, size_t levelIndex, juce::int64 boundary) noexcept;
+    void flushHead (ChannelState& state) noexcept;
     // The jobs of level l's block under way that are due by its slot (all of them in its last slot).
     void runJobs (size_t levelIndex, int slot, int numChannels) noexcept;
     // headless: the head's taps are left to the small engine.
@@ -191,6 +195,7 @@ private:
     juce::int64 rejoinAfter = 0;             // identical samples after which a channel's state is channel 0's again
     juce::int64 position = 0;                // samples processed since the last reset
     bool warming = false;
+    bool merging = false;                    // the first level's sums may wait for the head (see completeLevel)
     juce::int64 horizon = 0;                 // while warming: the first sample whose output matters
     double work = 0.0;
 
