@@ -50,6 +50,16 @@ namespace
         return value.has_value() ? juce::var (*value) : juce::var();
     }
 
+    // A row's CPU shares of the chain, its floor and zita, and the chain's ratios to both.
+    void setShares (juce::DynamicObject& o, std::optional<double> c, std::optional<double> f, std::optional<double> z)
+    {
+        o.setProperty ("chain_pct", number (c));
+        o.setProperty ("floor_pct", number (f));
+        o.setProperty ("zita_pct", number (z));
+        o.setProperty ("x_floor", number (ratio (c, f)));
+        o.setProperty ("x_zita", number (ratio (c, z)));
+    }
+
     bool isSummaryRun (const juce::String& name)
     {
         for (const char* kind : { "Setting/", "Section/", "Lifecycle/", "Shorter/", "Varying/", "BlockTimes/" })
@@ -200,9 +210,8 @@ void SummaryReporter::printSettings (std::ostream& out, juce::DynamicObject& jso
             << cell (xz, 2, 9) << cell (ir, 2, 7) << "\n";
         auto* o = new juce::DynamicObject();
         o->setProperty ("setting", name);
-        o->setProperty ("chain_pct", number (c));
-        o->setProperty ("floor_pct", number (f));
-        o->setProperty ("zita_pct", number (z));
+        setShares (*o, c, f, z);
+        // The programs' row holds the mean of their own ratios, not the ratio of the means.
         o->setProperty ("x_floor", number (xf));
         o->setProperty ("x_zita", number (xz));
         o->setProperty ("response_s", number (ir));
@@ -276,11 +285,7 @@ void SummaryReporter::printPrograms (std::ostream& out, juce::DynamicObject& jso
         auto* o = new juce::DynamicObject();
         o->setProperty ("program", p);
         o->setProperty ("name", FactoryPrograms::name (p));
-        o->setProperty ("chain_pct", number (c));
-        o->setProperty ("floor_pct", number (f));
-        o->setProperty ("zita_pct", number (z));
-        o->setProperty ("x_floor", number (ratio (c, f)));
-        o->setProperty ("x_zita", number (ratio (c, z)));
+        setShares (*o, c, f, z);
         o->setProperty ("response_s", number (ir));
         rows.add (juce::var (o));
     }
@@ -308,11 +313,7 @@ void SummaryReporter::printBlockSizes (std::ostream& out, juce::DynamicObject& j
             auto* o = new juce::DynamicObject();
             o->setProperty ("source", juce::String (source));
             o->setProperty ("block", blockSize);
-            o->setProperty ("chain_pct", number (c));
-            o->setProperty ("floor_pct", number (f));
-            o->setProperty ("zita_pct", number (z));
-            o->setProperty ("x_floor", number (ratio (c, f)));
-            o->setProperty ("x_zita", number (ratio (c, z)));
+            setShares (*o, c, f, z);
             rows.add (juce::var (o));
         }
     json.setProperty ("heavy_by_block", rows);
@@ -329,17 +330,15 @@ void SummaryReporter::printBlockSizes (std::ostream& out, juce::DynamicObject& j
             continue;
         if (calls.isEmpty())
             out << "\nHeavy setting prepared for 2048 and called with shorter blocks (zita at " << reference
-                << "; x 256 = against the chain prepared for and called with " << reference << " in its own run)\n"
+                << "; prepared for and called with " << reference << " the chain took "
+                << cell (steady, 2, 0) << " % in this run)\n"
                 << padded ("calls", 32) << "   chain %   floor %    zita %   x zita\n";
         out << padded (what, 32) << cell (c, 2, 10) << cell (f, 2, 10) << cell (z, 2, 10) << cell (ratio (c, z), 2, 9)
             << "\n";
         auto* o = new juce::DynamicObject();
         o->setProperty ("calls", juce::String (what));
         o->setProperty ("prepared", 2048);
-        o->setProperty ("chain_pct", number (c));
-        o->setProperty ("floor_pct", number (f));
-        o->setProperty ("zita_pct", number (z));
-        o->setProperty ("x_zita", number (ratio (c, z)));
+        setShares (*o, c, f, z);
         o->setProperty ("chain_at_reference_pct", number (steady));
         calls.add (juce::var (o));
     }
