@@ -26,12 +26,12 @@ namespace
     constexpr int directChoices[] = { 16, 32, 64, 128, 256, 512 };
     constexpr int largestBlock = 8192;
 
-    // A level of at least this many granules starts a quarter of its block
-    // later than it must (the level before holds that many more taps): its
-    // transforms, the dearest single pieces of work, then spread over the
-    // granules in between instead of all landing in the block that completes
-    // its input.
-    constexpr int spreadGranules = 16;
+    // A level of at least this many granules starts at least spreadSlots
+    // granules later than it must (the level before holds that many more
+    // taps): its transforms, the dearest single pieces of work, then spread
+    // over the granules in between (two apart for up to four of them) instead
+    // of all landing in the block that completes its input.
+    constexpr int spreadGranules = 16, spreadSlots = 8;
 
     int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
 
@@ -313,7 +313,7 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
             for (int ratio : { 2, 4, 8 })
             {
                 const int next = blockSize * ratio;
-                const int spread = next >= spreadGranules * granule ? roundUp (next / 4, blockSize) / blockSize : 0;
+                const int spread = next >= spreadGranules * granule ? ceilDiv (spreadSlots * granule, blockSize) : 0;
                 const int nextStart = start + (ratio - 1 + spread) * blockSize;
                 if (next > largestBlock || nextStart >= length)
                     continue;
@@ -535,6 +535,8 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         longestFrame = juce::jmax (longestFrame, 2 * level.blockSize + (level.slots - 1) * granule);
     }
     underWay.assign (levels.size(), -1);
+    mergesHead = live && ! levels.empty() && levels[0].blockSize == head.blockSize && head.blockSize == granule
+                 && levels[0].slots == 1 && levels[0].start == head.blockSize;
 
     // The input ring holds the direct taps' window and a level's 2B-sample
     // frame until its last slot; the output ring what the levels compute
@@ -786,8 +788,7 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
 
         // A chunk wraps the rings at most once: two straight runs.
         const int first = juce::jmin (count, ringSize - at);
-        for (int c = 0; c < numChannels; ++c)
-            work += computes (c) ? passWork * count : 0.0;
+        work += passWork * count * numChannels;
 
         // Every input first (a true-stereo channel hears both), then each
         // channel's output: what the levels computed for these samples, and
@@ -806,8 +807,7 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
         }
 
         // Only a whole block of the head's size takes the first level's waiting sum.
-        const bool wholeBlock = liveRun && count == granule && offset == 0 && ! levels.empty()
-                                && levels[0].blockSize == granule && head.blockSize == granule;
+        const bool wholeBlock = mergesHead && liveRun && count == granule && offset == 0;
         for (int c = 0; c < numChannels; ++c)
         {
             if (! computes (c))
@@ -845,8 +845,7 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
         done += count;
         // The first level's block may wait for the next chunk's head when that
         // can be a whole block (a live head as large as the granule).
-        merging = ! warming && ! headless && layout.liveHead && ! levels.empty() && levels[0].blockSize == head.blockSize
-                  && head.blockSize == granule && levels[0].slots == 1 && levels[0].start == head.blockSize;
+        merging = mergesHead && ! warming && ! headless;
 
         if (position % granule == 0)
             for (size_t l = 0; l < levels.size(); ++l)
