@@ -108,7 +108,7 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
         { "spread level", 4352, 2, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }), { 256, 100, 1, 700 } },
         { "spread level, live head", 4352, 2, layout (32, { { 32, 3 }, { 128, 9 }, { 1024, 3 } }), { 32, 5, 64 }, 32 },
         // Calls shorter than half the head go through the small engine over its taps.
-        { "large head, long and short calls", 7000, 2, {}, { 2048, 100, 1500, 3, 700, 2048, 1024, 64, 2048 }, 2048 },
+        { "large head, long and short calls", 4600, 2, {}, { 2048, 100, 1500, 3, 700, 2048, 1024, 64, 2048 }, 2048 },
         { "large head over the whole impulse", 1900, 1, {}, { 2048, 2048, 77, 1024, 255, 2048 }, 2048 },
     };
 
