@@ -12,7 +12,7 @@ namespace
     // engine's steady work per block played (warming on history skips most of
     // what a steady block does, so this is many more samples of history), so a
     // switch costs a few blocks of a little extra work instead of one long one.
-    constexpr double primeSpeed = 1.5;
+    constexpr double primeSpeed = 1.0;
     constexpr int minPrimeBudget = 256;
 
     // History cut short (by its capacity, or by the work a real-time block may
