@@ -584,6 +584,7 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     // a channel was made from input identical to channel 0's.
     rejoinAfter = (juce::int64) (2 * ringSize + impulseLength + 2 * largest);
     position = 0;
+    heardNothing = true;
 }
 
 bool PartitionedConvolver::canFollow (size_t channel) const noexcept
@@ -595,6 +596,15 @@ bool PartitionedConvolver::canFollow (size_t channel) const noexcept
 
 void PartitionedConvolver::reset() noexcept
 {
+    // An engine that has heard nothing since it was loaded or reset is all
+    // zeros already: clearing megabytes of rings and spectra again would cost a
+    // switch's first block more than the rest of it.
+    if (heardNothing)
+    {
+        position = 0;
+        return;
+    }
+    heardNothing = true;
     for (size_t c = 0; c < states.size(); ++c)
     {
         auto& state = states[c];
@@ -772,6 +782,7 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
     numChannels = juce::jmin (numChannels, (int) states.size());
     if (numChannels <= 0 || numSamples <= 0)
         return;
+    heardNothing = false;
 
     updateFollowing (channels, numChannels, numSamples);
     auto computes = [this] (int c) noexcept { return ! states[(size_t) c].follows; };

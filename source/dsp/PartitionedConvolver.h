@@ -195,6 +195,7 @@ private:
     juce::int64 rejoinAfter = 0;             // identical samples after which a channel's state is channel 0's again
     juce::int64 position = 0;                // samples processed since the last reset
     bool warming = false;
+    bool heardNothing = true;                // nothing processed since the load or the last reset
     bool mergesHead = false;                 // a whole block of the head can share the first level's inverse
     bool merging = false;                    // the first level's sums may wait for the head (see completeLevel)
     juce::int64 horizon = 0;                 // while warming: the first sample whose output matters
