@@ -14,6 +14,9 @@ namespace
     // switch costs a few blocks of a little extra work instead of one long one.
     constexpr double primeSpeed = 1.0;
     constexpr int minPrimeBudget = 256;
+    // A cheap engine (a guitar body) still primes at least this much work per
+    // sample played, so that it takes over about as soon as it used to.
+    constexpr double primeFloorPerSample = 60.0;
 
     // History cut short (by its capacity, or by the work a real-time block may
     // take) starts with a short fade-in, so the cut leaves no step for a long
@@ -223,7 +226,9 @@ void SwitchingConvolution::process (juce::AudioBuffer<float>& buffer, int channe
     if (state == State::priming)
         prime (primeAtOnce ? std::numeric_limits<double>::max()
                            : juce::jmax (incoming->steadyWork (minPrimeBudget),
-                                         primeSpeed * incoming->steadyWork (numSamples) / juce::jmax (1, primingSlots.load())));
+                                         juce::jmax (primeSpeed * incoming->steadyWork (numSamples),
+                                                     primeFloorPerSample * numSamples)
+                                             / juce::jmax (1, primingSlots.load())));
 
     record (buffer, channels, numSamples);
 
