@@ -138,6 +138,73 @@ TEST (PartitionedConvolver, NullsAgainstTheExactConvolutionForAnyBlocking)
     }
 }
 
+// The plain kernels (the ones a processor without AVX runs) and the vector ones
+// both give the exact convolution over a table of sizes, and agree with each
+// other to the float's last bits: a machine of either kind plays the same.
+TEST (PartitionedConvolver, PlainAndVectorKernelsBothGiveTheExactConvolution)
+{
+    struct Case
+    {
+        const char* name;
+        int length;
+        std::vector<int> blocks;
+        int hostBlock;
+    };
+    const Case cases[] = {
+        { "direct taps only", 40, { 1, 7, 256 }, 0 },
+        { "guitar-sized, uneven blocks", 1536, { 300, 1, 17, 64, 255, 2 }, 0 },
+        { "live head", 7000, { 256 }, 256 },
+        { "live head, blocks shorter than told", 7000, { 100, 60, 256 }, 512 },
+        { "large head, long and short calls", 4600, { 2048, 100, 1500, 3, 700 }, 2048 },
+       #if ! CORVANTIS_SANITIZER_BUILD
+        { "long, several levels", 20000, { 1024, 13, 512 }, 1024 },
+       #endif
+    };
+    struct Restore
+    {
+        ~Restore() { PartitionedConvolver::useKernels (PartitionedConvolver::Kernels::best); }
+    } const restore;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto impulse = noise (2, c.length, 3, true);
+        const auto input = noise (2, juce::jmin (juce::jmax (3 * c.length, 5000), 40000), 11, false);
+
+        juce::AudioBuffer<float> outputs[2];
+        for (const auto kernels : { PartitionedConvolver::Kernels::plain, PartitionedConvolver::Kernels::best })
+        {
+            PartitionedConvolver::useKernels (kernels);
+            EXPECT_FALSE (PartitionedConvolver::runsWideKernels() && kernels == PartitionedConvolver::Kernels::plain);
+            PartitionedConvolver engine;
+            engine.load (impulse, 2, c.hostBlock);
+            outputs[kernels == PartitionedConvolver::Kernels::best ? 1 : 0] = run (engine, input, c.blocks);
+        }
+
+        // Both against the exact sums in double, worked out once.
+        double peak = 0.0, worst[2] {}, apart = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* h = impulse.getReadPointer (ch);
+            const float* x = input.getReadPointer (ch);
+            for (int t = 0; t < input.getNumSamples(); ++t)
+            {
+                double y = 0.0;
+                for (int j = 0; j <= t && j < c.length; ++j)
+                    y += (double) h[j] * x[t - j];
+                peak = std::max (peak, std::abs (y));
+                for (int k = 0; k < 2; ++k)
+                    worst[k] = std::max (worst[k], std::abs (y - outputs[k].getSample (ch, t)));
+                apart = std::max (apart, (double) std::abs (outputs[1].getSample (ch, t) - outputs[0].getSample (ch, t)));
+            }
+        }
+        const auto db = [peak] (double e) { return 20.0 * std::log10 (e / peak + 1e-30); };
+        EXPECT_LT (db (worst[0]), -110.0) << "plain kernels";
+        EXPECT_LT (db (worst[1]), -110.0) << "best kernels";
+        EXPECT_LT (db (apart), -120.0);
+    }
+}
+
 // Reset forgets everything heard: the engine then plays exactly what a fresh
 // one plays. Processing (the levels' transforms included) allocates nothing.
 TEST (PartitionedConvolver, ResetIsAFreshStartAndProcessingAllocatesNothing)

@@ -1,5 +1,7 @@
 #include "dsp/PartitionedConvolver.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 
@@ -197,13 +199,13 @@ namespace
     {
         multiplyAny<Vec8> (yr, yi, products, from, to);
     }
-    const bool wide = []
+    const bool wideAvailable = []
     {
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
     }();
    #else
-    constexpr bool wide = false;
+    constexpr bool wideAvailable = false;
     void directWide (const float*, int, const float*, float*, int) noexcept {}
     void multiplyWide (float*, float*, const Products&, int, int) noexcept {}
    #endif
@@ -217,13 +219,16 @@ namespace
         multiplyAny<Vec4> (yr, yi, products, from, to);
     }
 
+    std::atomic<bool> wideWanted { true };
+    bool wide() noexcept { return wideAvailable && wideWanted.load (std::memory_order_relaxed); }
+
     void directConvolve (const float* r, int taps, const float* x, float* y, int count) noexcept
     {
-        (wide ? directWide : directPlain) (r, taps, x, y, count);
+        (wide() ? directWide : directPlain) (r, taps, x, y, count);
     }
     void multiplyAccumulate (float* yr, float* yi, const Products& products, int from, int to) noexcept
     {
-        (wide ? multiplyWide : multiplyPlain) (yr, yi, products, from, to);
+        (wide() ? multiplyWide : multiplyPlain) (yr, yi, products, from, to);
     }
 }
 
@@ -361,6 +366,16 @@ PartitionedConvolver::Layout PartitionedConvolver::Layout::forLength (int length
         search.extend (candidate, head, head);
     }
     return best;
+}
+
+void PartitionedConvolver::useKernels (Kernels kernels) noexcept
+{
+    wideWanted = kernels == Kernels::best;
+}
+
+bool PartitionedConvolver::runsWideKernels() noexcept
+{
+    return wide();
 }
 
 PartitionedConvolver::PartitionedConvolver() = default;

@@ -52,6 +52,13 @@ public:
     PartitionedConvolver();
     ~PartitionedConvolver();
 
+    // The kernels every engine runs: the best the processor has (eight-lane AVX
+    // with FMA where there is one) or the plain four-lane ones every x86-64 has.
+    // Tests compare the two; switch only while no engine processes.
+    enum class Kernels { best, plain };
+    static void useKernels (Kernels kernels) noexcept;
+    static bool runsWideKernels() noexcept;
+
     // Off the audio thread: takes the impulse (processing channel c convolves
     // with impulse channel min (c, impulse channels - 1)) for numChannels
     // channels, cut as the layout says (by default the cheapest for its length).
