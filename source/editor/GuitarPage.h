@@ -63,7 +63,7 @@ private:
         const BrakmoorParameters::Bool& custom;
         juce::Image sheet;
         int sheetKey = -2;   // the picture index of the sheet: guitar + 3, or -1 for an imported impulse
-        int shownKey = -1;   // what the box last showed
+        int shownKey = -2;   // what the box last showed; none at first, so the first refresh sets it
         // The seven shadow copies under the guitar, composed once per guitar and
         // pixel scale: drawing them one by one costs most of a full paint.
         juce::Image shadow;
