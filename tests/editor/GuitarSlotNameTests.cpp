@@ -5,6 +5,7 @@
 #include "editor/EditorProbe.h"
 #include "processor/Processor.h"
 #include "support/ViewFixtures.h"
+#include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +13,20 @@ using namespace corvantis;
 
 using namespace corvantis::test;
 
-namespace
-{
-    void writeImpulse (const juce::File& file)
-    {
-        juce::AudioBuffer<float> b (1, 480);
-        b.clear();
-        b.setSample (0, 0, 1.0f);
-        b.setSample (0, 40, -0.4f);
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
-}
-
 TEST (GuitarSlotName, ImportedImpulseNameShowsAfterARestoreWithoutAudio)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const juce::TemporaryFile folder;
-    ASSERT_TRUE (folder.getFile().createDirectory());
-    const auto wav = folder.getFile().getChildFile ("Rosewood dreadnought.wav");
-    writeImpulse (wav);
-
     juce::MemoryBlock state;
     {
+        const TempFolder folder;
+        const auto wav = folder.write ("Rosewood dreadnought.wav", makeImpulseWav());
         BrakmoorProcessor source;
         source.prepareToPlay (48000.0, 256);
         juce::String error;
         ASSERT_TRUE (source.importIR (wav, error, 0)) << error;
         source.getStateInformation (state);
     }
-    // The file is gone: the state carries the impulse and its name.
-    ASSERT_TRUE (folder.getFile().deleteRecursively());
+    // The file is gone with its folder: the state carries the impulse and its name.
 
     BrakmoorProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
