@@ -44,6 +44,14 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
         tab.onClick = [this, k] { selectPage (k); };
         addAndMakeVisible (tab);
     }
+    // The keyboard's order: the header, the tabs as they stand, the page, the footer.
+    int order = 0;
+    header.setExplicitFocusOrder (++order);
+    for (int k : { EditorPage::guitar, EditorPage::studio, EditorPage::pedals, EditorPage::effects })
+        pageTabs[(size_t) k].setExplicitFocusOrder (++order);
+    for (auto* part : pages())
+        part->setExplicitFocusOrder (++order);
+    footer.setExplicitFocusOrder (++order);
 
     setSize (1040, 694);
     colourTabs();
@@ -58,6 +66,15 @@ BrakmoorEditor::~BrakmoorEditor()
 {
     stopTimer();
     capture.reset();
+    // A menu of ours still open closes with the window, before the look it is drawn
+    // with goes. It is the only menu open: a click anywhere else would have closed it.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && &window->getLookAndFeel() == &look)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            break;
+        }
     setLookAndFeel (nullptr);
 }
 
