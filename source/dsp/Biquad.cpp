@@ -110,19 +110,4 @@ double BrakmoorBiquad::magnitudeDbAt (double f, double fs) const noexcept
     return 20.0 * std::log10 (m < 1e-12 ? 1e-12 : m);
 }
 
-void EqualizerBand::design (BrakmoorBiquad& section, Index band, double fs, double f, double q, double g) noexcept
-{
-    switch (band)
-    {
-        case lowCut:    section.design (BrakmoorBiquad::highPass, fs, f, BrakmoorBiquad::butterworthQ, 0.0); break;
-        case lowShelf:  section.design (BrakmoorBiquad::lowShelf, fs, f, BrakmoorBiquad::butterworthQ, g); break;
-        case highShelf: section.design (BrakmoorBiquad::highShelf, fs, f, BrakmoorBiquad::butterworthQ, g); break;
-        case notch:     section.design (BrakmoorBiquad::peaking, fs, f, q, -g); break;
-        case mid:
-        case mid2:
-        case count:
-        default:        section.design (BrakmoorBiquad::peaking, fs, f, q, g); break;
-    }
-}
-
 } // namespace corvantis

@@ -39,18 +39,28 @@ public:
     double cosW = 1.0, sinW = 0.0;   // of the design frequency, kept while it stays
 };
 
-// The effect block's equalizer, section by section: which design each band is.
-// The audio path and the equalizer display both design their sections here, so
-// what the display draws is what the audio path applies.
+// The effect block's equalizer, section by section: which design each band is
+// and how its gain control enters it. The audio path and the equalizer display
+// both design their sections from this, so what the display draws is what the
+// audio path applies.
 struct EqualizerBand
 {
     enum Index { lowCut = 0, lowShelf, mid, highShelf, mid2, notch, count };
 
-    // Designs a band from its controls in their own units: the low cut ignores
-    // the gain, the low cut and the shelves ignore the Q, and the notch cuts by
-    // its depth (a positive number of dB).
+    // The low cut and the shelves keep the Butterworth slope whatever Q they
+    // are given, and the low cut has no gain.
+    static constexpr BrakmoorBiquad::Kind kinds[count] { BrakmoorBiquad::highPass, BrakmoorBiquad::lowShelf,
+                                                         BrakmoorBiquad::peaking, BrakmoorBiquad::highShelf,
+                                                         BrakmoorBiquad::peaking, BrakmoorBiquad::peaking };
+    // The notch cuts by its depth, a positive number of dB.
+    static constexpr double gainSigns[count] { 1.0, 1.0, 1.0, 1.0, 1.0, -1.0 };
+
+    // Designs a band from its controls in their own units.
     static void design (BrakmoorBiquad& section, Index band, double sampleRate, double frequency, double q,
-                        double gainDb) noexcept;
+                        double gain) noexcept
+    {
+        section.design (kinds[band], sampleRate, frequency, q, gainSigns[band] * gain);
+    }
 };
 
 } // namespace corvantis

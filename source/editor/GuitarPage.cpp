@@ -190,7 +190,7 @@ void GuitarPage::showSlot (int slot)
     {
         s.sheet = Boutique::guitar (key);
         s.sheetKey = key;
-        s.name.setVisible (! s.sheet.isValid() && (slot == 0 || shownDual));
+        showName (slot);
         repaint();
     }
     if (key != s.shownKey)
@@ -202,6 +202,13 @@ void GuitarPage::showSlot (int slot)
             s.box.setSelectedId (i + 1, juce::dontSendNotification);
     }
     s.name.setText (processor.getStatus (slot));
+}
+
+// Under "Custom IR": a slot that shows and has no guitar picture.
+void GuitarPage::showName (int slot)
+{
+    auto& s = slots[(size_t) slot];
+    s.name.setVisible (! s.sheet.isValid() && (slot == 0 || shownDual));
 }
 
 //==============================================================================
@@ -222,7 +229,7 @@ void GuitarPage::layout()
     {
         auto& s = slots[(size_t) slot];
         s.name.setBounds (76, juce::roundToInt (slotTop (slot)) + 127, 310, 25);
-        s.name.setVisible (! s.sheet.isValid() && (slot == 0 || D));
+        showName (slot);
     }
 
     singleButton.setBounds (20, 58, 93, 32);

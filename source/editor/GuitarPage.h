@@ -75,6 +75,7 @@ private:
     void stepGuitar (int arrow);
     void chooseDual (bool dual);
     void showSlot (int slot);
+    void showName (int slot);
     float slotTop (int slot) const noexcept;
     void paintSlot (juce::Graphics&, int slot);
     void paintMixer (juce::Graphics&);
