@@ -127,8 +127,6 @@ void BrakmoorEditor::paint (juce::Graphics& g)
 // whenever a page shows.
 void BrakmoorEditor::timerCallback()
 {
-    processor.applyAlignmentResult();
-
     const int tick = tickCount;
     tickCount = tick >= 29 ? 0 : tick + 1;
 
