@@ -65,8 +65,9 @@ TEST_F (EQCurves, AnyValueOffByTheToleranceIsCustom)
         for (int i = 0; i < AcousticEQ::numIds; ++i)
         {
             AcousticEQ::apply (processor, 7);
-            setRaw (processor, AcousticEQ::ids[i], AcousticEQ::curves[7].values[i] + c.delta);
-            EXPECT_EQ (AcousticEQ::match (processor), c.expected) << AcousticEQ::ids[i] << " " << c.delta;
+            const auto& id = AcousticEQ::parameter (processor.typedParameters(), i).id();
+            setRaw (processor, id.toRawUTF8(), AcousticEQ::curves[7].values[i] + c.delta);
+            EXPECT_EQ (AcousticEQ::match (processor), c.expected) << id << " " << c.delta;
         }
 }
 

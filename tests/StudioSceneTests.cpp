@@ -43,7 +43,7 @@ namespace
 
         juce::ScopedJuceInitialiser_GUI gui;
         BrakmoorProcessor processor;
-        StudioScene scene { processor };
+        StudioScene scene { processor.typedParameters() };
     };
 
     void expectPoint (juce::Point<float> actual, juce::Point<float> expected, const char* what)

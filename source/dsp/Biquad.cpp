@@ -10,7 +10,7 @@ void BrakmoorBiquad::design (int newKind, double fs, double f, double newQ, doub
 {
     // Shelves and the high-pass keep their fixed slope; store what they are computed with.
     if (newKind != peaking)
-        newQ = 0.70710678;
+        newQ = butterworthQ;
     if (newKind == highPass)
         g = 0.0;
 
@@ -102,6 +102,12 @@ double BrakmoorBiquad::magnitudeAt (double f, double fs) const noexcept
     const auto num = b0 + b1 * z1 + b2 * z2;
     const auto den = 1.0 + a1 * z1 + a2 * z2;
     return std::abs (num / den);
+}
+
+double BrakmoorBiquad::magnitudeDbAt (double f, double fs) const noexcept
+{
+    const double m = magnitudeAt (f, fs);
+    return 20.0 * std::log10 (m < 1e-12 ? 1e-12 : m);
 }
 
 } // namespace corvantis

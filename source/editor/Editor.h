@@ -1,29 +1,35 @@
 #pragma once
 
 #include "editor/CaptureJob.h"
-#include "editor/Favourites.h"
-#include "views/BrakmoorEQDisplay.h"
+#include "editor/EditorFooter.h"
+#include "editor/EditorHeader.h"
+#include "editor/EditorPart.h"
+#include "editor/EffectsPage.h"
+#include "editor/GuitarPage.h"
+#include "editor/PedalsPage.h"
+#include "editor/StudioPage.h"
 #include "views/BrakmoorLook.h"
-#include "views/StudioScene.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <memory>
-#include <vector>
 
 namespace corvantis
 {
 
 class BrakmoorProcessor;
 
-// The plug-in's editor window: a fixed 1040 x 694 layout with a header, four
-// pages (GUITAR, PEDALS, EFFECTS, STUDIO) and a footer with the level meters.
-// It holds no sound state: widgets reach parameters through attachments or
-// setParam, and everything else is polled from the processor 30 times a second.
+// The plug-in's editor window: a fixed 1040 x 694 layout of a header, four
+// pages (GUITAR, PEDALS, EFFECTS, STUDIO) behind their tabs, and a footer with
+// the level meters. Each part owns its controls; the window composes them,
+// switches the pages, runs the menu and the file choosers, and polls the
+// processor 30 times a second for what the parts show. It holds no sound
+// state: controls reach parameters through attachments or setParam.
 class BrakmoorEditor : public juce::AudioProcessorEditor,
                        public juce::Timer,
-                       public juce::FileDragAndDropTarget
+                       public juce::FileDragAndDropTarget,
+                       private EditorHost
 {
 public:
     BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile);
@@ -39,18 +45,11 @@ public:
     // The slot whose area holds (x, y) on the GUITAR page, or -1.
     int dropSlot (int x, int y) const;
 
-    struct Control
-    {
-        juce::Slider slider;
-        juce::Label label;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-
     void selectPage (int newPage);
-    void rebuildPresets();
-    void selectPreset (int index);
-    void stepPreset (int delta);
-    void showMenu();
+    void rebuildPresets() { header.rebuildPresets(); }
+    void selectPreset (int index) { header.selectPreset (index); }
+    void stepPreset (int delta) { header.stepPreset (delta); }
+    void showMenu() override;
     void chooseFile (int mode);
 
     // What the asynchronous menu and chooser callbacks run once they arrive.
@@ -59,89 +58,34 @@ public:
     void chooserResult (int mode, const juce::File& file);
     bool isCapturing() const { return capture != nullptr; }
 
-    static constexpr int numKnobs = 45;
-
 private:
     friend struct BrakmoorEditorProbe;
 
-    void addControl (const char* id, const char* label, const char* suffix);
+    // What the parts ask of the window.
+    void refreshNow() override { timerCallback(); }
+    void showPage (int newPage) override { selectPage (newPage); }
+    void showError (const juce::String& message) override;
+
+    std::array<EditorPart*, EditorPage::count> pages() noexcept;
     void colourTabs();
-    void toggleFavourite();
-    void showError (const juce::String& message);
     void captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav, const juce::String& error);
-    void microphoneToggled (int mic);
-    void applyStereoPair();
-    void guitarChosen (int slot);
-    void stepGuitar (int arrow);
-    void bandChosen();
-    void bandSelected (int band);
-    void stepEqPreset (bool forward);
-    bool on (const char* id) const;
-    float raw (const char* id) const;
-    juce::String currentPresetId() const;
-    Control& knob (int index) { return *controls[(size_t) index]; }
 
-    void placePedals();
-    void paintGuitarPage (juce::Graphics&);
-    void paintPedalsPage (juce::Graphics&);
-    void paintEffectsPage (juce::Graphics&);
-    void paintStudioPage (juce::Graphics&);
-    // The description under microphone 0 or 1 on the STUDIO page.
-    juce::String microphoneLine (int mic) const;
-
-    BrakmoorFavourites favourites;
-    juce::String lastPresetText;
-    int shownSpace = -1, shownTechnique = -1, shownGuitarA = -1, shownGuitarB = -1;
-    std::vector<juce::String> presetIds;
-    juce::TextButton favouriteButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x86")) };
-    juce::TextButton filterButton { "All" };
-    std::array<juce::TextButton, 4> pageTabs;
-    juce::ToggleButton legacyCutToggle { "Legacy cut" }, spectrumToggle { "Spectrum" };
-    juce::ComboBox bandBox, eqPresetBox;
-    juce::TextButton eqPrevButton { "<" }, eqNextButton { ">" };
-    int shownEqPreset = -2;
-    int currentBand = 2;
-    StudioScene scene;
-    juce::ComboBox mic2Box, roomBox, techniqueBox;
-    juce::TextButton singleButton { "Single" }, dualButton { "Dual" }, stereoPairButton { "Stereo pair" };
-    juce::ToggleButton mic1Toggle { "Mic 1" }, mic2Toggle { "Mic 2" };
-    juce::ToggleButton alignToggle { "Align" }, flipToggle { "Flip 2" };
-    bool shownDual = false;
-    juce::ToggleButton preampToggle { "Preamp" }, doublerToggle { "Doubler" };
-    bool favouritesOnly = false;
-    int page = 0;
-    int tickCount = 0;
     BrakmoorProcessor& processor;
-    BrakmoorEQDisplay eqDisplay;
     BrakmoorLook look;
     juce::TooltipWindow tooltips { this, 650 };
-    juce::ComboBox guitarBoxA, guitarBoxB, micBox, presetBox, reverbBox;
-    juce::ToggleButton bypassToggle { "Bypass" };
-    juce::ToggleButton guitarBypassToggle { "Guitar bypass" };
-    juce::ToggleButton eqToggle, compToggle, reverbToggle;
-    juce::ToggleButton timingToggle { "Timing" }, invertToggle { "Invert B" };
-    juce::TextButton moreButton { "..." };
-    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" };
-    juce::TextButton backToMixButton { "Back to mix" };
-    juce::TextButton autoAlignButton { "Auto align" }, resetAlignButton { "Reset" };
-    juce::Label grLabel, clipLabel, alignStatusLabel;
-    std::vector<std::unique_ptr<Control>> controls;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    EditorContext context;
+    EditorHeader header;
+    EditorFooter footer;
+    GuitarPage guitarPage;
+    PedalsPage pedalsPage;
+    EffectsPage effectsPage;
+    StudioPage studioPage;
+    // Tabs for pages 0 GUITAR ... 3 STUDIO; they stand GUITAR, STUDIO, PEDALS, EFFECTS.
+    std::array<juce::TextButton, EditorPage::count> pageTabs;
+
+    int page = EditorPage::guitar;
+    int tickCount = 0;
     std::unique_ptr<juce::FileChooser> chooser;
-    bool alignView = false;
-    int clipHold = 0;
-    float grShown = 0.0f, outputHold = 0.0f, inputHold = 0.0f;
-    std::unique_ptr<juce::Drawable> logo;
-    juce::Image feltImage, sunsetImage, analogImage;
-    juce::Image guitarSheetA, guitarSheetB;
-    int guitarKeyA = -2, guitarKeyB = -2;
-    std::array<juce::TextButton, 4> guitarArrows;
-    // The seven shadow copies under each guitar, composed once per guitar and
-    // pixel scale: drawing them one by one costs most of a full paint.
-    juce::Image guitarShadow[2];
-    int shadowKey[2] { -3, -3 };
-    float shadowScale[2] { 0.0f, 0.0f };
     std::unique_ptr<CaptureJob> capture;
     // The message of the last error box, kept for the window's tests.
     juce::String lastError;

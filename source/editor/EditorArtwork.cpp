@@ -15,6 +15,20 @@ void EditorArtwork::artwork (juce::Graphics& g, const juce::Image& image)
     g.drawImage (image, 0, 45, 1040, 580, 0, 66, 1536, 857);
 }
 
+void EditorArtwork::feltBackground (juce::Graphics& g, const juce::Image& felt)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (0, 96, 1040, 529);
+    artwork (g, felt);
+    g.setColour (juce::Colour (0x152D1A0Bu));
+    g.fillRect (0, 96, 1040, 529);
+    juce::ColourGradient shade (juce::Colour (0x650E0905u), 0.0f, 96.0f, juce::Colour (0x480E0905u), 0.0f, 625.0f, false);
+    shade.addColour (0.045, juce::Colours::transparentBlack);
+    shade.addColour (0.94, juce::Colours::transparentBlack);
+    g.setGradientFill (shade);
+    g.fillRect (0, 96, 1040, 529);
+}
+
 void EditorArtwork::meter (juce::Graphics& g, float x0, float hold)
 {
     const float v = hold <= 0.0f ? 0.0f : juce::jmax (20.0f * std::log10 (hold), -60.0f) + 60.0f;

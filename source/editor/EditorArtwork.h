@@ -11,6 +11,8 @@ struct EditorArtwork
 {
     // Artwork rows 66...922 of a 1536-pixel-wide picture fill the window below the header rule.
     static void artwork (juce::Graphics&, const juce::Image& picture);
+    // The felt behind the GUITAR and PEDALS pages, between the header and the footer, shaded.
+    static void feltBackground (juce::Graphics&, const juce::Image& felt);
     // A footer level meter at x0 from a linear peak hold: track, fill and dB marks.
     static void meter (juce::Graphics&, float x0, float hold);
     // A page panel with its outline.

@@ -7,8 +7,12 @@
 namespace corvantis
 {
 
-const char* const AcousticEQ::ids[numIds] { "lowCut", "bassFreq", "lowGain", "midFreq", "midGain", "midQ",
-                                            "presenceFreq", "presenceGain", "presenceQ", "airFreq", "highGain" };
+const BrakmoorParameters::Float BrakmoorParameters::* const AcousticEQ::parameters[numIds] {
+    &BrakmoorParameters::lowCut,       &BrakmoorParameters::bassFreq,     &BrakmoorParameters::lowGain,
+    &BrakmoorParameters::midFreq,      &BrakmoorParameters::midGain,      &BrakmoorParameters::midQ,
+    &BrakmoorParameters::presenceFreq, &BrakmoorParameters::presenceGain, &BrakmoorParameters::presenceQ,
+    &BrakmoorParameters::airFreq,      &BrakmoorParameters::highGain
+};
 
 const AcousticEQ::Curve AcousticEQ::curves[numCurves] {
     { "Natural",          { 70, 120, 0.0f, 900, 0.0f, 1.0f, 3200, 0.0f, 1.0f, 6000, 0.0f } },
@@ -25,20 +29,11 @@ const AcousticEQ::Curve AcousticEQ::curves[numCurves] {
     { "Tame Pick Attack", { 65, 120, 0.0f, 850, -0.5f, 1.0f, 3500, -3.5f, 1.6f, 8500, -1.0f } },
 };
 
-namespace
-{
-    float raw (const BrakmoorProcessor& p, const char* id)
-    {
-        auto* value = p.parameters.getRawParameterValue (id);
-        return value != nullptr ? value->load() : 0.0f;
-    }
-}
-
 int AcousticEQ::match (const BrakmoorProcessor& p)
 {
     float now[numIds];
     for (int i = 0; i < numIds; ++i)
-        now[i] = raw (p, ids[i]);
+        now[i] = parameter (p.typedParameters(), i).raw();
 
     for (int c = 0; c < numCurves; ++c)
     {
@@ -55,11 +50,12 @@ void AcousticEQ::apply (BrakmoorProcessor& p, int index)
 {
     if (index < 0 || index >= numCurves)
         return;
+    const auto& params = p.typedParameters();
     for (int i = 0; i < numIds; ++i)
-        if (std::abs (raw (p, ids[i]) - curves[index].values[i]) > tolerance)
-            p.setParam (ids[i], curves[index].values[i]);
-    if (raw (p, "eqOn") < 0.5f)
-        p.setParam ("eqOn", 1.0f);
+        if (std::abs (parameter (params, i).raw() - curves[index].values[i]) > tolerance)
+            p.setParam (parameter (params, i), curves[index].values[i]);
+    if (params.eqOn.raw() < 0.5f)
+        p.setParam (params.eqOn, 1.0f);
 }
 
 } // namespace corvantis

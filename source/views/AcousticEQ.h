@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/Parameters.h"
+
 namespace corvantis
 {
 
@@ -19,8 +21,15 @@ public:
 
     static constexpr int numIds = 11, numCurves = 12;
     static constexpr float tolerance = 0.004f;
-    static const char* const ids[numIds];
+    // The parameters a curve sets, in the order of its values.
+    static const BrakmoorParameters::Float BrakmoorParameters::* const parameters[numIds];
     static const Curve curves[numCurves];
+
+    // The parameter behind value i of a curve.
+    static const BrakmoorParameters::Float& parameter (const BrakmoorParameters& p, int i)
+    {
+        return p.*parameters[i];
+    }
 
     // Index of the first curve every value of which lies within the tolerance, or -1.
     static int match (const BrakmoorProcessor&);

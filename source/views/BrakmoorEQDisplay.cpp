@@ -3,15 +3,9 @@
 #include "processor/Processor.h"
 
 #include <cmath>
-#include <complex>
-#include <cstring>
 
 namespace corvantis
 {
-
-const char* const BrakmoorEQDisplay::ids[16] { "lowCut", "lowGain", "midGain", "midFreq", "midQ", "highGain", "eqOn",
-                                               "bassFreq", "airFreq", "presenceFreq", "presenceGain", "presenceQ",
-                                               "notchOn", "notchFreq", "notchDepth", "notchQ" };
 
 const juce::uint32 BrakmoorEQDisplay::bandColourValues[numBands] { 0xFF435E75, 0xFF795679, 0xFF386A5E,
                                                                    0xFFB64E2D, 0xFF95600E, 0xFFA43439 };
@@ -19,13 +13,12 @@ const juce::uint32 BrakmoorEQDisplay::bandColourValues[numBands] { 0xFF435E75, 0
 namespace
 {
     constexpr double lowCutNodeDb = -3.0103;
-    constexpr double shelfQ = 0.70710678;
     const juce::Colour paper { 0xFFFAF7F0 };
 
     juce::Font semibold (float height) { return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Semibold", height); }
 }
 
-BrakmoorEQDisplay::BrakmoorEQDisplay (BrakmoorProcessor& p) : processor (p)
+BrakmoorEQDisplay::BrakmoorEQDisplay (BrakmoorProcessor& p) : processor (p), params (p.typedParameters())
 {
     for (int b = 0; b < numBands; ++b)
         bandColours[b] = juce::Colour (bandColourValues[b]);
@@ -41,30 +34,60 @@ BrakmoorEQDisplay::~BrakmoorEQDisplay()
     endDrag();
 }
 
-float BrakmoorEQDisplay::valueOf (const char* id) const
+bool BrakmoorEQDisplay::Reading::operator== (const Reading& o) const noexcept
 {
-    auto* raw = processor.parameters.getRawParameterValue (id);
-    return raw != nullptr ? raw->load() : 0.0f;
+    return lowCut == o.lowCut && bassFreq == o.bassFreq && lowGain == o.lowGain && midFreq == o.midFreq
+           && midGain == o.midGain && midQ == o.midQ && airFreq == o.airFreq && highGain == o.highGain
+           && presenceFreq == o.presenceFreq && presenceGain == o.presenceGain && presenceQ == o.presenceQ
+           && notchFreq == o.notchFreq && notchDepth == o.notchDepth && notchQ == o.notchQ && eqOn == o.eqOn
+           && notchOn == o.notchOn;
 }
 
-float BrakmoorEQDisplay::stored (const char* id) const
+BrakmoorEQDisplay::Reading BrakmoorEQDisplay::read() const noexcept
 {
-    for (int i = 0; i < 16; ++i)
-        if (std::strcmp (ids[i], id) == 0)
-            return values[i];
-    return 0.0f;
+    const auto& p = params;
+    return { p.lowCut.raw(), p.bassFreq.raw(), p.lowGain.raw(), p.midFreq.raw(), p.midGain.raw(), p.midQ.raw(),
+             p.airFreq.raw(), p.highGain.raw(), p.presenceFreq.raw(), p.presenceGain.raw(), p.presenceQ.raw(),
+             p.notchFreq.raw(), p.notchDepth.raw(), p.notchQ.raw(), p.eqOn.raw(), p.notchOn.raw() };
 }
 
-juce::StringArray BrakmoorEQDisplay::bandParameters (int band)
+BrakmoorEQDisplay::BandParameters BrakmoorEQDisplay::bandParameters (int band) const
 {
     switch (band)
     {
-        case 0: return { "lowCut" };
-        case 1: return { "bassFreq", "lowGain" };
-        case 2: return { "midFreq", "midGain" };
-        case 4: return { "presenceFreq", "presenceGain" };
-        case 5: return { "notchFreq", "notchDepth" };
-        default: return { "airFreq", "highGain" };
+        case EqualizerBand::lowCut:   return { &params.lowCut, nullptr };
+        case EqualizerBand::lowShelf: return { &params.bassFreq, &params.lowGain };
+        case EqualizerBand::mid:      return { &params.midFreq, &params.midGain };
+        case EqualizerBand::mid2:     return { &params.presenceFreq, &params.presenceGain };
+        case EqualizerBand::notch:    return { &params.notchFreq, &params.notchDepth };
+        default:                      return { &params.airFreq, &params.highGain };
+    }
+}
+
+float BrakmoorEQDisplay::nodeFrequency (int band) const noexcept
+{
+    switch (band)
+    {
+        case EqualizerBand::lowCut:    return values.lowCut;
+        case EqualizerBand::lowShelf:  return values.bassFreq;
+        case EqualizerBand::mid:       return values.midFreq;
+        case EqualizerBand::highShelf: return values.airFreq;
+        case EqualizerBand::mid2:      return values.presenceFreq;
+        default:                       return values.notchFreq;
+    }
+}
+
+// The low cut's node sits at its -3 dB point; the legacy cut's at its depth below 0 dB.
+double BrakmoorEQDisplay::nodeGain (int band) const noexcept
+{
+    switch (band)
+    {
+        case EqualizerBand::lowCut:    return lowCutNodeDb;
+        case EqualizerBand::lowShelf:  return values.lowGain;
+        case EqualizerBand::mid:       return values.midGain;
+        case EqualizerBand::highShelf: return values.highGain;
+        case EqualizerBand::mid2:      return values.presenceGain;
+        default:                       return -values.notchDepth;
     }
 }
 
@@ -105,17 +128,7 @@ double BrakmoorEQDisplay::yToGain (float y) const
 
 juce::Point<float> BrakmoorEQDisplay::node (int band) const
 {
-    double f = 0, g = 0;
-    switch (band)
-    {
-        case 0: f = stored ("lowCut"); g = lowCutNodeDb; break;
-        case 1: f = stored ("bassFreq"); g = stored ("lowGain"); break;
-        case 2: f = stored ("midFreq"); g = stored ("midGain"); break;
-        case 3: f = stored ("airFreq"); g = stored ("highGain"); break;
-        case 4: f = stored ("presenceFreq"); g = stored ("presenceGain"); break;
-        default: f = stored ("notchFreq"); g = -stored ("notchDepth"); break;
-    }
-    return { frequencyToX (f), gainToY (g) };
+    return { frequencyToX (nodeFrequency (band)), gainToY (nodeGain (band)) };
 }
 
 int BrakmoorEQDisplay::hitBand (juce::Point<float> p) const
@@ -134,60 +147,51 @@ int BrakmoorEQDisplay::hitBand (juce::Point<float> p) const
     return result;
 }
 
-void BrakmoorEQDisplay::change (const juce::String& id, float value)
+void BrakmoorEQDisplay::change (const BrakmoorParameters::Float& handle, float value)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    if (parameter == nullptr)
-        return;
-    const auto& range = parameter->getNormalisableRange();
+    auto& parameter = handle.parameter();
+    const auto& range = parameter.getNormalisableRange();
     const float clamped = juce::jlimit (range.start, range.end, value);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (range.snapToLegalValue (clamped)));
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (range.snapToLegalValue (clamped)));
 }
 
 void BrakmoorEQDisplay::refresh()
 {
-    float now[16];
-    bool changed = ! everRead;
-    for (int i = 0; i < 16; ++i)
-    {
-        now[i] = valueOf (ids[i]);
-        changed = changed || ! (now[i] == values[i]);
-    }
+    const auto now = read();
     const double rate = processor.getSampleRate() > 0 ? processor.getSampleRate() : 48000.0;
-    if (! changed && rate == displayRate)
+    if (everRead && now == values && rate == displayRate)
         return;
 
-    std::copy (now, now + 16, values);
+    values = now;
     displayRate = rate;
     everRead = true;
 
-    // design() keeps what each section was computed from and skips unchanged ones
-    bandFilters[0].design (BrakmoorBiquad::highPass, rate, stored ("lowCut"), shelfQ, 0.0);
-    bandFilters[1].design (BrakmoorBiquad::lowShelf, rate, stored ("bassFreq"), shelfQ, stored ("lowGain"));
-    bandFilters[2].design (BrakmoorBiquad::peaking, rate, stored ("midFreq"), stored ("midQ"), stored ("midGain"));
-    bandFilters[3].design (BrakmoorBiquad::highShelf, rate, stored ("airFreq"), shelfQ, stored ("highGain"));
-    bandFilters[4].design (BrakmoorBiquad::peaking, rate, stored ("presenceFreq"), stored ("presenceQ"), stored ("presenceGain"));
-    bandFilters[5].design (BrakmoorBiquad::peaking, rate, stored ("notchFreq"), stored ("notchQ"), -stored ("notchDepth"));
+    // The audio path's own band designs; each section skips a design it already has.
+    const auto& v = values;
+    EqualizerBand::design (bandFilters[EqualizerBand::lowCut], EqualizerBand::lowCut, rate, v.lowCut, 0.0, 0.0);
+    EqualizerBand::design (bandFilters[EqualizerBand::lowShelf], EqualizerBand::lowShelf, rate, v.bassFreq, 0.0, v.lowGain);
+    EqualizerBand::design (bandFilters[EqualizerBand::mid], EqualizerBand::mid, rate, v.midFreq, v.midQ, v.midGain);
+    EqualizerBand::design (bandFilters[EqualizerBand::highShelf], EqualizerBand::highShelf, rate, v.airFreq, 0.0, v.highGain);
+    EqualizerBand::design (bandFilters[EqualizerBand::mid2], EqualizerBand::mid2, rate, v.presenceFreq, v.presenceQ,
+                           v.presenceGain);
+    EqualizerBand::design (bandFilters[EqualizerBand::notch], EqualizerBand::notch, rate, v.notchFreq, v.notchQ, v.notchDepth);
 
     repaint();
 }
 
-double BrakmoorEQDisplay::magnitude (const BrakmoorBiquad& s, double frequency) const
+double BrakmoorEQDisplay::magnitude (const BrakmoorBiquad& section, double frequency) const
 {
-    const double w = 2.0 * juce::MathConstants<double>::pi * frequency / displayRate;
-    const std::complex<double> z = std::polar (1.0, -w);
-    const auto h = (s.b0 + s.b1 * z + s.b2 * z * z) / (1.0 + s.a1 * z + s.a2 * z * z);
-    return 20.0 * std::log10 (juce::jmax (std::abs (h), 1e-12));
+    return section.magnitudeDbAt (frequency, displayRate);
 }
 
 double BrakmoorEQDisplay::responseDB (double frequency) const
 {
     double db = 0.0;
-    if (stored ("eqOn") > 0.5f)
+    if (values.eqOn > 0.5f)
         for (int b = 0; b < numNodes; ++b)
             db += magnitude (bandFilters[b], frequency);
-    if (stored ("notchOn") > 0.5f)
-        db += magnitude (bandFilters[5], frequency);
+    if (values.notchOn > 0.5f)
+        db += magnitude (bandFilters[EqualizerBand::notch], frequency);
     return db;
 }
 
@@ -204,14 +208,28 @@ void BrakmoorEQDisplay::analyse (bool on)
         repaint();
 }
 
+void BrakmoorEQDisplay::beginGestures (int band)
+{
+    const auto p = bandParameters (band);
+    p.frequency->parameter().beginChangeGesture();
+    if (p.gain != nullptr)
+        p.gain->parameter().beginChangeGesture();
+}
+
+void BrakmoorEQDisplay::endGestures (int band)
+{
+    const auto p = bandParameters (band);
+    p.frequency->parameter().endChangeGesture();
+    if (p.gain != nullptr)
+        p.gain->parameter().endChangeGesture();
+}
+
 void BrakmoorEQDisplay::endDrag()
 {
     if (! gestureOpen)
         return;
     gestureOpen = false;
-    for (auto& id : bandParameters (selectedBand))
-        if (auto* parameter = processor.parameters.getParameter (id))
-            parameter->endChangeGesture();
+    endGestures (selectedBand);
 }
 
 void BrakmoorEQDisplay::select (int band)
@@ -247,19 +265,17 @@ void BrakmoorEQDisplay::mouseDown (const juce::MouseEvent& e)
         return;
     select (b);
     gestureOpen = true;
-    for (auto& id : bandParameters (b))
-        if (auto* parameter = processor.parameters.getParameter (id))
-            parameter->beginChangeGesture();
+    beginGestures (b);
 }
 
 void BrakmoorEQDisplay::mouseDrag (const juce::MouseEvent& e)
 {
     if (! gestureOpen)
         return;
-    const auto ids2 = bandParameters (selectedBand);
-    change (ids2[0], (float) xToFrequency (e.position.x));
-    if (selectedBand >= 1 && selectedBand <= 4)
-        change (ids2[1], (float) yToGain (e.position.y));
+    const auto p = bandParameters (selectedBand);
+    change (*p.frequency, (float) xToFrequency (e.position.x));
+    if (selectedBand >= EqualizerBand::lowShelf && selectedBand <= EqualizerBand::mid2)
+        change (*p.gain, (float) yToGain (e.position.y));
     refresh();
 }
 
@@ -274,49 +290,59 @@ void BrakmoorEQDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     const int b = hitBand (e.position);
     if (b < 0)
         return;
-    for (auto& id : bandParameters (b))
-        if (auto* parameter = processor.parameters.getParameter (id))
-            processor.setParam (id, parameter->convertFrom0to1 (parameter->getDefaultValue()));
-    if (b == 2)
-        processor.setParam ("midQ", 1.0f);
-    if (b == 4)
-        processor.setParam ("presenceQ", 1.0f);
+    const auto reset = [this] (const BrakmoorParameters::Float& handle) {
+        auto& parameter = handle.parameter();
+        processor.setParam (handle, parameter.convertFrom0to1 (parameter.getDefaultValue()));
+    };
+    const auto p = bandParameters (b);
+    reset (*p.frequency);
+    if (p.gain != nullptr)
+        reset (*p.gain);
+    if (b == EqualizerBand::mid)
+        processor.setParam (params.midQ, 1.0f);
+    if (b == EqualizerBand::mid2)
+        processor.setParam (params.presenceQ, 1.0f);
     refresh();
 }
 
 void BrakmoorEQDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const int b = hitBand (e.position);
-    if (b != 2 && b != 4)
+    if (b != EqualizerBand::mid && b != EqualizerBand::mid2)
         return;
     if (b != selectedBand)
     {
         endDrag();
         select (b);
     }
-    const juce::String q = b == 2 ? "midQ" : "presenceQ";
-    auto* parameter = processor.parameters.getParameter (q);
-    if (parameter == nullptr)
-        return;
+    const auto& q = b == EqualizerBand::mid ? params.midQ : params.presenceQ;
+    const float cachedQ = b == EqualizerBand::mid ? values.midQ : values.presenceQ;
     const float k = e.mods.isShiftDown() ? 0.1f : 1.0f;
-    parameter->beginChangeGesture();
-    change (q, stored (q.toRawUTF8()) * std::exp (wheel.deltaY * k));
-    parameter->endChangeGesture();
+    q.parameter().beginChangeGesture();
+    change (q, cachedQ * std::exp (wheel.deltaY * k));
+    q.parameter().endChangeGesture();
     refresh();
 }
 
 void BrakmoorEQDisplay::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth();
-    const auto area = plotArea();
-    const float left = area.getX(), top = area.getY(), W = area.getWidth(), H = area.getHeight();
-    const double fTop = topFrequency();
-    const bool eqOn = stored ("eqOn") > 0.5f, notchOn = stored ("notchOn") > 0.5f;
-    const juce::Colour gridColour (0xFFDED6C9), labelColour (0xFF665F56);
-
     g.setColour (paper);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f);
     g.setFont (semibold (11.0f));
+    paintGrid (g);
+    if (analysing)
+        paintSpectrum (g);
+    paintCurves (g);
+    paintNodes (g);
+    paintHeader (g);
+}
+
+void BrakmoorEQDisplay::paintGrid (juce::Graphics& g)
+{
+    const auto area = plotArea();
+    const float left = area.getX(), top = area.getY(), W = area.getWidth(), H = area.getHeight();
+    const double fTop = topFrequency();
+    const juce::Colour gridColour (0xFFDED6C9), labelColour (0xFF665F56);
 
     for (double f : { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
     {
@@ -338,29 +364,40 @@ void BrakmoorEQDisplay::paint (juce::Graphics& g)
         g.setColour (labelColour);
         g.drawText (juce::String (gain), juce::Rectangle<float> (0, y - 6, 29, 12), juce::Justification::centredRight, true);
     }
+}
 
-    if (analysing)
+// The spectrum's loudest bin between two points every two pixels, filled down to the plot's bottom.
+void BrakmoorEQDisplay::paintSpectrum (juce::Graphics& g)
+{
+    const auto area = plotArea();
+    const float left = area.getX(), top = area.getY(), W = area.getWidth(), H = area.getHeight();
+    const auto& levels = spectrum.getLevels();
+    juce::Path p;
+    p.startNewSubPath (left, top + H);
+    int previous = 1;
+    for (int i = 0; i <= (int) W; i += 2)
     {
-        const auto& levels = spectrum.getLevels();
-        juce::Path p;
-        p.startNewSubPath (left, top + H);
-        int previous = 1;
-        for (int i = 0; i <= (int) W; i += 2)
-        {
-            const float x = left + (float) i;
-            const int bin = juce::jlimit (1, SpectrumView::numBins - 1,
-                                          (int) std::lround (xToFrequency (x) * SpectrumView::fftSize / displayRate));
-            float level = levels[(size_t) bin];
-            for (int k = previous + 1; k <= bin; ++k)
-                level = juce::jmax (level, levels[(size_t) k]);
-            previous = bin;
-            p.lineTo (x, top + H - H * juce::jlimit (0.0f, 1.0f, (level + 90.0f) / 90.0f));
-        }
-        p.lineTo (left + W, top + H);
-        p.closeSubPath();
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xABBD673C), 0, top, juce::Colour (0x28CA8556), 0, top + H, false));
-        g.fillPath (p);
+        const float x = left + (float) i;
+        const int bin = juce::jlimit (1, SpectrumView::numBins - 1,
+                                      (int) std::lround (xToFrequency (x) * SpectrumView::fftSize / displayRate));
+        float level = levels[(size_t) bin];
+        for (int k = previous + 1; k <= bin; ++k)
+            level = juce::jmax (level, levels[(size_t) k]);
+        previous = bin;
+        p.lineTo (x, top + H - H * juce::jlimit (0.0f, 1.0f, (level + 90.0f) / 90.0f));
     }
+    p.lineTo (left + W, top + H);
+    p.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xABBD673C), 0, top, juce::Colour (0x28CA8556), 0, top + H, false));
+    g.fillPath (p);
+}
+
+// Each band's own curve, then the summed response over its area to the 0 dB line.
+void BrakmoorEQDisplay::paintCurves (juce::Graphics& g)
+{
+    const auto area = plotArea();
+    const float left = area.getX(), top = area.getY(), W = area.getWidth(), H = area.getHeight();
+    const bool eqOn = values.eqOn > 0.5f, notchOn = values.notchOn > 0.5f;
 
     for (int b = 0; b < numNodes; ++b)
     {
@@ -399,7 +436,11 @@ void BrakmoorEQDisplay::paint (juce::Graphics& g)
     g.fillPath (fill);
     g.setColour (juce::Colour (eqOn || notchOn ? 0xFF372F27 : 0xFF776C60));
     g.strokePath (sum, juce::PathStrokeType (2.0f));
+}
 
+void BrakmoorEQDisplay::paintNodes (juce::Graphics& g)
+{
+    const bool eqOn = values.eqOn > 0.5f;
     for (int b = 0; b < numNodes; ++b)
     {
         const auto p = node (b);
@@ -416,13 +457,16 @@ void BrakmoorEQDisplay::paint (juce::Graphics& g)
         g.setColour (paper);
         g.fillEllipse (p.x - 2, p.y - 2, 4, 4);
     }
+}
 
+void BrakmoorEQDisplay::paintHeader (juce::Graphics& g)
+{
     g.setFont (semibold (12.0f));
     g.setColour (juce::Colour (0xFF685E50));
-    const juce::Rectangle<float> header (12, 5, w - 24, 16);
+    const juce::Rectangle<float> header (12, 5, (float) getWidth() - 24, 16);
     g.drawText ("Drag a dot   /   Wheel adjusts width", header, juce::Justification::centredRight, true);
-    juce::String status = eqOn ? "EQ ON" : "EQ OFF";
-    if (notchOn)
+    juce::String status = values.eqOn > 0.5f ? "EQ ON" : "EQ OFF";
+    if (values.notchOn > 0.5f)
         status << "   /   LEGACY CUT";
     if (analysing)
     {

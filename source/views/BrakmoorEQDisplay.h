@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "processor/Parameters.h"
 #include "views/SpectrumView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,10 +44,17 @@ public:
 
     // Node of band 0 ... 4 in component pixels.
     juce::Point<float> node (int band) const;
-    // Frequency then gain parameter of a band.
-    static juce::StringArray bandParameters (int band);
+    // The parameters a band's node moves: its frequency and, but for the low
+    // cut, its gain (the notch's depth for the legacy cut). Bands beyond the six
+    // move the high shelf's.
+    struct BandParameters
+    {
+        const BrakmoorParameters::Float* frequency;
+        const BrakmoorParameters::Float* gain;
+    };
+    BandParameters bandParameters (int band) const;
     // Writes a value clamped and snapped to the parameter's range, without a gesture.
-    void change (const juce::String& id, float value);
+    static void change (const BrakmoorParameters::Float& parameter, float value);
     // Response of one section at f Hz, in dB, at the display's rate.
     double magnitude (const BrakmoorBiquad& section, double frequency) const;
     // The summed response the audio path applies at f Hz, in dB.
@@ -69,20 +77,35 @@ public:
     const SpectrumView& getSpectrum() const noexcept { return spectrum; }
     const BrakmoorBiquad& getSection (int band) const noexcept { return bandFilters[band]; }
 
-    static const char* const ids[16];
-    static constexpr int numBands = 6, numNodes = 5;
+    static constexpr int numBands = EqualizerBand::count, numNodes = 5;
     static const juce::uint32 bandColourValues[numBands];
 
     std::function<void (int)> onBandSelected;
     int selectedBand = 2;
 
 private:
-    float valueOf (const char* id) const;
-    float stored (const char* id) const;
+    // What the display last read of the equalizer, in the parameters' own units.
+    struct Reading
+    {
+        float lowCut, bassFreq, lowGain, midFreq, midGain, midQ, airFreq, highGain, presenceFreq, presenceGain,
+            presenceQ, notchFreq, notchDepth, notchQ, eqOn, notchOn;
+        bool operator== (const Reading&) const noexcept;   // a NaN differs from everything
+    };
+    Reading read() const noexcept;
+    float nodeFrequency (int band) const noexcept;
+    double nodeGain (int band) const noexcept;
+    void beginGestures (int band);
+    void endGestures (int band);
     void select (int band);
+    void paintGrid (juce::Graphics&);
+    void paintSpectrum (juce::Graphics&);
+    void paintCurves (juce::Graphics&);
+    void paintNodes (juce::Graphics&);
+    void paintHeader (juce::Graphics&);
 
     BrakmoorProcessor& processor;
-    float values[16] {};
+    const BrakmoorParameters& params;
+    Reading values {};
     juce::Colour bandColours[numBands];
     SpectrumView spectrum;
     bool analysing = false;

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "processor/Parameters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvantis
 {
 
-class BrakmoorProcessor;
-
 // The STUDIO page's picture: room, guitar and up to two microphones that the
 // user drags for position (sideways) and distance (down). Laid out in fixed
-// pixels for 1004 x 273; everything drawn follows from the parameters.
+// pixels for 1004 x 273; everything drawn follows from the parameters, which
+// it reads and writes through their typed handles.
 class StudioScene : public juce::Component,
                     public juce::SettableTooltipClient
 {
 public:
-    explicit StudioScene (BrakmoorProcessor&);
+    explicit StudioScene (const BrakmoorParameters&);
     ~StudioScene() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -37,7 +38,7 @@ public:
     // Capsule angle of microphone m in degrees.
     float angle (int mic) const;
     // Writes a value, clamped and snapped to the parameter's range, without a gesture.
-    void move (const char* id, float value);
+    static void move (const BrakmoorParameters::Float& parameter, float value);
     // Ends a drag: closes the position and distance gestures in the order they were opened.
     void release();
 
@@ -49,11 +50,24 @@ public:
     static constexpr juce::uint32 micAccent[2] { 0xFFFFAC82, 0xFF99DFC6 };
 
 private:
-    float value (const char* id) const;
+    // The parameters of one microphone.
+    struct Microphone
+    {
+        const BrakmoorParameters::Bool& on;
+        const BrakmoorParameters::Choice<StereoRig::Microphone>& model;
+        const BrakmoorParameters::Float& position;
+        const BrakmoorParameters::Float& distance;
+    };
+    Microphone microphone (int mic) const;
     bool isOn (int mic) const;
     int technique() const;
+    void paintRoom (juce::Graphics&);
+    void paintGuitar (juce::Graphics&);
+    void paintStandAndReadout (juce::Graphics&, int mic);
+    void paintMicrophone (juce::Graphics&, int mic);
+    void paintZoneTags (juce::Graphics&);
 
-    BrakmoorProcessor& processor;
+    const BrakmoorParameters& params;
     juce::Image spaceSheets[3];
     juce::Image capsuleSheet;
     int draggedMic = -1;

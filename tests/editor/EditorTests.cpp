@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "editor/EditorProbe.h"
 #include "processor/Processor.h"
 #include "views/AcousticEQ.h"
 #include "support/HostedPlugin.h"
@@ -7,52 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 using namespace corvantis;
 
 using namespace corvantis::test;
-
-namespace corvantis
-{
-// Reaches the editor's widgets and state for the tests.
-struct BrakmoorEditorProbe
-{
-    BrakmoorEditor& e;
-    int page() const { return e.page; }
-    juce::TextButton& tab (int k) { return e.pageTabs[(size_t) k]; }
-    BrakmoorEditor::Control& knob (int i) { return *e.controls[(size_t) i]; }
-    int knobCount() const { return (int) e.controls.size(); }
-    juce::ComboBox& guitarBox (int slot) { return slot == 0 ? e.guitarBoxA : e.guitarBoxB; }
-    juce::TextButton& arrow (int k) { return e.guitarArrows[(size_t) k]; }
-    juce::ComboBox& presetBox() { return e.presetBox; }
-    juce::ComboBox& bandBox() { return e.bandBox; }
-    juce::ComboBox& roomBox() { return e.roomBox; }
-    BrakmoorEQDisplay& eqDisplay() { return e.eqDisplay; }
-    juce::TextButton& dual() { return e.dualButton; }
-    juce::TextButton& single() { return e.singleButton; }
-    juce::TextButton& stereoPair() { return e.stereoPairButton; }
-    juce::TextButton& eqPrev() { return e.eqPrevButton; }
-    juce::TextButton& eqNext() { return e.eqNextButton; }
-    juce::TextButton& favourite() { return e.favouriteButton; }
-    juce::TextButton& filter() { return e.filterButton; }
-    juce::TextButton& prevPreset() { return e.prevPresetButton; }
-    juce::TextButton& nextPreset() { return e.nextPresetButton; }
-    juce::TextButton& backToMix() { return e.backToMixButton; }
-    juce::ToggleButton& mic (int k) { return k == 1 ? e.mic1Toggle : e.mic2Toggle; }
-    juce::ToggleButton& legacyCut() { return e.legacyCutToggle; }
-    juce::Label& clip() { return e.clipLabel; }
-    juce::Label& gr() { return e.grLabel; }
-    const std::vector<juce::String>& presetIds() const { return e.presetIds; }
-    bool& alignView() { return e.alignView; }
-    int currentBand() const { return e.currentBand; }
-    float outputHold() const { return e.outputHold; }
-    float grShown() const { return e.grShown; }
-    const juce::String& lastError() const { return e.lastError; }
-    BrakmoorFavourites& favourites() { return e.favourites; }
-    juce::String microphoneLine (int mic) const { return e.microphoneLine (mic); }
-    void tick (int n = 1) { for (int i = 0; i < n; ++i) e.timerCallback(); }
-};
-} // namespace corvantis
 
 namespace
 {
@@ -107,7 +67,21 @@ namespace
 //==============================================================================
 TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
 {
-    EXPECT_EQ (probe->knobCount(), BrakmoorEditor::numKnobs);
+    // Every part's knobs are the window's 45, each attached to a parameter of its own.
+    std::set<ParameterKnob*> inParts;
+    std::set<juce::String> parameters;
+    for (auto* part : probe->parts())
+        for (auto* knob : part->knobs())
+        {
+            inParts.insert (knob);
+            parameters.insert (knob->parameter().id());
+            EXPECT_TRUE (knob->isAttached()) << knob->parameter().id();
+            EXPECT_EQ (knob->slider.getParentComponent(), part) << knob->parameter().id();
+        }
+    const auto all = probe->knobs();
+    EXPECT_EQ (inParts, std::set<ParameterKnob*> (all.begin(), all.end()));
+    EXPECT_EQ (probe->knobCount(), 45);
+    EXPECT_EQ (parameters.size(), 45u);
     EXPECT_EQ (probe->page(), 0);
     EXPECT_EQ (editor->getWidth(), 1040);
     for (int k = 0; k < 4; ++k)
@@ -122,14 +96,14 @@ TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
 
     // Texts the user reads.
     EXPECT_EQ (probe->tab (1).getButtonText(), "Pedals");
-    EXPECT_EQ (probe->knob (1).label.getText(), "A / B");
-    EXPECT_EQ (probe->knob (10).label.getText(), "Threshold");
-    EXPECT_EQ (probe->knob (8).label.getText(), "WIDTH  /  Q");
-    EXPECT_TRUE (probe->knob (0).slider.getTooltip().startsWith ("Input"));
-    EXPECT_EQ (probe->knob (20).slider.getTextFromValue (0.0), "0.000 ms");
+    EXPECT_EQ (probe->guitar().guitarBlend.label.getText(), "A / B");
+    EXPECT_EQ (probe->pedals().threshold.label.getText(), "Threshold");
+    EXPECT_EQ (probe->effects().midQ.label.getText(), "WIDTH  /  Q");
+    EXPECT_TRUE (probe->footer().input.slider.getTooltip().startsWith ("Input"));
+    EXPECT_EQ (probe->guitar().guitarBOffset.slider.getTextFromValue (0.0), "0.000 ms");
     EXPECT_EQ (probe->arrow (3).getName(), "Next guitar B");
-    EXPECT_EQ (probe->knob (20).slider.getDoubleClickReturnValue(), 0.0);
-    EXPECT_EQ (probe->knob (2).slider.getDoubleClickReturnValue(),
+    EXPECT_EQ (probe->guitar().guitarBOffset.slider.getDoubleClickReturnValue(), 0.0);
+    EXPECT_EQ (probe->guitar().dryWet.slider.getDoubleClickReturnValue(),
                processor.parameters.getParameter ("blend")->convertFrom0to1 (processor.parameters.getParameter ("blend")->getDefaultValue()));
 }
 
@@ -176,23 +150,23 @@ TEST_F (EditorFixture, PagesShowTheirWidgetsAtTheirPlaces)
     auto visibleKnobs = [this] {
         std::vector<int> v;
         for (int i = 0; i < probe->knobCount(); ++i)
-            if (probe->knob (i).slider.isVisible())
+            if (probe->shown (probe->knob (i).slider))
                 v.push_back (i);
         return v;
     };
     using V = std::vector<int>;
 
     EXPECT_EQ (visibleKnobs(), (V { 0, 2, 3 }));
-    EXPECT_EQ (probe->knob (2).slider.getBounds(), juce::Rectangle<int> (850, 162, 130, 99));
+    EXPECT_EQ (probe->guitar().dryWet.slider.getBounds(), juce::Rectangle<int> (850, 162, 130, 99));
     EXPECT_EQ (probe->guitarBox (0).getBounds(), juce::Rectangle<int> (277, 454, 242, 31));
     EXPECT_EQ (probe->guitarBox (1).getBounds(), juce::Rectangle<int> (277, 454, 242, 31));
-    EXPECT_FALSE (probe->guitarBox (1).isVisible());
+    EXPECT_FALSE (probe->shown (probe->guitarBox (1)));
 
     click (probe->dual());
     EXPECT_EQ (visibleKnobs(), (V { 0, 1, 2, 3 }));
     EXPECT_EQ (probe->guitarBox (0).getBounds(), juce::Rectangle<int> (472, 278, 242, 31));
     EXPECT_EQ (probe->guitarBox (1).getBounds(), juce::Rectangle<int> (472, 534, 242, 31));
-    EXPECT_TRUE (probe->guitarBox (1).isVisible());
+    EXPECT_TRUE (probe->shown (probe->guitarBox (1)));
     EXPECT_EQ (probe->arrow (2).getBounds(), juce::Rectangle<int> (438, 534, 32, 31));
 
     editor->selectPage (1);
@@ -229,8 +203,8 @@ TEST_F (EditorFixture, PagesShowTheirWidgetsAtTheirPlaces)
 
     editor->selectPage (3);
     EXPECT_EQ (visibleKnobs(), (V { 0, 3, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44 }));
-    EXPECT_EQ (probe->knob (42).slider.getBounds(), juce::Rectangle<int> (927, 468, 84, 86));
-    EXPECT_FALSE (probe->guitarBox (0).isVisible());
+    EXPECT_EQ (probe->studio().pan2.slider.getBounds(), juce::Rectangle<int> (927, 468, 84, 86));
+    EXPECT_FALSE (probe->shown (probe->guitarBox (0)));
 }
 
 //==============================================================================
@@ -255,10 +229,10 @@ TEST_F (EditorFixture, Screenshots)
     set ("custom", 1.0f);
     probe->tick();
     editor->menuResult (7);
-    EXPECT_TRUE (probe->backToMix().isVisible());
+    EXPECT_TRUE (probe->shown (probe->backToMix()));
     auto aligned = shoot ("guitar-alignment");
-    EXPECT_FALSE (probe->knob (1).slider.isVisible());
-    EXPECT_TRUE (probe->knob (20).slider.isVisible());
+    EXPECT_FALSE (probe->shown (probe->guitar().guitarBlend.slider));
+    EXPECT_TRUE (probe->shown (probe->guitar().guitarBOffset.slider));
     EXPECT_LT (colourDistance (pixelAt (aligned, 830, 560), Palette::panel), 8);
     set ("custom", 0.0f);
 
@@ -282,7 +256,7 @@ TEST_F (EditorFixture, Screenshots)
         }
     }
     auto effects = shoot ("effects-legacy-cut");
-    EXPECT_TRUE (probe->legacyCut().isVisible());
+    EXPECT_TRUE (probe->shown (probe->legacyCut()));
     EXPECT_LT (colourDistance (pixelAt (effects, 25, 600), Palette::panel), 8);
 
     editor->selectPage (1);
@@ -347,9 +321,9 @@ TEST_F (EditorFixture, ModeAndRoomAndMicrophoneRules)
     // Mid/Side with both microphones on disables both pans.
     processor.applyTechnique (4);
     probe->tick();
-    EXPECT_FALSE (probe->knob (38).slider.isEnabled());
-    EXPECT_FALSE (probe->knob (42).slider.isEnabled());
-    EXPECT_TRUE (probe->knob (43).slider.isEnabled());
+    EXPECT_FALSE (probe->studio().pan1.slider.isEnabled());
+    EXPECT_FALSE (probe->studio().pan2.slider.isEnabled());
+    EXPECT_TRUE (probe->studio().stereoWidth.slider.isEnabled());
 }
 
 TEST_F (EditorFixture, EqPresetsGuitarArrowsAndBands)
@@ -426,8 +400,8 @@ TEST_F (EditorFixture, DualOffClosesTheAlignmentView)
     set ("dual", 0.0f);
     probe->tick();
     EXPECT_FALSE (probe->alignView());
-    EXPECT_FALSE (probe->backToMix().isVisible());
-    EXPECT_TRUE (probe->knob (2).slider.isVisible());
+    EXPECT_FALSE (probe->shown (probe->backToMix()));
+    EXPECT_TRUE (probe->shown (probe->guitar().dryWet.slider));
 
     set ("dual", 1.0f);
     probe->tick();
@@ -447,12 +421,12 @@ TEST_F (EditorFixture, MonoOutputDisablesStudioPansAndDoublerWidth)
     set ("mic1On", 1.0f);
     set ("mic2On", 1.0f);
     editor->selectPage (3);
-    for (int i : { 38, 42, 43 })
-        EXPECT_FALSE (probe->knob (i).slider.isEnabled()) << i;
-    EXPECT_TRUE (probe->knob (37).slider.isEnabled());
+    for (auto* knob : { &probe->studio().pan1, &probe->studio().pan2, &probe->studio().stereoWidth })
+        EXPECT_FALSE (knob->slider.isEnabled()) << knob->parameter().id();
+    EXPECT_TRUE (probe->studio().level1.slider.isEnabled());
     editor->selectPage (1);
-    EXPECT_EQ (probe->knob (29).label.getText(), "Mono");
-    EXPECT_FALSE (probe->knob (29).slider.isEnabled());
+    EXPECT_EQ (probe->pedals().doubleWidth.label.getText(), "Mono");
+    EXPECT_FALSE (probe->pedals().doubleWidth.slider.isEnabled());
 }
 
 //==============================================================================
@@ -954,26 +928,27 @@ TEST_F (EditorFixture, FavouriteThatCannotBeSavedShowsWhy)
 
 TEST_F (EditorFixture, SwitchedOffSectionsAreDimmed)
 {
-    const struct { const char* id; int knob; bool labelDims; } sections[] {
-        { "eqOn", 4, true }, { "reverbOn", 17, true }, { "preampOn", 22, false }, { "doublerOn", 28, false } };
+    const struct { const char* id; ParameterKnob& knob; bool labelDims; } sections[] {
+        { "eqOn", probe->effects().lowCut, true }, { "reverbOn", probe->effects().reverbHighCut, true },
+        { "preampOn", probe->pedals().tone, false }, { "doublerOn", probe->pedals().doubleDetune, false } };
     for (auto& s : sections)
     {
         set (s.id, 0.0f);
         probe->tick();
         // Components keep their alpha in eight bits.
-        EXPECT_NEAR (probe->knob (s.knob).slider.getAlpha(), 0.96f, 0.5f / 255) << s.id;
-        EXPECT_NEAR (probe->knob (s.knob).label.getAlpha(), s.labelDims ? 0.85f : 1.0f, 0.5f / 255) << s.id;
+        EXPECT_NEAR (s.knob.slider.getAlpha(), 0.96f, 0.5f / 255) << s.id;
+        EXPECT_NEAR (s.knob.label.getAlpha(), s.labelDims ? 0.85f : 1.0f, 0.5f / 255) << s.id;
         set (s.id, 1.0f);
         probe->tick();
-        EXPECT_FLOAT_EQ (probe->knob (s.knob).slider.getAlpha(), 1.0f) << s.id;
-        EXPECT_FLOAT_EQ (probe->knob (s.knob).label.getAlpha(), 1.0f) << s.id;
+        EXPECT_FLOAT_EQ (s.knob.slider.getAlpha(), 1.0f) << s.id;
+        EXPECT_FLOAT_EQ (s.knob.label.getAlpha(), 1.0f) << s.id;
     }
     // Neither the compressor nor the second mid band dims.
     set ("compOn", 0.0f);
     set ("eqOn", 0.0f);
     probe->tick();
-    EXPECT_FLOAT_EQ (probe->knob (11).slider.getAlpha(), 1.0f);
-    EXPECT_FLOAT_EQ (probe->knob (33).slider.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (probe->pedals().ratio.slider.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (probe->effects().mid2Gain.slider.getAlpha(), 1.0f);
 }
 
 // A pedal knob shows its label at rest and its value while it has the focus.
@@ -988,7 +963,7 @@ TEST (EditorHosting, PedalKnobShowsItsValueWhileTouched)
     Window window (editor);
     ASSERT_TRUE (waitUntilShowing (editor));
     editor.selectPage (1);
-    auto& drive = probe.knob (21);
+    auto& drive = probe.pedals().drive;
     EXPECT_TRUE (drive.label.isVisible());
     EXPECT_EQ (drive.slider.findColour (juce::Slider::textBoxTextColourId), juce::Colours::transparentBlack);
 
@@ -1000,7 +975,7 @@ TEST (EditorHosting, PedalKnobShowsItsValueWhileTouched)
     EXPECT_FALSE (drive.label.isVisible());
     EXPECT_EQ (drive.slider.findColour (juce::Slider::textBoxTextColourId), Palette::ink);
 
-    auto& tone = probe.knob (22);
+    auto& tone = probe.pedals().tone;
     tone.slider.grabKeyboardFocus();
     for (int i = 0; i < 40 && ! tone.slider.hasKeyboardFocus (true); ++i)
         run (50);

@@ -1,0 +1,359 @@
+#include "editor/GuitarPage.h"
+
+#include "editor/EditorArtwork.h"
+#include "processor/ImpulseLibrary.h"
+#include "processor/Processor.h"
+#include "resources/Assets.h"
+#include "views/ArtLayout.h"
+#include "views/Boutique.h"
+
+#include <BinaryData.h>
+
+namespace corvantis
+{
+
+using namespace Palette;
+
+namespace
+{
+    const juce::Colour nameColour { 0xFFFFB28Au };
+}
+
+GuitarPage::GuitarPage (const EditorContext& c)
+    : EditorPart (c),
+      slotNameA (ui (13.0f, "Semibold", 0.0f), nameColour),
+      slotNameB (ui (13.0f, "Semibold", 0.0f), nameColour),
+      guitarBlend (c, c.params.guitarBlend, "A / B", " % B"),
+      dryWet (c, c.params.blend, "DRY / WET", " %"),
+      guitarBOffset (c, c.params.guitarBOffset, "B OFFSET", " ms"),
+      slots { { Slot (guitarBoxA, slotNameA, c.params.guitarA, c.params.customA),
+                Slot (guitarBoxB, slotNameB, c.params.guitarB, c.params.customB) } },
+      attachments (c.processor)
+{
+    for (auto* b : { &singleButton, &dualButton })
+    {
+        b->setName ("Mode");
+        b->setColour (juce::TextButton::buttonColourId, panel);
+    }
+    singleButton.onClick = [this] { chooseDual (false); };
+    dualButton.onClick = [this] { chooseDual (true); };
+
+    const auto guitars = BrakmoorLibrary::choices();
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& box = slots[(size_t) slot].box;
+        box.setName (slot == 0 ? "Guitar A" : "Guitar B");
+        box.addItemList (guitars, 1);
+        box.setTooltip ("Choose a guitar. Import your own impulse from the ... menu.");
+        box.setColour (juce::ComboBox::textColourId, background);
+        box.setJustificationType (juce::Justification::centred);
+        box.onChange = [this, slot] { guitarChosen (slot); };
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& arrow = guitarArrows[(size_t) k];
+        arrow.setButtonText ((k % 2) != 0 ? ">" : "<");
+        arrow.setName (juce::String ((k % 2) != 0 ? "Next guitar " : "Previous guitar ") + (k < 2 ? "A" : "B"));
+        arrow.onClick = [this, k] { stepGuitar (k); };
+    }
+
+    guitarBlend.light ("A / B", background, true).withPanelRadius (28);
+    dryWet.light ("Dry / Wet", background, true).withPanelRadius (28);
+
+    guitarBypassToggle.setName ("Guitar bypass");
+    guitarBypassToggle.getProperties().set ("pedal", true);
+    guitarBypassToggle.getProperties().set ("activeLow", true);
+    guitarBypassToggle.setTooltip ("Bypass the entire plug-in. LED on = processing enabled.");
+    attachments.attach (params.bypass, guitarBypassToggle);
+
+    guitarBOffset.slider.setNumDecimalPlacesToDisplay (3);
+    guitarBOffset.withTooltip ("Relative timing: positive delays B, negative delays A. Fractional delay; double-click for zero.");
+    autoAlignButton.setTooltip ("Compare the selected IR files and apply relative timing and B polarity. Does not listen to the live input.");
+    autoAlignButton.onClick = [this] { processor.requestAlignment(); };
+    resetAlignButton.onClick = [this] {
+        processor.setParam (params.guitarBOffset, 0.0f);
+        processor.setParam (params.invertB, 0.0f);
+    };
+    timingToggle.setTooltip ("Compare timing correction on/off. B polarity is controlled separately.");
+    attachments.attach (params.alignOn, timingToggle);
+    attachments.attach (params.invertB, invertToggle);
+    alignStatusLabel.setFont (ui (12.5f, "Semibold", 0.04f));
+    backToMixButton.onClick = [this] {
+        alignView = ! alignView;
+        context.host.showPage (EditorPage::guitar);
+    };
+
+    sunsetImage = Assets::image (BinaryData::sunset_png, BinaryData::sunset_pngSize);
+    analogImage = Assets::image (BinaryData::analog_png, BinaryData::analog_pngSize);
+    feltImage = Assets::image (BinaryData::felt_png, BinaryData::felt_pngSize);
+
+    // The keyboard's order: mode, slot A, slot B, the mixer, the alignment panel.
+    add (singleButton);
+    add (dualButton);
+    add (guitarArrows[0]);
+    add (guitarBoxA);
+    add (guitarArrows[1]);
+    add (slotNameA);
+    add (guitarArrows[2]);
+    add (guitarBoxB);
+    add (guitarArrows[3]);
+    add (slotNameB);
+    add (guitarBlend);
+    add (dryWet);
+    add (guitarBypassToggle);
+    add (guitarBOffset);
+    add (autoAlignButton);
+    add (resetAlignButton);
+    add (timingToggle);
+    add (invertToggle);
+    add (alignStatusLabel);
+    add (backToMixButton);
+}
+
+//==============================================================================
+void GuitarPage::chooseDual (bool dual)
+{
+    // Going dual with B silent in the mix starts from an even blend.
+    if (dual && ! shownDual && params.guitarBlend.get() == 0.0f)
+        processor.setParam (params.guitarBlend, 50.0f);
+    processor.setParam (params.dualGuitars, dual ? 1.0f : 0.0f);
+    context.host.refreshNow();
+}
+
+void GuitarPage::guitarChosen (int slot)
+{
+    auto& s = slots[(size_t) slot];
+    const int id = s.box.getSelectedId();
+    if (id < 1)
+        return;
+    // A factory guitar leaves the slot's imported impulse.
+    processor.setParam (s.guitar, (float) (id - 1));
+    processor.setParam (s.custom, 0.0f);
+}
+
+void GuitarPage::stepGuitar (int arrow)
+{
+    auto& box = slots[arrow < 2 ? 0 : 1].box;
+    const bool forward = (arrow % 2) != 0;
+    const int n = box.getNumItems();
+    const int i = box.getSelectedItemIndex();
+    int next;
+    if (i < 0)
+        next = forward ? 0 : n - 1;
+    else
+        next = forward ? (n + i + 1) % n : (n + i - 1) % n;
+    box.setSelectedItemIndex (next, juce::sendNotificationAsync);
+}
+
+int GuitarPage::slotAt (int x, int y) const
+{
+    if (x < 0 || x >= 800 || y < 96 || y >= 625)
+        return -1;
+    return shownDual && y >= 357 ? 1 : 0;
+}
+
+//==============================================================================
+void GuitarPage::refresh()
+{
+    const bool anyCustom = params.customA.get() || params.customB.get();
+    if (alignView && ! anyCustom)
+    {
+        alignView = false;
+        layout();
+        repaint();
+    }
+
+    const bool d = params.dualGuitars.get();
+    if (d != shownDual)
+    {
+        shownDual = d;
+        alignView = false;
+        layout();
+        repaint();
+    }
+
+    autoAlignButton.setEnabled (processor.getAlignState() != 1);
+    alignStatusLabel.setText (processor.getAlignmentStatus(), juce::dontSendNotification);
+
+    showSlot (0);
+    showSlot (1);
+}
+
+void GuitarPage::showSlot (int slot)
+{
+    auto& s = slots[(size_t) slot];
+    const bool isCustom = s.custom.get();
+    const int i = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1, (int) s.guitar.raw());
+    const int key = isCustom ? -1 : i + 3;
+    // Sheets load only while the page shows.
+    if (isVisible() && key != s.sheetKey)
+    {
+        s.sheet = Boutique::guitar (key);
+        s.sheetKey = key;
+        showName (slot);
+        repaint();
+    }
+    if (key != s.shownKey)
+    {
+        s.shownKey = key;
+        if (isCustom)
+            s.box.setText ("Imported impulse", juce::dontSendNotification);
+        else
+            s.box.setSelectedId (i + 1, juce::dontSendNotification);
+    }
+    s.name.setText (processor.getStatus (slot));
+}
+
+// Under "Custom IR": a slot that shows and has no guitar picture.
+void GuitarPage::showName (int slot)
+{
+    auto& s = slots[(size_t) slot];
+    s.name.setVisible (! s.sheet.isValid() && (slot == 0 || shownDual));
+}
+
+//==============================================================================
+void GuitarPage::layout()
+{
+    const bool D = shownDual;
+    const int gx = D ? 472 : 277;
+    const int yA = D ? 278 : 454, yB = D ? 534 : 454;
+    guitarBoxA.setBounds (gx, yA, 242, 31);
+    guitarArrows[0].setBounds (gx - 34, yA, 32, 31);
+    guitarArrows[1].setBounds (gx + 242, yA, 32, 31);
+    guitarBoxB.setBounds (gx, yB, 242, 31);
+    guitarArrows[2].setBounds (gx - 34, yB, 32, 31);
+    guitarArrows[3].setBounds (gx + 242, yB, 32, 31);
+    for (auto* c : std::initializer_list<juce::Component*> { &guitarBoxB, &guitarArrows[2], &guitarArrows[3] })
+        c->setVisible (D);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& s = slots[(size_t) slot];
+        s.name.setBounds (76, juce::roundToInt (slotTop (slot)) + 127, 310, 25);
+        showName (slot);
+    }
+
+    singleButton.setBounds (20, 58, 93, 32);
+    dualButton.setBounds (116, 58, 86, 32);
+    singleButton.setColour (juce::TextButton::buttonColourId, D ? panel : selectedFill);
+    dualButton.setColour (juce::TextButton::buttonColourId, D ? selectedFill : panel);
+
+    guitarBypassToggle.setBounds (877, 475, 104, 76);
+    guitarBypassToggle.setVisible (! alignView);
+
+    const bool alignShown = D && alignView;
+    backToMixButton.setBounds (850, 525, 130, 35);
+    backToMixButton.setButtonText ("Back to mix");
+    autoAlignButton.setBounds (831, 326, 100, 30);
+    resetAlignButton.setBounds (936, 326, 65, 30);
+    timingToggle.setBounds (845, 367, 130, 30);
+    invertToggle.setBounds (845, 402, 130, 30);
+    alignStatusLabel.setBounds (832, 437, 170, 86);
+    for (auto* c : std::initializer_list<juce::Component*> { &backToMixButton, &autoAlignButton, &resetAlignButton,
+                                                             &timingToggle, &invertToggle, &alignStatusLabel })
+        c->setVisible (alignShown);
+
+    hideKnobs();
+    if (alignShown)
+        guitarBOffset.place ({ 851, 190, 130, 18 }, { 851, 208, 130, 106 });
+    else if (D)
+    {
+        guitarBlend.place ({ 850, 129, 130, 18 }, { 850, 147, 130, 99 });
+        dryWet.place ({ 850, 261, 130, 18 }, { 850, 279, 130, 99 });
+    }
+    else
+        dryWet.place ({ 850, 144, 130, 18 }, { 850, 162, 130, 99 });
+}
+
+//==============================================================================
+float GuitarPage::slotTop (int slot) const noexcept
+{
+    return slot == 1 ? 357.0f : (shownDual ? 101.0f : 196.0f);
+}
+
+void GuitarPage::paintBackdrop (juce::Graphics& g)
+{
+    EditorArtwork::feltBackground (g, feltImage);
+}
+
+void GuitarPage::paint (juce::Graphics& g)
+{
+    for (int slot = 0; slot < (shownDual ? 2 : 1); ++slot)
+        paintSlot (g, slot);
+
+    if (alignView && shownDual)
+    {
+        EditorArtwork::panel (g, { 819, 145, 194, 430 });
+        g.setColour (accent);
+        g.setFont (ui (14.0f, "Semibold", 0.0f));
+        g.drawText ("IR ALIGNMENT", juce::Rectangle<float> (845, 158, 150, 22), juce::Justification::centredLeft, false);
+    }
+    else
+        paintMixer (g);
+}
+
+void GuitarPage::paintSlot (juce::Graphics& g, int slot)
+{
+    auto& s = slots[(size_t) slot];
+    const float Y = slotTop (slot);
+    const auto& image = s.sheet;
+    const bool mirrored = ArtLayout::pictureMirrored (s.sheetKey);
+    if (image.isValid())
+    {
+        if (g.clipRegionIntersects (juce::Rectangle<float> (26, Y, 770, 248).toNearestInt()))
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            if (mirrored)
+                g.addTransform (juce::AffineTransform::scale (1.0f, -1.0f).translated (0.0f, 2 * Y + 238));
+            const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+            if (s.shadowKey != s.sheetKey || s.shadowScale != scale || ! s.shadow.isValid())
+            {
+                s.shadow = EditorArtwork::guitarShadow (image, mirrored, scale);
+                s.shadowKey = s.sheetKey;
+                s.shadowScale = scale;
+            }
+            g.drawImage (s.shadow, { 76.0f, (float) juce::roundToInt (Y), 652.0f, 238.0f });
+            g.setColour (ink);
+            g.drawImage (image, 75, juce::roundToInt (Y) + 14, 646, 210, 0, 0, image.getWidth(), image.getHeight(), false);
+        }
+    }
+    else
+    {
+        // The slot's file name (slotNameA / slotNameB) shows under the heading.
+        g.setColour (background);
+        g.setFont (ui (28.0f, "Semibold", 0.0f));
+        g.drawText ("Custom IR", juce::Rectangle<float> (76, Y + 80, 300, 42), juce::Justification::centredLeft, false);
+    }
+
+    // The name plate behind the slot's chooser; in dual mode with the slot's letter.
+    const juce::Rectangle<float> plate = shownDual ? juce::Rectangle<float> (399, slot == 0 ? 275.0f : 531.0f, 357, 37)
+                                                   : juce::Rectangle<float> (232, 447, 332, 45);
+    g.setColour (juce::Colour (0xB4151210u));
+    g.fillRoundedRectangle (plate, plate.getHeight() / 2);
+    g.setColour (background.withAlpha (0.24f));
+    g.drawRoundedRectangle (plate, plate.getHeight() / 2, 1.0f);
+    if (shownDual)
+    {
+        g.setColour (nameColour);
+        g.setFont (ui (15.0f, "Semibold", 0.0f));
+        g.drawText (slot == 0 ? "A" : "B", juce::Rectangle<float> (412, Y + 178, 22, 29), juce::Justification::centred, false);
+        g.drawVerticalLine (433, plate.getY() + 10, plate.getBottom() - 10);
+    }
+}
+
+// The mixer panel: a pedal enclosure with the bypass footswitch and a value plate under each knob.
+void GuitarPage::paintMixer (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    EditorArtwork::enclosure (g, sunsetImage, 0, ArtLayout::spriteTargets[0]);
+    EditorArtwork::footswitch (g, analogImage, 216, 915, 513);
+    for (auto* knob : { &guitarBlend, &dryWet })
+    {
+        auto& s = knob->slider;
+        if (! s.isVisible())
+            continue;
+        g.setColour (juce::Colour (0xFF302A23u));
+        g.fillRoundedRectangle ((float) (s.getX() + s.getWidth() / 2 - 39), (float) (s.getBottom() - 21), 78, 22, 6);
+    }
+}
+
+} // namespace corvantis

@@ -1,0 +1,267 @@
+// corvantis-editor-pictures: renders every page and state of the editor, and its
+// menu, at 100 % and 125 % into a folder, and with a reference folder compares each
+// picture pixel by pixel with the one of the same name there. Needs a display (run
+// it under tests/run-under-xvfb.sh). Exit status: 0 when every picture matches (or
+// none was compared), 1 when one differs, 2 on a usage error.
+
+#include "editor/Editor.h"
+#include "processor/Processor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace corvantis
+{
+namespace
+{
+    const char* const usage = "usage: corvantis-editor-pictures FOLDER [REFERENCE-FOLDER]\n";
+
+    struct Outcome
+    {
+        int pictures = 0, differing = 0;
+    };
+
+    struct Pictures
+    {
+        juce::File folder, reference;
+        Outcome outcome;
+
+        void save (const juce::Image& image, const juce::String& name)
+        {
+            auto file = folder.getChildFile (name + ".png");
+            file.deleteFile();
+            {
+                juce::FileOutputStream stream (file);
+                if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+                {
+                    std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
+                    ++outcome.differing;
+                    return;
+                }
+            }
+            ++outcome.pictures;
+            if (reference != juce::File())
+                compare (file, name);
+        }
+
+        void compare (const juce::File& file, const juce::String& name)
+        {
+            const auto before = juce::ImageFileFormat::loadFrom (reference.getChildFile (name + ".png"));
+            const auto now = juce::ImageFileFormat::loadFrom (file);
+            if (! before.isValid() || before.getBounds() != now.getBounds())
+            {
+                std::printf ("%s: no reference of its size\n", name.toRawUTF8());
+                ++outcome.differing;
+                return;
+            }
+            int count = 0, worst = 0;
+            juce::Rectangle<int> where;
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                {
+                    const auto a = before.getPixelAt (x, y), b = now.getPixelAt (x, y);
+                    if (a.getARGB() == b.getARGB())
+                        continue;
+                    ++count;
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                    where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                }
+            if (count > 0)
+            {
+                ++outcome.differing;
+                std::printf ("%s: %d pixels differ, by up to %d, within %s\n", name.toRawUTF8(), count, worst,
+                             where.toString().toRawUTF8());
+            }
+        }
+    };
+
+    juce::Image render (juce::Component& c, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
+                           juce::roundToInt ((float) c.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        c.paintEntireComponent (g, false);
+        return image;
+    }
+
+    void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    bool writeImpulse (const juce::File& file)
+    {
+        juce::AudioBuffer<float> b (1, 480);
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        b.setSample (0, 40, -0.4f);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+
+    juce::Component* findNamed (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getName() == name)
+                return child;
+            if (auto* found = findNamed (*child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    BrakmoorEQDisplay* findDisplay (juce::Component& parent)
+    {
+        return dynamic_cast<BrakmoorEQDisplay*> (findNamed (parent, "Equalizer response"));
+    }
+
+    struct State
+    {
+        const char* name;
+        std::function<void (BrakmoorProcessor&, BrakmoorEditor&)> setup;
+        bool menu = false;
+    };
+
+    std::vector<State> states (const juce::File& impulse)
+    {
+        using P = BrakmoorParameters;
+        auto set = [] (BrakmoorProcessor& p, auto P::* handle, float v) { p.setParam (p.typedParameters().*handle, v); };
+        auto import = [impulse] (BrakmoorProcessor& p, int slot) { juce::String e; p.importIR (impulse, e, slot); };
+        auto band = [] (int b) { return [b] (BrakmoorProcessor&, BrakmoorEditor& e) {
+            e.selectPage (2);
+            if (auto* display = findDisplay (e))
+                display->onBandSelected (b);
+        }; };
+        return {
+            { "guitar-single", [] (auto&, auto&) {} },
+            { "guitar-dual", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); } },
+            { "guitar-custom-a", [=] (auto& p, auto&) { import (p, 0); } },
+            { "guitar-dual-custom-b", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); import (p, 1); } },
+            { "guitar-alignment", [=] (auto& p, auto& e) {
+                  set (p, &P::dualGuitars, 1);
+                  set (p, &P::customA, 1);
+                  e.timerCallback();
+                  e.menuResult (7); } },
+            { "guitar-bypassed", [=] (auto& p, auto&) { set (p, &P::bypass, 1); set (p, &P::guitarA, 4); } },
+            { "guitar-mirrored", [=] (auto& p, auto&) {
+                  set (p, &P::dualGuitars, 1);
+                  set (p, &P::guitarA, 2);
+                  set (p, &P::guitarB, 6); } },
+            { "pedals", [] (auto&, auto& e) { e.selectPage (1); } },
+            { "pedals-on-gr", [=] (auto& p, auto& e) {
+                  set (p, &P::preampOn, 1); set (p, &P::doublerOn, 0); set (p, &P::compOn, 1);
+                  p.gainReduction.store (12.0f);
+                  e.selectPage (1);
+                  for (int i = 0; i < 20; ++i)
+                      e.timerCallback(); } },
+            { "effects", [] (auto&, auto& e) { e.selectPage (2); } },
+            { "effects-on-legacy", [=] (auto& p, auto& e) {
+                  set (p, &P::eqOn, 1); set (p, &P::notchOn, 1); set (p, &P::reverbOn, 1); set (p, &P::midGain, 5);
+                  e.selectPage (2); } },
+            { "effects-band0", band (0) },
+            { "effects-band1", band (1) },
+            { "effects-band3", band (3) },
+            { "effects-band4", band (4) },
+            { "effects-eq-preset", [] (auto&, auto& e) {
+                  e.selectPage (2);
+                  if (auto* next = dynamic_cast<juce::Button*> (findNamed (e, "Next EQ preset")))
+                  {
+                      next->triggerClick();
+                      next->triggerClick();
+                      run (20);
+                  } } },
+            { "studio", [] (auto&, auto& e) { e.selectPage (3); } },
+            { "studio-ortf", [] (auto& p, auto& e) { e.selectPage (3); p.applyTechnique (3); } },
+            { "studio-midside", [] (auto& p, auto& e) { e.selectPage (3); p.applyTechnique (4); } },
+            { "studio-mic1-off", [=] (auto& p, auto& e) {
+                  e.selectPage (3);
+                  set (p, &P::mic1On, 0);
+                  set (p, &P::mic2On, 1);
+                  set (p, &P::mic2Model, 3); } },
+            { "studio-custom", [=] (auto& p, auto& e) { import (p, 0); e.selectPage (3); } },
+            { "meters", [] (auto& p, auto&) { p.outputPeak.store (1.2f); p.inputPeak.store (0.3f); } },
+            { "program-7", [] (auto& p, auto&) { p.setCurrentProgram (7); } },
+            { "menu-single", [] (auto&, auto&) {}, true },
+            { "menu-dual-custom", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); set (p, &P::customA, 1); }, true },
+        };
+    }
+
+    void shootMenu (BrakmoorEditor& editor, const juce::String& name, Pictures& pictures)
+    {
+        juce::DocumentWindow window { "Corvantis", juce::Colours::black, 0, true };
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&editor, true);
+        window.setVisible (true);
+        for (int i = 0; i < 100 && ! editor.isShowing(); ++i)
+            run (50);
+        for (float scale : { 1.0f, 1.25f })
+        {
+            editor.menuResult (scale == 1.0f ? 100 : 125);
+            run (50);
+            auto& desktop = juce::Desktop::getInstance();
+            // The menu window opens at once, beside the window's own.
+            editor.showMenu();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* menu = desktop.getComponent (i); dynamic_cast<juce::TopLevelWindow*> (menu) == nullptr)
+                    pictures.save (menu->createComponentSnapshot (menu->getLocalBounds(), true, scale),
+                                   name + (scale == 1.0f ? "-100" : "-125"));
+            juce::PopupMenu::dismissAllActiveMenus();
+            run (100);
+        }
+        window.clearContentComponent();
+    }
+
+    int runAll (const juce::File& folder, const juce::File& reference)
+    {
+        Pictures pictures { folder, reference, {} };
+        // A fixed name: the guitar page shows it.
+        const auto impulse = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Pictures body.wav");
+        if (! folder.createDirectory() || ! writeImpulse (impulse))
+        {
+            std::fprintf (stderr, "could not write into %s or the temporary folder\n", folder.getFullPathName().toRawUTF8());
+            return 2;
+        }
+        for (auto& state : states (impulse))
+        {
+            juce::TemporaryFile favourites (".xml");
+            BrakmoorProcessor processor;
+            processor.prepareToPlay (48000.0, 256);
+            auto editor = std::make_unique<BrakmoorEditor> (processor, favourites.getFile());
+            state.setup (processor, *editor);
+            for (int i = 0; i < 3; ++i)
+                editor->timerCallback();
+            if (state.menu)
+                shootMenu (*editor, state.name, pictures);
+            else
+                for (float scale : { 1.0f, 1.25f })
+                    pictures.save (render (*editor, scale), juce::String (state.name) + (scale == 1.0f ? "-100" : "-125"));
+            editor.reset();
+            run (50);
+        }
+        impulse.deleteFile();
+        std::printf ("%d pictures in %s", pictures.outcome.pictures, folder.getFullPathName().toRawUTF8());
+        if (reference != juce::File())
+            std::printf (", %d differ from %s", pictures.outcome.differing, reference.getFullPathName().toRawUTF8());
+        std::printf ("\n");
+        return pictures.outcome.differing == 0 ? 0 : 1;
+    }
+}
+} // namespace corvantis
+
+int main (int argc, char** argv)
+{
+    if (argc < 2 || argc > 3 || juce::String (argv[1]).startsWith ("-"))
+    {
+        std::fputs (corvantis::usage, stderr);
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    return corvantis::runAll (here.getChildFile (argv[1]), argc == 3 ? here.getChildFile (argv[2]) : juce::File());
+}
