@@ -1,5 +1,8 @@
 #include "BenchSettings.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace corvantis
 {
 
@@ -10,7 +13,15 @@ void BenchSetting::applyTo (BrakmoorProcessor& processor) const
     if (technique >= 0)
         processor.applyTechnique (technique);
     for (const auto& [id, value] : values)
-        processor.setParam (id, value);
+    {
+        const auto* handle = processor.typedParameters().find (id);
+        if (handle == nullptr)
+        {
+            std::fprintf (stderr, "bench setting %s: no parameter \"%s\"\n", name.toRawUTF8(), id.toRawUTF8());
+            std::abort();
+        }
+        processor.setParam (*handle, value);
+    }
 }
 
 BenchSetting BenchSetting::defaults()

@@ -78,7 +78,7 @@ namespace
                 state.SkipWithError (error.toRawUTF8());
                 return;
             }
-            source.setParam ("dual", 1.0f);
+            source.setParam (source.typedParameters().dualGuitars, 1.0f);
             source.getStateInformation (saved);
         }
         folder.getFile().deleteRecursively();

@@ -83,11 +83,11 @@ TEST (Technique, ChoosingATechniqueSetsItsRowOneGestureEach)
         SCOPED_TRACE (row.name);
 
         // Leave the switches the technique must reset in the other state.
-        p.setParam ("micFlip", 1.0f);
-        p.setParam ("micAlign", row.align ? 0.0f : 1.0f);
-        p.setParam ("studioWidth", 40.0f);
-        p.setParam ("mic1On", 0.0f);
-        p.setParam ("mic2On", 0.0f);
+        p.setParam (p.typedParameters().micFlip, 1.0f);
+        p.setParam (p.typedParameters().micAlign, row.align ? 0.0f : 1.0f);
+        p.setParam (p.typedParameters().studioWidth, 40.0f);
+        p.setParam (p.typedParameters().mic1On, 0.0f);
+        p.setParam (p.typedParameters().mic2On, 0.0f);
 
         GestureRecorder recorder (p);
         p.applyTechnique (t);
@@ -114,9 +114,9 @@ TEST (Technique, ManualChangesOnlyTheTechnique)
 {
     BrakmoorProcessor p;
     p.applyTechnique (3);
-    p.setParam ("dist1", 80.0f);
-    p.setParam ("pan2", -20.0f);
-    p.setParam ("micFlip", 1.0f);
+    p.setParam (p.typedParameters().dist1, 80.0f);
+    p.setParam (p.typedParameters().pan2, -20.0f);
+    p.setParam (p.typedParameters().micFlip, 1.0f);
 
     auto before = snapshot (p);
     GestureRecorder recorder (p);
@@ -147,29 +147,24 @@ TEST (Technique, IndexOutsideTheTableChangesNothing)
 TEST (Technique, SetParamTakesParameterUnitsInOneGesture)
 {
     BrakmoorProcessor p;
-    struct Case { const char* id; float value; float expected; };
+    const auto& t = p.typedParameters();
+    struct Case { const BrakmoorParameters::Handle& handle; float value; float expected; };
     const Case cases[] = {
-        { "dist1", 50.0f, 50.0f },         // float
-        { "level2", -12.5f, -12.5f },      // float with a negative range
-        { "studioWidth", 160.0f, 160.0f }, // top of the range
-        { "notchFreq", 1000.0f, 1000.0f }, // skewed range
-        { "mic2", 6.0f, 6.0f },            // choice index
-        { "technique", 4.0f, 4.0f },       // not automatable, still a host gesture
-        { "micFlip", 1.0f, 1.0f },         // switch
-        { "pan1", 500.0f, 100.0f },        // out of range: clamped by the parameter
+        { t.dist1, 50.0f, 50.0f },             // float
+        { t.level2, -12.5f, -12.5f },          // float with a negative range
+        { t.studioWidth, 160.0f, 160.0f },     // top of the range
+        { t.notchFreq, 1000.0f, 1000.0f },     // skewed range
+        { t.mic2Model, 6.0f, 6.0f },           // choice index
+        { t.technique, 4.0f, 4.0f },           // not automatable, still a host gesture
+        { t.micFlip, 1.0f, 1.0f },             // switch
+        { t.pan1, 500.0f, 100.0f },            // out of range: clamped by the parameter
     };
     for (const auto& c : cases)
     {
+        const auto id = c.handle.id().toRawUTF8();
         GestureRecorder recorder (p);
-        p.setParam (c.id, c.value);
-        EXPECT_EQ (recorder.events, gestures ({ c.id })) << c.id;
-        EXPECT_NEAR (p.parameters.getRawParameterValue (c.id)->load(), c.expected, 1e-3) << c.id;
+        p.setParam (c.handle, c.value);
+        EXPECT_EQ (recorder.events, gestures ({ id })) << id;
+        EXPECT_NEAR (c.handle.raw(), c.expected, 1e-3) << id;
     }
-
-    const auto before = snapshot (p);
-    GestureRecorder recorder (p);
-    p.setParam ("noSuchParameter", 1.0f);
-    p.setParam ({}, 1.0f);
-    EXPECT_TRUE (recorder.events.empty());
-    EXPECT_EQ (snapshot (p), before);
 }

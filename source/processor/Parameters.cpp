@@ -132,6 +132,13 @@ void BrakmoorParameters::forEach (const std::function<void (const Handle&)>& vis
 #undef CORVANTIS_LIST_HANDLE
 }
 
+const BrakmoorParameters::Handle* BrakmoorParameters::find (const juce::String& id) const
+{
+    const Handle* found = nullptr;
+    forEach ([&] (const Handle& h) { if (found == nullptr && h.id() == id) found = &h; });
+    return found;
+}
+
 #define CORVANTIS_FILL_FIELD(kind, name, id, hostName, range, unit, binding) assign (s, binding, name.get());
 
 BrakmoorStudio::Settings BrakmoorParameters::studioSettings() const noexcept

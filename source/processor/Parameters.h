@@ -84,6 +84,9 @@ public:
 
     // Every handle, in the layout's order (message thread: tests and tools).
     void forEach (const std::function<void (const Handle&)>& visit) const;
+    // The handle of an ID that comes from outside the code (a tool's table, a
+    // command line), or nullptr: the caller says what an unknown one means.
+    const Handle* find (const juce::String& id) const;
 
     // The plain values each DSP block runs with, read once per block.
     BrakmoorStudio::Settings studioSettings() const noexcept;

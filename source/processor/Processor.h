@@ -96,9 +96,6 @@ public:
     void applyTechnique (int index);
     // One write made for the user, in the parameter's own units, as one gesture.
     void setParam (const BrakmoorParameters::Handle& handle, float value);
-    // The same by ID, for IDs that come from outside the code (an unknown one is a
-    // programming error: it stops a debug build, and changes nothing).
-    void setParam (const juce::String& id, float value);
 
     // A/B alignment: asked for here, analysed by the worker, applied by the
     // controller on the message thread once finished.

@@ -45,14 +45,6 @@ namespace
     }
 }
 
-void BrakmoorProcessor::setParam (const juce::String& id, float value)
-{
-    auto* p = parameters.getParameter (id);
-    jassert (p != nullptr);
-    if (p != nullptr)
-        writeForUser (*p, value);
-}
-
 void BrakmoorProcessor::setParam (const BrakmoorParameters::Handle& handle, float value)
 {
     writeForUser (handle.parameter(), value);

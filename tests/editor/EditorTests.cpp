@@ -60,7 +60,13 @@ namespace
             probe = std::make_unique<BrakmoorEditorProbe> (BrakmoorEditorProbe { *editor });
         }
 
-        void set (const char* id, float v) { processor.setParam (id, v); }
+        // A parameter by ID, as a test table names it; an unknown ID fails the test.
+        void set (const char* id, float v)
+        {
+            const auto* handle = processor.typedParameters().find (id);
+            ASSERT_NE (handle, nullptr) << id;
+            processor.setParam (*handle, v);
+        }
     };
 }
 
@@ -770,8 +776,8 @@ TEST (EditorHosting, SpectrumScreenshotInAWindow)
     juce::TemporaryFile favourites (".xml");
     BrakmoorProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    processor.setParam ("eqOn", 1.0f);
-    processor.setParam ("notchOn", 1.0f);
+    processor.setParam (processor.typedParameters().eqOn, 1.0f);
+    processor.setParam (processor.typedParameters().notchOn, 1.0f);
     BrakmoorEditor editor (processor, favourites.getFile());
     BrakmoorEditorProbe probe { editor };
     Window window (editor);

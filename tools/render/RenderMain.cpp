@@ -378,7 +378,7 @@ namespace
             if (! reference.importIR (file, error, slot))
                 renderFail (option + file.getFileName() + ": " + error);
             if (slot == 1)
-                reference.setParam ("dual", 1.0f);
+                reference.setParam (reference.typedParameters().dualGuitars, 1.0f);
         }
         job.presetState.reset();
         reference.getStateInformation (job.presetState);
