@@ -52,6 +52,7 @@ namespace
 
     const AssertionsFail installed;
 
+
     struct JuceRunning : ::testing::Environment
     {
         void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
