@@ -1,4 +1,5 @@
 #include "editor/EffectsPage.h"
+#include "processor/Choices.h"
 
 #include "editor/EditorArtwork.h"
 #include "processor/Processor.h"
@@ -90,8 +91,9 @@ EffectsPage::EffectsPage (const EditorContext& c)
     reverbToggle.setButtonText ("Reverb");
     reverbToggle.setColour (juce::ToggleButton::tickColourId, tints[2]);
     attachments.attach (params.reverbOn, reverbToggle);
-    reverbBox.addItem ("M7 / Small Wooden Room", 1);
-    reverbBox.addItem ("M7 / London Plate", 2);
+    int item = 0;
+    for (const auto& space : BrakmoorChoices::reverbSpaces())
+        reverbBox.addItem ("M7 / " + space, ++item);
     reverbBox.setTooltip ("True-stereo M7 impulse responses.");
     attachments.attach (params.reverbType, reverbBox);
 

@@ -25,9 +25,17 @@ juce::StringArray BrakmoorChoices::techniques()
     return list;
 }
 
+juce::StringArray BrakmoorChoices::reverbSpaces()
+{
+    return { "Small Wooden Room", "London Plate" };
+}
+
 juce::StringArray BrakmoorChoices::reverbs()
 {
-    return { "M7 Small Wooden Room", "M7 London Plate" };
+    juce::StringArray list;
+    for (const auto& space : reverbSpaces())
+        list.add ("M7 " + space);
+    return list;
 }
 
 } // namespace corvantis

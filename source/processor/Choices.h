@@ -13,7 +13,8 @@ struct BrakmoorChoices
     static juce::StringArray microphones();
     static juce::StringArray spaces();
     static juce::StringArray techniques();   // the names of the rig's technique table
-    static juce::StringArray reverbs();
+    static juce::StringArray reverbSpaces();   // the M7's two spaces by their own names
+    static juce::StringArray reverbs();        // the reverb parameter's texts: "M7 " and the space
 };
 
 } // namespace corvantis
