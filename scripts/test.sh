@@ -20,17 +20,19 @@ JOBS=$(corvantis_jobs)
 export CTEST_OUTPUT_ON_FAILURE=1
 SUPPRESSIONS="$(pwd)/tests"
 
+elapsed() { printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)); }
+
 configure_and_build() {
     local dir="$1" target="$2"; shift 2
-    echo "== configure ${dir} $*"
+    echo "== configure ${dir} $* ($(elapsed))"
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    echo "== build ${dir}${target:+ (${target})}"
+    echo "== build ${dir}${target:+ (${target})} ($(elapsed))"
     cmake --build "$dir" -j "$JOBS" ${target:+--target "$target"}
 }
 
 run_suite() {
     local dir="$1"; shift
-    echo "== test ${dir}"
+    echo "== test ${dir} ($(elapsed))"
     ctest --test-dir "$dir" -j "$JOBS" --timeout 1200 "$@"
 }
 
@@ -72,6 +74,7 @@ norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
     norandom=(setarch "$(uname -m)" -R)
 fi
-echo "== test build-tsan"
+echo "== test build-tsan ($(elapsed))"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$SUPPRESSIONS/tsan.supp" \
     "${norandom[@]}" ctest --test-dir build-tsan -j "$JOBS" --timeout 1200 "${tsan_filter[@]}"
+echo "== all suites passed ($(elapsed))"
