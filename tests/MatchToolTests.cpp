@@ -367,8 +367,12 @@ TEST (ReferenceMatch, ReportsProgressAndStopsWhenCancelled)
     BrakmoorProcessor processor;
     ReferenceMatch::apply (result, processor);
     for (const auto& t : FactoryPrograms::targets (result.program))
+    {
         if (juce::String (t.id) != "output")
+        {
             EXPECT_NEAR (parameterValue (processor, t.id), t.value, 1.0e-3) << t.id;
+        }
+    }
     EXPECT_NEAR (parameterValue (processor, "output"), FactoryPrograms::outputTrim[result.program], 6.0);
     EXPECT_EQ (parameterValue (processor, "eqOn"), 1.0f);
 

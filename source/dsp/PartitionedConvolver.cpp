@@ -412,10 +412,57 @@ void PartitionedConvolver::loadTrueStereo (const juce::AudioBuffer<float>& fromL
     loadWith (paths, 2, Layout::forLength (length, hostBlock), Inputs::trueStereo);
 }
 
+namespace
+{
+// The impulse's taps with zeros past its end; an empty impulse passes its input unchanged.
+struct ImpulseTaps
+{
+    const juce::AudioBuffer<float>& impulse;
+
+    float operator() (int channel, int index) const noexcept
+    {
+        if (impulse.getNumChannels() == 0 || impulse.getNumSamples() == 0)
+            return index == 0 ? 1.0f : 0.0f;
+        return index < impulse.getNumSamples() ? impulse.getSample (channel, index) : 0.0f;
+    }
+};
+} // namespace
+
+PartitionedConvolver::LevelKernel PartitionedConvolver::kernelOf (const juce::AudioBuffer<float>& impulse,
+                                                                  int impulseChannels, int B, int partitions, int start)
+{
+    // The spectra of `partitions` blocks of B taps from `start` on, per impulse
+    // channel, scaled by the inverse transform's 1 / 2B.
+    const ImpulseTaps tap { impulse };
+    LevelKernel kernel;
+    kernel.blockSize = B;
+    kernel.partitions = partitions;
+    kernel.start = start;
+    kernel.stride = roundUp (B + 1, vector);
+    kernel.fft = std::make_unique<SplitRealFFT> (2 * B);
+    kernel.transformWork = transformWork (B);
+    kernel.productWork = productWork (B, kernel.stride);
+
+    const float scale = 1.0f / (float) (2 * B);
+    auto signal = SplitRealFFT::allocate ((size_t) (2 * B));
+    for (int c = 0; c < impulseChannels; ++c)
+    {
+        kernel.re.push_back (SplitRealFFT::allocate ((size_t) (partitions * kernel.stride)));
+        kernel.im.push_back (SplitRealFFT::allocate ((size_t) (partitions * kernel.stride)));
+        for (int p = 0; p < partitions; ++p)
+        {
+            for (int j = 0; j < B; ++j)
+                signal[(size_t) j] = scale * tap (c, start + p * B + j);
+            kernel.fft->forward (signal.get(), kernel.re.back().get() + p * kernel.stride,
+                                 kernel.im.back().get() + p * kernel.stride);
+        }
+    }
+    return kernel;
+}
+
 void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, int numChannels,
                                      const Layout& newLayout, Inputs inputs)
 {
-    const bool oneInput = inputs == Inputs::oneForAll;
     if (inputs == Inputs::trueStereo)
         numChannels = 2;
     const int impulseChannels = juce::jmax (1, impulse.getNumChannels());
@@ -427,43 +474,18 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     layout.directTaps = wholeHead ? layout.directTaps : juce::jlimit (1, impulseLength, layout.directTaps);
     directLength = roundUp (layout.directTaps, vector);
 
-    auto tap = [&impulse] (int channel, int index)
-    {
-        if (impulse.getNumChannels() == 0 || impulse.getNumSamples() == 0)
-            return index == 0 ? 1.0f : 0.0f;
-        return index < impulse.getNumSamples() ? impulse.getSample (channel, index) : 0.0f;
-    };
+    loadHead (impulse, impulseChannels, numChannels, inputs);
+    const int largest = loadLevels (impulse, impulseChannels);
+    scheduleJobs (numChannels, largest, inputs);
+    makeStates (impulseChannels, numChannels, largest, inputs);
+    position = 0;
+    heardNothing = true;
+}
 
-    // The spectra of `partitions` blocks of B taps from `start` on, per impulse
-    // channel, scaled by the inverse transform's 1 / 2B.
-    auto kernelOf = [&] (int B, int partitions, int start)
-    {
-        LevelKernel kernel;
-        kernel.blockSize = B;
-        kernel.partitions = partitions;
-        kernel.start = start;
-        kernel.stride = roundUp (B + 1, vector);
-        kernel.fft = std::make_unique<SplitRealFFT> (2 * B);
-        kernel.transformWork = transformWork (B);
-        kernel.productWork = productWork (B, kernel.stride);
-
-        const float scale = 1.0f / (float) (2 * B);
-        auto signal = SplitRealFFT::allocate ((size_t) (2 * B));
-        for (int c = 0; c < impulseChannels; ++c)
-        {
-            kernel.re.push_back (SplitRealFFT::allocate ((size_t) (partitions * kernel.stride)));
-            kernel.im.push_back (SplitRealFFT::allocate ((size_t) (partitions * kernel.stride)));
-            for (int p = 0; p < partitions; ++p)
-            {
-                for (int j = 0; j < B; ++j)
-                    signal[(size_t) j] = scale * tap (c, start + p * B + j);
-                kernel.fft->forward (signal.get(), kernel.re.back().get() + p * kernel.stride,
-                                     kernel.im.back().get() + p * kernel.stride);
-            }
-        }
-        return kernel;
-    };
-
+void PartitionedConvolver::loadHead (const juce::AudioBuffer<float>& impulse, int impulseChannels, int numChannels,
+                                     Inputs inputs)
+{
+    const ImpulseTaps tap { impulse };
     // Reversed, with the padding (zeros) in front: the window then ends at the newest sample.
     direct.clear();
     for (int c = 0; c < impulseChannels; ++c)
@@ -476,12 +498,13 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     // The live head: the direct taps as one partition of their own size.
     const bool live = layout.liveHead && juce::isPowerOfTwo (layout.directTaps) && layout.directTaps >= vector;
     layout.liveHead = live;
-    head = live ? kernelOf (layout.directTaps, 1, 0) : LevelKernel();
+    head = live ? kernelOf (impulse, impulseChannels, layout.directTaps, 1, 0) : LevelKernel();
     if (live)
         liveMinimum = liveMinimumFor (head.blockSize);
     productRe = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
     productIm = SplitRealFFT::allocate (live ? (size_t) head.stride : 0);
 
+    // Calls shorter than half the head run through a small engine of the head's taps.
     shortCalls.reset();
     shortReady = false;
     if (live && head.blockSize > shortHead && numChannels <= 2)
@@ -497,10 +520,14 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         shortCalls = std::make_unique<PartitionedConvolver>();
         shortCalls->loadWith (headTaps, numChannels, front, inputs);
     }
+}
 
+int PartitionedConvolver::loadLevels (const juce::AudioBuffer<float>& impulse, int impulseChannels)
+{
     levels.clear();
     granule = layout.directTaps;
-    int start = layout.directTaps, largest = vector, latestStart = 0;
+    int start = layout.directTaps, largest = vector;
+    latestStart = 0;
     for (const auto& spec : layout.levels)
     {
         if (start >= impulseLength)
@@ -509,7 +536,7 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         // A level computes its block when the block's input is complete, so it
         // may not start before tap B.
         jassert (spec.blockSize <= start && spec.blockSize >= vector && juce::isPowerOfTwo (spec.blockSize));
-        auto level = kernelOf (spec.blockSize,
+        auto level = kernelOf (impulse, impulseChannels, spec.blockSize,
                                juce::jmin (spec.partitions, ceilDiv (impulseLength - start, spec.blockSize)), start);
 
         granule = juce::jmin (granule, level.blockSize);
@@ -520,18 +547,22 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     }
 
     // Direct taps alone run in chunks of any length.
-    if (levels.empty() && ! live)
+    if (levels.empty() && ! layout.liveHead)
         granule = 256;
-    if (live)
+    if (layout.liveHead)
         largest = juce::jmax (largest, head.blockSize);
+    return largest;
+}
 
+void PartitionedConvolver::scheduleJobs (int numChannels, int largest, Inputs inputs)
+{
     // Each forward transform of an input the engine keeps, then each
     // channel's inverse, in turn over a level's slots; every channel counts,
     // so a channel that follows channel 0 keeps its place.
     const int channelsLoaded = juce::jmax (1, numChannels);
-    const int owners = oneInput ? 1 : channelsLoaded;
+    const int owners = inputs == Inputs::oneForAll ? 1 : channelsLoaded;
     jobsPerBlock = owners + channelsLoaded;
-    int longestFrame = 2 * largest;
+    longestFrame = 2 * largest;
     for (auto& level : levels)
     {
         // The block's last slot must leave at least one granule of the block
@@ -550,9 +581,16 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
         longestFrame = juce::jmax (longestFrame, 2 * level.blockSize + (level.slots - 1) * granule);
     }
     underWay.assign (levels.size(), -1);
+    const bool live = layout.liveHead;
     mergesHead = live && ! levels.empty() && levels[0].blockSize == head.blockSize && head.blockSize == granule
                  && levels[0].slots == 1 && levels[0].start == head.blockSize;
+}
 
+void PartitionedConvolver::makeStates (int impulseChannels, int numChannels, int largest, Inputs inputs)
+{
+    const bool oneInput = inputs == Inputs::oneForAll;
+    const bool live = layout.liveHead;
+    const int channelsLoaded = juce::jmax (1, numChannels);
     // The input ring holds the direct taps' window and a level's 2B-sample
     // frame until its last slot; the output ring what the levels compute
     // ahead (up to the last level's start).
@@ -598,8 +636,6 @@ void PartitionedConvolver::loadWith (const juce::AudioBuffer<float>& impulse, in
     // By then every input sample, spectrum, sum and output computed ahead of
     // a channel was made from input identical to channel 0's.
     rejoinAfter = (juce::int64) (2 * ringSize + impulseLength + 2 * largest);
-    position = 0;
-    heardNothing = true;
 }
 
 bool PartitionedConvolver::canFollow (size_t channel) const noexcept
@@ -800,7 +836,6 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
     heardNothing = false;
 
     updateFollowing (channels, numChannels, numSamples);
-    auto computes = [this] (int c) noexcept { return ! states[(size_t) c].follows; };
 
     const int mask = ringSize - 1;
     int done = 0;
@@ -808,111 +843,126 @@ void PartitionedConvolver::run (float* const* channels, int numChannels, int num
     {
         // Up to the next block boundary of the smallest level.
         const int offset = (int) (position % granule);
-        const int count = juce::jmin (numSamples - done, granule - offset);
-        const int at = (int) (position & mask);
-        const bool liveRun = ! warming && ! headless && layout.liveHead && count >= liveMinimum;
-
-        // A chunk wraps the rings at most once: two straight runs.
-        const int first = juce::jmin (count, ringSize - at);
-        work += passWork * count * numChannels;
+        const Chunk chunk { done, juce::jmin (numSamples - done, granule - offset), (int) (position & mask) };
+        const bool liveRun = ! warming && ! headless && layout.liveHead && chunk.count >= liveMinimum;
+        work += passWork * chunk.count * numChannels;
 
         // Every input first (a true-stereo channel hears both), then each
         // channel's output: what the levels computed for these samples, and
         // the direct taps.
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto& state = states[(size_t) c];
-            if (! computes (c) || state.inputState != c)
-                continue;
-            const float* in = channels[c] + done;
-            float* ring = state.input.get();
-            std::copy (in, in + first, ring + at);
-            std::copy (in, in + first, ring + at + ringSize);
-            std::copy (in + first, in + count, ring);
-            std::copy (in + first, in + count, ring + ringSize);
-        }
-
+        writeInputs (channels, numChannels, chunk);
         // Only a whole block of the head's size takes the first level's waiting sum.
-        const bool wholeBlock = mergesHead && liveRun && count == granule && offset == 0;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            if (! computes (c))
-                continue;
-            auto& state = states[(size_t) c];
-            if (state.headWaiting && (! wholeBlock || state.headWaitingAt != position))
-                flushHead (state);
-            float* io = channels[c] + done;
-            float* ahead = state.pending.get();
-
-            if (! warming)
-            {
-                std::copy (ahead + at, ahead + at + first, io);
-                std::copy (ahead, ahead + (count - first), io + first);
-            }
-            std::fill (ahead + at, ahead + at + first, 0.0f);
-            std::fill (ahead, ahead + (count - first), 0.0f);
-
-            if (! liveRun && ! warming && ! headless)
-            {
-                const int windowStart = (at - (directLength - 1)) & mask;
-                for (int k = 0; k < state.numSources; ++k)
-                {
-                    const auto& source = state.sources[k];
-                    directConvolve (direct[(size_t) source.impulseChannel].get(), directLength,
-                                    states[(size_t) source.input].input.get() + windowStart, io, count);
-                }
-            }
-        }
-
+        const bool wholeBlock = mergesHead && liveRun && chunk.count == granule && offset == 0;
+        readOutputs (channels, numChannels, chunk, wholeBlock, ! liveRun && ! warming && ! headless);
         if (liveRun)
-            liveChunk (channels, numChannels, done, count);
+            liveChunk (channels, numChannels, done, chunk.count);
 
-        position += count;
-        done += count;
+        position += chunk.count;
+        done += chunk.count;
         // The first level's block may wait for the next chunk's head when that
         // can be a whole block (a live head as large as the granule).
         merging = mergesHead && ! warming && ! headless;
 
         if (position % granule == 0)
-            for (size_t l = 0; l < levels.size(); ++l)
-            {
-                const auto& level = levels[l];
-                const int step = (int) (position % level.blockSize) / granule;
-                if (step == 0)
-                {
-                    // A level as small as the granule has no steps in between: all of
-                    // its older partitions are summed here, before the newest input
-                    // (which channels may share) takes its row.
-                    if (level.blockSize == granule && sounds (level, position))
-                        for (int c = 0; c < numChannels; ++c)
-                            if (computes (c))
-                                sumOlder (level, states[(size_t) c], l, 0, level.stride);
-                    underWay[l] = position;
-                    for (auto& state : states)
-                        state.done[l] = 0;
-                }
-
-                if (underWay[l] >= 0)
-                {
-                    const int slot = (int) ((position - underWay[l]) / granule);
-                    runJobs (l, slot, numChannels);
-                    if (slot >= level.slots - 1)
-                        underWay[l] = -1;
-                    continue;
-                }
-
-                // The slots' steps are the jobs' (the first block after a reset has none).
-                if (step >= level.slots && sounds (level, position + (level.blockSize - step * granule)))
-                    for (int c = 0; c < numChannels; ++c)
-                        if (computes (c))
-                            accumulateAhead (level, states[(size_t) c], l, step);
-            }
+            advanceLevels (numChannels);
     }
 
     if (! warming)
         for (int c = 1; c < numChannels; ++c)
-            if (! computes (c))
+            if (states[(size_t) c].follows)
                 std::copy (channels[0], channels[0] + numSamples, channels[c]);
+}
+
+void PartitionedConvolver::writeInputs (float* const* channels, int numChannels, const Chunk& chunk) noexcept
+{
+    // A chunk wraps the rings at most once: two straight runs.
+    const int first = chunk.firstRun (ringSize);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& state = states[(size_t) c];
+        if (state.follows || state.inputState != c)
+            continue;
+        const float* in = channels[c] + chunk.done;
+        float* ring = state.input.get();
+        std::copy (in, in + first, ring + chunk.at);
+        std::copy (in, in + first, ring + chunk.at + ringSize);
+        std::copy (in + first, in + chunk.count, ring);
+        std::copy (in + first, in + chunk.count, ring + ringSize);
+    }
+}
+
+void PartitionedConvolver::readOutputs (float* const* channels, int numChannels, const Chunk& chunk, bool wholeBlock,
+                                        bool directTaps) noexcept
+{
+    const int mask = ringSize - 1;
+    const int first = chunk.firstRun (ringSize);
+    const int at = chunk.at, count = chunk.count;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& state = states[(size_t) c];
+        if (state.follows)
+            continue;
+        if (state.headWaiting && (! wholeBlock || state.headWaitingAt != position))
+            flushHead (state);
+        float* io = channels[c] + chunk.done;
+        float* ahead = state.pending.get();
+
+        if (! warming)
+        {
+            std::copy (ahead + at, ahead + at + first, io);
+            std::copy (ahead, ahead + (count - first), io + first);
+        }
+        std::fill (ahead + at, ahead + at + first, 0.0f);
+        std::fill (ahead, ahead + (count - first), 0.0f);
+
+        if (directTaps)
+        {
+            const int windowStart = (at - (directLength - 1)) & mask;
+            for (int k = 0; k < state.numSources; ++k)
+            {
+                const auto& source = state.sources[k];
+                directConvolve (direct[(size_t) source.impulseChannel].get(), directLength,
+                                states[(size_t) source.input].input.get() + windowStart, io, count);
+            }
+        }
+    }
+}
+
+void PartitionedConvolver::advanceLevels (int numChannels) noexcept
+{
+    for (size_t l = 0; l < levels.size(); ++l)
+    {
+        const auto& level = levels[l];
+        const int step = (int) (position % level.blockSize) / granule;
+        if (step == 0)
+        {
+            // A level as small as the granule has no steps in between: all of
+            // its older partitions are summed here, before the newest input
+            // (which channels may share) takes its row.
+            if (level.blockSize == granule && sounds (level, position))
+                for (int c = 0; c < numChannels; ++c)
+                    if (! states[(size_t) c].follows)
+                        sumOlder (level, states[(size_t) c], l, 0, level.stride);
+            underWay[l] = position;
+            for (auto& state : states)
+                state.done[l] = 0;
+        }
+
+        if (underWay[l] >= 0)
+        {
+            const int slot = (int) ((position - underWay[l]) / granule);
+            runJobs (l, slot, numChannels);
+            if (slot >= level.slots - 1)
+                underWay[l] = -1;
+            continue;
+        }
+
+        // The slots' steps are the jobs' (the first block after a reset has none).
+        if (step >= level.slots && sounds (level, position + (level.blockSize - step * granule)))
+            for (int c = 0; c < numChannels; ++c)
+                if (! states[(size_t) c].follows)
+                    accumulateAhead (level, states[(size_t) c], l, step);
+    }
 }
 
 int PartitionedConvolver::slotOf (const LevelKernel& level, int job) const noexcept

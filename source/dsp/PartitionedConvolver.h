@@ -179,6 +179,19 @@ private:
     void runJobs (size_t levelIndex, int slot, int numChannels) noexcept;
     // headless: the head's taps are left to the small engine.
     void run (float* const* channels, int numChannels, int numSamples, bool headless) noexcept;
+    // A run's samples up to the next boundary of the smallest level: from `done`
+    // in the call's buffers, at `at` in the rings.
+    struct Chunk
+    {
+        int done = 0, count = 0, at = 0;
+        int firstRun (int ringSize) const noexcept { return juce::jmin (count, ringSize - at); }
+    };
+    void writeInputs (float* const* channels, int numChannels, const Chunk& chunk) noexcept;
+    // Each computing channel's output: what the levels computed ahead, plus the direct taps when asked.
+    void readOutputs (float* const* channels, int numChannels, const Chunk& chunk, bool wholeBlock,
+                      bool directTaps) noexcept;
+    // At a boundary of the smallest level: each level's jobs and sums ahead that fall due.
+    void advanceLevels (int numChannels) noexcept;
     void warmShortCalls (int numChannels) noexcept;
     // While warming: whether the block completed at the boundary sounds at the
     // horizon or later, and whether the input spectrum taken there feeds such a block.
@@ -189,6 +202,14 @@ private:
     void liveChunk (float* const* channels, int numChannels, int done, int count) noexcept;
     enum class Inputs { ownEach, oneForAll, trueStereo };
     void loadWith (const juce::AudioBuffer<float>& impulse, int numChannels, const Layout& layout, Inputs inputs);
+    // The steps of a load: the direct taps and live head, the levels' kernels
+    // (returns the largest block), the levels' job slots, the channels' rings.
+    static LevelKernel kernelOf (const juce::AudioBuffer<float>& impulse, int impulseChannels, int blockSize,
+                                 int partitions, int start);
+    void loadHead (const juce::AudioBuffer<float>& impulse, int impulseChannels, int numChannels, Inputs inputs);
+    int loadLevels (const juce::AudioBuffer<float>& impulse, int impulseChannels);
+    void scheduleJobs (int numChannels, int largest, Inputs inputs);
+    void makeStates (int impulseChannels, int numChannels, int largest, Inputs inputs);
     bool canFollow (size_t channel) const noexcept;
     // Decides per channel, before a call's samples are processed, whether it follows channel 0.
     void updateFollowing (const float* const* channels, int numChannels, int numSamples) noexcept;
@@ -199,6 +220,8 @@ private:
     int directLength = 0;                    // direct taps, padded with zeros to whole vectors
     int granule = 1;                         // smallest block: levels fire on multiples of it
     int ringSize = 1;
+    int longestFrame = 0;                    // a level's 2B frame until its last slot, the longest
+    int latestStart = 0;                     // the last level's first tap
     juce::int64 rejoinAfter = 0;             // identical samples after which a channel's state is channel 0's again
     juce::int64 position = 0;                // samples processed since the last reset
     bool warming = false;
