@@ -133,17 +133,19 @@ TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
         prepare();
         reductions.clear();
 
-        // A steady level: the peak detector settles on it exactly.
+        // A steady sine of that peak: the quadrature detector settles on its peak.
         const float level = (float) std::pow (10.0, c.levelDb / 20.0);
-        auto buffer = signal (48000, [=] (int, int) { return level; });
+        auto buffer = sine (48000, 1000.0, level);
+        const auto input = buffer;
         process (buffer);
 
-        EXPECT_NEAR (reductions.back(), c.reductionDb, 1e-4) << c.levelDb << " dB, blend " << c.compMix;
+        EXPECT_NEAR (reductions.back(), c.reductionDb, 0.01) << c.levelDb << " dB, blend " << c.compMix;
 
         const double gain = std::pow (10.0, (c.makeup + BrakmoorEffects::automaticMakeupDb (-18.0, 3.0) - c.reductionDb) / 20.0);
-        const double expected = level + (level * gain - level) * c.compMix / 100.0;
+        const double expected = 1.0 + (gain - 1.0) * c.compMix / 100.0;
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_NEAR (buffer.getSample (ch, 47999), expected, 1e-5) << c.levelDb << " dB, blend " << c.compMix;
+            EXPECT_NEAR (buffer.getMagnitude (ch, 47000, 1000) / input.getMagnitude (ch, 47000, 1000), expected, 1e-3)
+                << c.levelDb << " dB, blend " << c.compMix;
     }
 }
 

@@ -21,6 +21,8 @@ namespace
     constexpr double silentDb = -100.0;           // a compressor gain at or below this is silence
     constexpr double halfKneeDb = 3.0;            // the compressor's soft knee spans 6 dB around the threshold
     constexpr double kneeMargin = 1e-9;           // keeps the linear bound under the knee well clear of rounding
+    constexpr double restingReductionDb = 1e-6;   // a reduction gliding back to 0 lands there from below this
+    constexpr double dbToLog = 0.11512925464970229;   // ln (10) / 20: a gain in dB as an exponent
     constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
     constexpr int numBands = 5;
     // A guitar's typical compressor detector level (a take peaking around
@@ -173,7 +175,8 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
     blockCapacity = juce::jmax (1, maxBlock);
 
     pedals.prepare (sampleRate, initial.pedals);
-    envelope = 0.0;
+    detector.prepare (sampleRate);
+    smoothedReduction = 0.0;
     envelopeRests = false;
     preDelayIndex = 0;
     reverb.prepare (sampleRate, blockCapacity, numChannels);
@@ -446,45 +449,50 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
 
     if (envelopeRests)
     {
-        // Coming back on: the level the detector would have settled on for a
-        // steady signal, so the fade-in already carries the right reduction.
+        // Coming back on: the reduction the detector would have settled on for
+        // a steady sine of the block's peak, so the fade-in already carries it.
         float peak = 0.0f;
         for (int c = 0; c < nc; ++c)
         {
             const auto range = juce::FloatVectorOperations::findMinAndMax (io[c], numSamples);
             peak = juce::jmax (peak, -range.getStart(), range.getEnd());
         }
-        envelope = peak;
+        detector.reset();
+        const double level = peak > 0.0f ? juce::jmax (levelFloorDb, 20.0 * std::log10 ((double) peak)) : levelFloorDb;
+        smoothedReduction = reductionDb (level, ramps[threshold].getCurrentValue(), ramps[ratio].getCurrentValue());
         envelopeRests = false;
     }
 
-    // One sample: detector, gain computer and blend. Below `quiet` the envelope
-    // is certainly under the knee, so there is no reduction and no log to take.
+    // One sample: the level (the louder channel's quadrature envelope), the
+    // static curve's reduction, and that reduction glided in dB at the attack
+    // or release time, so 63 % of a step takes the labelled time. Below
+    // `quiet` the level is certainly under the knee: no reduction, no log.
     auto sample = [&] (int m, float on, float thresholdDb, float ratioValue, float makeupDb, float mix, double quiet) noexcept
     {
-        float peak = 0.0f;
+        // The sample itself may be larger while the envelope still catches up
+        // with an onset (never in a steady sine): a step is heard at once.
+        double level = 0.0;
         for (int c = 0; c < nc; ++c)
-            peak = juce::jmax (peak, std::abs (io[c][m]));
+            level = juce::jmax (level, detector.process (io[c][m], c), (double) std::abs (io[c][m]));
 
-        const double k = peak > envelope ? attackCoeff : releaseCoeff;
-        envelope = k * envelope + (1.0 - k) * peak;
+        double target = 0.0;
+        if (! (level < quiet))
+            target = reductionDb (juce::jmax (levelFloorDb, 20.0 * std::log10 (level)), thresholdDb, ratioValue);
+
+        const double k = target > smoothedReduction ? attackCoeff : releaseCoeff;
+        smoothedReduction = k * smoothedReduction + (1.0 - k) * target;
+        if (target == 0.0 && smoothedReduction < restingReductionDb)
+            smoothedReduction = 0.0;   // settled: the gain holds still again
 
         double gain = 1.0;
         if (on > 0.0f)
         {
-            double G = 0.0;
-            if (! (envelope < quiet))
-            {
-                const double level = envelope > 0.0 ? juce::jmax (levelFloorDb, 20.0 * std::log10 (envelope)) : levelFloorDb;
-                G = reductionDb (level, thresholdDb, ratioValue);
-            }
-            largest = juce::jmax (largest, (double) on * G);
-            const double net = makeupDb + automaticMakeupDb (thresholdDb, ratioValue) - G;
+            largest = juce::jmax (largest, (double) on * smoothedReduction);
+            const double net = makeupDb + automaticMakeupDb (thresholdDb, ratioValue) - smoothedReduction;
             if (net != lastNet)
             {
-                // Below the knee the gain is the makeup alone and stays put.
                 lastNet = net;
-                netGain = net <= silentDb ? 0.0 : std::pow (10.0, net / 20.0);
+                netGain = net <= silentDb ? 0.0 : std::exp (net * dbToLog);
             }
             gain = netGain;
         }

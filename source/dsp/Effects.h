@@ -3,6 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/M7Reverb.h"
 #include "dsp/Pedals.h"
+#include "dsp/QuadratureEnvelope.h"
 #include "dsp/Ramp.h"
 #include "dsp/SpectrumTap.h"
 
@@ -119,7 +120,8 @@ private:
     std::vector<float> wetLevels;
     std::vector<float> dryLevels;   // the dry signal's weight beside each wet level
     double sampleRate = 48000.0;
-    double envelope = 0.0;
+    QuadratureEnvelope detector;
+    double smoothedReduction = 0.0;   // the compressor's reduction in dB, gliding at the attack and release times
     bool envelopeRests = false;   // the compressor was off: the detector starts again from the next block's peak
     float lastAttack = -1.0f, lastRelease = -1.0f, lastLowCut = -1.0f, lastHighCut = -1.0f;
     double attackCoeff = 0.0, releaseCoeff = 0.0, hpCoeff = 0.0, lpCoeff = 0.0;

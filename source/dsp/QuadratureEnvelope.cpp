@@ -1,0 +1,41 @@
+#include "dsp/QuadratureEnvelope.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace corvantis
+{
+
+namespace
+{
+    // The 90 degree band starts here; below it the reading rises towards +3 dB at DC.
+    constexpr double lowestHz = 20.0;
+    // The half-band's stop band: the two outputs stay within 0.4 degrees of
+    // quadrature, so a sine's reading ripples by less than 0.03 dB.
+    constexpr double stopbandDb = -50.0;
+}
+
+void QuadratureEnvelope::prepare (double sampleRate)
+{
+    // A half-band low-pass whose transition spans lowestHz on each side of a
+    // quarter of the rate; shifted by that quarter, its two polyphase branches
+    // differ by 90 degrees from lowestHz up to as far below the Nyquist frequency.
+    const auto design = juce::dsp::FilterDesign<double>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
+        2.0 * lowestHz / sampleRate, stopbandDb);
+    coefficients.assign (design.alpha.begin(), design.alpha.end());
+    for (auto& s : states)
+        s.memory.assign (4 * coefficients.size(), 0.0);
+    reset();
+}
+
+void QuadratureEnvelope::reset() noexcept
+{
+    for (auto& s : states)
+    {
+        std::fill (s.memory.begin(), s.memory.end(), 0.0);
+        s.previous = 0.0;
+    }
+}
+
+} // namespace corvantis
