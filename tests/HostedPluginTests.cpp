@@ -101,7 +101,7 @@ TEST_F (HostedPlugin, BusLayoutsLatencyTailAndAudio)
     BrakmoorProcessor reference;
     reference.prepareToPlay (48000.0, 256);
     EXPECT_EQ (plugin->getLatencySamples(), reference.getLatencySamples());
-    EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.6, 0.01);
+    EXPECT_NEAR (plugin->getTailLengthSeconds(), reference.getTailLengthSeconds(), 0.01);
 
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;

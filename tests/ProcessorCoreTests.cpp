@@ -36,21 +36,30 @@ TEST (ProcessorCore, DescriptorFactsAndBusRules)
     EXPECT_FALSE (p.checkBusesLayoutSupported (busLayout (stereo, juce::AudioChannelSet::create5point1())));
 }
 
-TEST (ProcessorCore, TailLength)
+// The reported tail adds up what rings after the input stops (its measured
+// counterpart is TailLength's): the guitar body, then a room, then the reverb;
+// fully dry, only the effect block.
+TEST (ProcessorCore, TailLengthAddsWhatRings)
 {
-    struct Case { float reverbOn, mic, early; double tail; };
-    const Case cases[] = {
-        { 0, 0, 0, 0.6 }, { 0, 0, 10, 4.6 }, { 0, 3, 0, 0.7 }, { 0, 3, 50, 4.7 }, { 1, 0, 0, 20.0 }, { 1, 5, 10, 24.0 },
-    };
-
     BrakmoorProcessor p;
-    for (const auto& c : cases)
-    {
-        setParameter (p, "reverbOn", c.reverbOn);
-        setParameter (p, "mic", c.mic);
-        setParameter (p, "early", c.early);
-        EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), c.tail) << c.reverbOn << " " << c.mic << " " << c.early;
-    }
+    p.prepareToPlay (48000.0, 512);
+    const double body = p.getTailLengthSeconds();
+    EXPECT_GT (body, 0.15);
+    EXPECT_LT (body, 0.4);
+
+    setParameter (p, "early", 50.0f);
+    const double room = p.getTailLengthSeconds();
+    EXPECT_GT (room, body + 0.5);
+
+    setParameter (p, "reverbOn", 1.0f);
+    const double reverb = p.getTailLengthSeconds();
+    EXPECT_GT (reverb, room + 0.5);
+
+    // Fully dry: no guitar or room rings before the reverb, which still does.
+    setParameter (p, "blend", 0.0f);
+    const double dry = p.getTailLengthSeconds();
+    EXPECT_LT (dry, reverb - room + body);
+    EXPECT_GT (dry, 0.5);
 }
 
 TEST (ProcessorCore, EveryParameterChangeMarksModifiedAndCounts)

@@ -134,6 +134,25 @@ double BrakmoorEffects::automaticMakeupDb (double thresholdDb, double ratio) noe
     return reductionDb (makeupReferenceDb, thresholdDb, ratio);
 }
 
+double BrakmoorEffects::tailSeconds (const Settings& s) const noexcept
+{
+    // A section whose poles have quality q at f rings to -90 dB in
+    // ln (10^4.5) * 2 q / (2 pi f) seconds; a peak's poles have the Q times its gain.
+    const auto ring = [] (double frequency, double q) { return 3.3 * q / juce::jmax (10.0, frequency); };
+    const auto peakQ = [] (double q, double gainDb) { return q * std::pow (10.0, gainDb / 40.0); };
+
+    double tail = 0.0;
+    if (s.eqOn)
+        tail += ring (s.lowCut, fixedQ) + ring (s.bassFreq, fixedQ) + ring (s.midFreq, peakQ (s.midQ, s.midGain))
+                + ring (s.airFreq, fixedQ) + ring (s.presenceFreq, peakQ (s.presenceQ, s.presenceGain));
+    if (s.notchOn)
+        tail += ring (s.notchFreq, peakQ (s.notchQ, -s.notchDepth));
+    tail += BrakmoorPedals::tailSeconds (s.pedals);
+    if (s.reverbOn && s.reverbMix > 0.0f)
+        tail += 0.001 * s.preDelay + reverb.tailSeconds (s.reverbType <= 0 ? 0 : 1);
+    return tail;
+}
+
 void BrakmoorEffects::targets (const Settings& s, float* v) const noexcept
 {
     v[eqOn] = s.eqOn ? 1.0f : 0.0f;

@@ -72,6 +72,11 @@ public:
     // In place; afterwards gainReduction holds the block's largest compressor reduction in dB.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept;
 
+    // How long the block keeps sounding after its input stops, with these
+    // settings: the filters' rings, the doubler's delays, the pre-delay and
+    // the reverb's space. Any thread, once prepared.
+    double tailSeconds (const Settings& settings) const noexcept;
+
     // Static gain computer of the compressor, in dB of reduction (exposed for tests and displays).
     static double reductionDb (double levelDb, double thresholdDb, double ratio) noexcept;
     // The makeup the compressor adds by itself: the reduction at a guitar's

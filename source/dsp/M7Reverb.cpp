@@ -1,5 +1,6 @@
 #include "dsp/M7Reverb.h"
 #include "dsp/FFTScratch.h"
+#include "dsp/ImpulseTail.h"
 #include "dsp/ImpulseResampler.h"
 
 #include <cmath>
@@ -80,6 +81,8 @@ void BrakmoorM7::install (int index, juce::AudioBuffer<float>&& leftInput, juce:
     // Resampled after the normalisation, so that the level is the impulses' own.
     L = ImpulseResampler::resample (L, impulseRate, sampleRate);
     R = ImpulseResampler::resample (R, impulseRate, sampleRate);
+
+    space.tailSeconds = juce::jmax (ImpulseTail::seconds (L, sampleRate), ImpulseTail::seconds (R, sampleRate));
 
     // A mono output has one input, heard through both (folded) responses.
     if (monoOutput)

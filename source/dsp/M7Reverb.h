@@ -35,6 +35,8 @@ public:
     // Whether the space processed audio in the last block.
     bool isRunning (int space) const noexcept { return spaces[space & 1].running; }
     bool isMono() const noexcept { return monoOutput; }
+    // How long the space rings (ImpulseTail of its responses), once installed.
+    double tailSeconds (int space) const noexcept { return spaces[space & 1].tailSeconds; }
 
 private:
     struct Space
@@ -44,6 +46,7 @@ private:
         PartitionedConvolver convolution;
         bool running = true;
         bool installed = false;   // for the rate and block size of the last prepare
+        double tailSeconds = 0.0;
         juce::AudioBuffer<float> spaceOutput;
     };
 

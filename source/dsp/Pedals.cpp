@@ -51,6 +51,11 @@ void BrakmoorPedals::targets (const Settings& s, float* v) noexcept
     v[doubleWidth] = s.doubleWidth;
 }
 
+double BrakmoorPedals::tailSeconds (const Settings& s) noexcept
+{
+    return s.doublerOn && s.doubleAmount > 0.0f ? 0.001 * s.doubleTiming + sweepSeconds : 0.0;
+}
+
 void BrakmoorPedals::prepare (double newSampleRate, const Settings& initial)
 {
     sampleRate = newSampleRate;

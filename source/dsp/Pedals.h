@@ -41,6 +41,9 @@ public:
 
     Ramp& compMixRamp() noexcept { return ramps[compMix]; }
 
+    // How long the doubler's voices keep sounding after the input stops.
+    static double tailSeconds (const Settings& settings) noexcept;
+
     // Read-backs for tests.
     bool preampIsClear() const noexcept;
     int doublerLineLength() const noexcept { return doublerLine.getNumSamples(); }

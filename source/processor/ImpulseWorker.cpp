@@ -1,4 +1,5 @@
 #include "processor/ImpulseWorker.h"
+#include "dsp/ImpulseTail.h"
 
 namespace corvantis
 {
@@ -54,6 +55,7 @@ void ImpulseWorker::prepare (const juce::dsp::ProcessSpec& spec)
         seenVersion[i] = slot.loadedVersion;
 
         auto decoded = source.impulse (i);
+        slot.tailSeconds = ImpulseTail::seconds (decoded.buffer, decoded.sampleRate);
         slot.convolution.prepare (spec, historySeconds[i], std::move (decoded.buffer), decoded.sampleRate);
     }
 }
@@ -84,6 +86,7 @@ void ImpulseWorker::buildChanged()
             continue;
 
         auto decoded = source.impulse (i);
+        const double tail = ImpulseTail::seconds (decoded.buffer, decoded.sampleRate);
         auto engine = slot.convolution.build (std::move (decoded.buffer), decoded.sampleRate);
 
         // A selection that moved on while decoding is built again at once.
@@ -101,6 +104,7 @@ void ImpulseWorker::buildChanged()
             slot.hasPending = true;
         }
         engine.reset();
+        slot.tailSeconds = tail;
 
         seenKey[i] = key;
         seenVersion[i] = version;

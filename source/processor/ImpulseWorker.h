@@ -39,6 +39,8 @@ public:
         int key = -1;
         int loadedVersion = 0;
         std::atomic<int> version { 0 };
+        // How long the slot's newest impulse rings (ImpulseTail), for the reported tail.
+        std::atomic<double> tailSeconds { 0.0 };
     };
 
     static constexpr int numSlots = 5;

@@ -8,6 +8,10 @@ namespace
 {
     // The chain's own smoothers ramp every change over 50 ms.
     constexpr double rampSeconds = 0.05;
+
+    // The reported tail: the rings added up, a tenth more and 20 ms for the
+    // filters and delays on the way (the studio's, the dry path's).
+    constexpr double tailMargin = 1.1, tailSpare = 0.02;
 }
 
 BrakmoorProcessor::BrakmoorProcessor()
@@ -87,13 +91,20 @@ void BrakmoorProcessor::releaseResources() {}
 
 double BrakmoorProcessor::getTailLengthSeconds() const
 {
-    // The studio room lengthens the tail by 4 s.
-    const double roomTail = params.roomAmount.get() > 0.0f ? 4.0 : 0.0;
-    if (params.reverbOn.get())
-        return 20.0 + roomTail;
+    // The convolutions in series ring one after the other: the guitar, its
+    // microphone and the room; the effect block's delays and the reverb follow.
+    const auto tailOf = [this] (int slot) { return worker.slot (slot).tailSeconds.load(); };
+    double wet = 0.0;
+    if (params.blend.get() > 0.0f)
+    {
+        const bool on1 = params.mic1On.get(), on2 = params.mic2On.get();
+        const double guitar = juce::jmax (tailOf (guitarA), params.dualGuitars.get() ? tailOf (guitarB) : 0.0);
+        const double microphone = juce::jmax (on1 ? tailOf (mic1) : 0.0, on2 ? tailOf (mic2) : 0.0);
+        const double roomTail = (on1 || on2) && params.roomAmount.get() > 0.0f ? tailOf (room) : 0.0;
+        wet = guitar + microphone + roomTail;
+    }
 
-    const double base = params.mic1Model.get() == StereoRig::Microphone::originalIR ? 0.6 : 0.7;
-    return base + roomTail;
+    return tailMargin * (wet + effects.tailSeconds (params.effectSettings())) + tailSpare;
 }
 
 juce::AudioProcessorParameter* BrakmoorProcessor::getBypassParameter() const
