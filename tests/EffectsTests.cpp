@@ -266,12 +266,9 @@ TEST_F (EffectsTest, HighShelfAboveNyquistLimitDesignsAtFortyFivePercent)
 
     BrakmoorBiquad reference;
     reference.design (BrakmoorBiquad::highShelf, 32000.0, 14400.0, 0.70710678, 6.0);
-    const auto& band = effects.band (3);
-    EXPECT_EQ (band.sampleRate, 32000.0);
-    EXPECT_DOUBLE_EQ (band.b0, reference.b0);
-    EXPECT_DOUBLE_EQ (band.b1, reference.b1);
-    EXPECT_DOUBLE_EQ (band.a1, reference.a1);
-    EXPECT_DOUBLE_EQ (band.a2, reference.a2);
+    for (double f : { 100.0, 3000.0, 9000.0, 14400.0, 15500.0 })
+        EXPECT_NEAR (EqualizerSection::magnitudeAt (effects.band (3).coefficients, f, 32000.0) / reference.magnitudeAt (f, 32000.0),
+                     1.0, 1e-9) << f;
 }
 
 TEST_F (EffectsTest, ReverbMixCrossfadesDryAndWet)
@@ -474,18 +471,22 @@ TEST_F (EffectsTest, SwitchedOffStagesComeBackWithTheirHistory)
     EXPECT_LT (doublerRun.getMagnitude (0, 1, 1900), 1e-6f);   // nothing before the voices' first taps
     EXPECT_GT (doublerRun.getMagnitude (0, 2700, 20), 0.25f);
 
-    // A steady -12 dB with the compressor off for a second, then on: the
-    // detector has settled, so the first block already reports the full 4 dB
-    // reduction, scaled by how far the switch has faded in (512 of 2400 samples).
+    // A steady sine peaking at -12 dB with the compressor off for a second,
+    // then on: the detector starts from the block's peak, so the first block
+    // already reports the full 4 dB reduction, scaled by how far the switch
+    // has faded in (512 of its 2400 samples).
     settings = {};
     settings.threshold = -18.0f;
     settings.ratio = 3.0f;
     prepare();
     reductions.clear();
     const float level = (float) std::pow (10.0, -12.0 / 20.0);
-    auto steady = signal (48000 + block, [=] (int, int) { return level; });
+    auto steady = sine (48000 + block, 1000.0, level);
     const int switchBlock = 48000 / block;
     process (steady, [&] (int index) { settings.compOn = index >= switchBlock; });
+    BrakmoorEffects::Ramp fade;
+    fade.reset (2400);
+    fade.setTargetValue (1.0f);
     EXPECT_EQ (reductions[(size_t) switchBlock - 1], 0.0f);
-    EXPECT_NEAR (reductions[(size_t) switchBlock], 4.0 * block / 2400.0, 1e-3);
+    EXPECT_NEAR (reductions[(size_t) switchBlock], 4.0 * fade.skip (block), 0.01);
 }

@@ -205,9 +205,14 @@ TEST (ProcessChain, BypassFadesOverFiftyMilliseconds)
 
     chain.set ("bypass", 1.0f);
     const auto out = chain.play (4800, 256);
+    Ramp fade;   // the chain's glide from 0 to 1 in 50 ms
+    fade.reset (2400);
+    fade.setTargetValue (1.0f);
+    int at = -1;
     for (int i : { 0, 600, 1200, 1800, 2399 })
     {
-        const float bp = (float) (i + 1) / 2400.0f;
+        const float bp = fade.skip (i - at);
+        at = i;
         const float expected = ((1.0f - bp) * dbToGain (-6.0f) + bp) * tone (9600 + i);
         EXPECT_NEAR (out[0][(size_t) i], expected, 2e-4f) << i;
     }

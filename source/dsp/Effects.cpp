@@ -13,7 +13,6 @@ namespace
 
     constexpr double rampSeconds = 0.05;          // every control glides over 50 ms, switches included
     constexpr double spaceFadeSeconds = 0.08;     // a reverb space change crossfades a little slower
-    constexpr int designInterval = 16;            // filters follow moving controls every 16 samples
     constexpr double fixedQ = 0.70710678;         // the low cut and the shelves keep a Butterworth slope
     constexpr double preDelaySeconds = 0.11;      // the longest pre-delay, 100 ms, with room for interpolation
     constexpr int preDelaySpare = 4;              // samples past the longest pre-delay
@@ -24,7 +23,6 @@ namespace
     constexpr double restingReductionDb = 1e-6;   // a reduction gliding back to 0 lands there from below this
     constexpr double dbToLog = 0.11512925464970229;   // ln (10) / 20: a gain in dB as an exponent
     constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
-    constexpr int numBands = 5;
     // A guitar's typical compressor detector level (a take peaking around
     // -6 dBFS): the reduction the gain computer gives it is made up.
     constexpr double makeupReferenceDb = -17.0;
@@ -40,81 +38,29 @@ namespace
         wet = w * g;
     }
 
-    // One section over a run of one channel, its output rounded to float as it
-    // enters the next section: the same arithmetic as BrakmoorBiquad::process,
-    // with the memory held in registers for the run.
-    void runSection (BrakmoorBiquad& section, float* x, int numSamples, int channel) noexcept
-    {
-        const double b0 = section.b0, b1 = section.b1, b2 = section.b2, a1 = section.a1, a2 = section.a2;
-        double s1 = section.s1[channel], s2 = section.s2[channel];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double in = x[i];
-            const double y = b0 * in + s1;
-            s1 = b1 * in - a1 * y + s2;
-            s2 = b2 * in - a2 * y;
-            x[i] = (float) y;
-        }
-
-        section.s1[channel] = s1;
-        section.s2[channel] = s2;
-    }
 
     // Both channels side by side: each lane does exactly the one-channel
     // arithmetic, so the results are the same bits.
     typedef double Pair __attribute__ ((vector_size (16)));
+    typedef float FloatPair __attribute__ ((vector_size (8)));
 
-    // All bands over a run of both channels, sample by sample: each band's
-    // output rounded to float as it enters the next, then mixed in by the
-    // switch's ramp. The same arithmetic as the bands one after the other.
-    void runBandsPair (BrakmoorBiquad (&bands)[numBands], float* x0, float* x1, const float* mixes,
-                       int numSamples) noexcept
+    // One equalizer section's sample on both channels' lanes, its memories in s1, s2.
+    inline Pair runSection (const EqualizerSection::Coefficients& c, Pair x, Pair& s1, Pair& s2) noexcept
     {
-        typedef float FloatPair __attribute__ ((vector_size (8)));
-        Pair b0[numBands], b1[numBands], b2[numBands], a1[numBands], a2[numBands], s1[numBands], s2[numBands];
-        for (int b = 0; b < numBands; ++b)
-        {
-            b0[b] = Pair {} + bands[b].b0;
-            b1[b] = Pair {} + bands[b].b1;
-            b2[b] = Pair {} + bands[b].b2;
-            a1[b] = Pair {} + bands[b].a1;
-            a2[b] = Pair {} + bands[b].a2;
-            s1[b] = Pair { bands[b].s1[0], bands[b].s1[1] };
-            s2[b] = Pair { bands[b].s2[0], bands[b].s2[1] };
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            Pair x = { (double) x0[i], (double) x1[i] };
-            for (int b = 0; b < numBands; ++b)
-            {
-                const Pair y = b0[b] * x + s1[b];
-                s1[b] = b1[b] * x - a1[b] * y + s2[b];
-                s2[b] = b2[b] * x - a2[b] * y;
-                x = __builtin_convertvector (__builtin_convertvector (y, FloatPair), Pair);
-            }
-            x0[i] = x0[i] + ((float) x[0] - x0[i]) * mixes[i];
-            x1[i] = x1[i] + ((float) x[1] - x1[i]) * mixes[i];
-        }
-
-        for (int b = 0; b < numBands; ++b)
-        {
-            bands[b].s1[0] = s1[b][0];
-            bands[b].s1[1] = s1[b][1];
-            bands[b].s2[0] = s2[b][0];
-            bands[b].s2[1] = s2[b][1];
-        }
+        const Pair v3 = x - s2;
+        const Pair v1 = c.a1 * s1 + c.a2 * v3;
+        const Pair v2 = s2 + c.a2 * s1 + c.a3 * v3;
+        s1 = 2.0 * v1 - s1;
+        s2 = 2.0 * v2 - s2;
+        return c.m0 * x + c.m1 * v1 + c.m2 * v2;
     }
 
-    // The value a ramp takes at the first sample of a run, stepping it through the rest of the run.
-    float firstOfRun (Ramp& ramp, int numSamples) noexcept
+    // Rounded to float as it enters the next section (as whole vectors: GCC
+    // folds lane-by-lane double-float-double casts away).
+    inline Pair roundedToFloat (Pair x) noexcept
     {
-        const float value = ramp.getNextValue();
-        Ramps::advance (ramp, numSamples - 1);
-        return value;
+        return __builtin_convertvector (__builtin_convertvector (x, FloatPair), Pair);
     }
-
 }
 
 double BrakmoorEffects::reductionDb (double levelDb, double thresholdDb, double ratio) noexcept
@@ -225,6 +171,8 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
     notch.clear();
     for (auto& band : eqBands)
         band.clear();
+    for (auto& designed : designedFor)
+        designed.valid = false;
 
     float values[numParams];
     targets (initial, values);
@@ -329,100 +277,115 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     return (float) largest;
 }
 
+// The ramps each section is designed from: the equalizer's five bands in
+// processing order, then the notch (whose gain is its depth, cut).
+const BrakmoorEffects::SectionControls BrakmoorEffects::sectionControls[numSections] = {
+    { BrakmoorBiquad::highPass, lowCut, -1, -1, 1.0f },
+    { BrakmoorBiquad::lowShelf, bassFreq, -1, lowGain, 1.0f },
+    { BrakmoorBiquad::peaking, midFreq, midQ, midGain, 1.0f },
+    { BrakmoorBiquad::highShelf, airFreq, -1, highGain, 1.0f },
+    { BrakmoorBiquad::peaking, presenceFreq, presenceQ, presenceGain, 1.0f },
+    { BrakmoorBiquad::peaking, notchFreq, notchQ, notchDepth, -1.0f },
+};
+
+EqualizerSection& BrakmoorEffects::section (int index) noexcept
+{
+    return index < numBands ? eqBands[index] : notch;
+}
+
+bool BrakmoorEffects::sectionMoving (int index) const noexcept
+{
+    const auto& c = sectionControls[index];
+    return ramps[c.frequency].isSmoothing() || (c.q >= 0 && ramps[c.q].isSmoothing())
+           || (c.gain >= 0 && ramps[c.gain].isSmoothing());
+}
+
+// The section's design from its ramps' next values (moving) or their targets (held).
+void BrakmoorEffects::designSection (int index, bool next) noexcept
+{
+    const auto& c = sectionControls[index];
+    auto value = [this, next] (int ramp) { return next ? ramps[ramp].getNextValue() : ramps[ramp].getTargetValue(); };
+    const float f = value (c.frequency);
+    const float q = c.q >= 0 ? value (c.q) : (float) fixedQ;
+    const float g = c.gain >= 0 ? c.gainSign * value (c.gain) : 0.0f;
+
+    auto& designed = designedFor[index];
+    if (! next && designed.valid && designed.frequency == f && designed.q == q && designed.gain == g)
+        return;
+    designed = { f, q, g, ! next };
+    section (index).coefficients = EqualizerSection::design (c.kind, sampleRate, f, q, g);
+}
+
+// The sections from..to - 1 on every channel, mixed in by their switch's ramp.
+// A held design runs as it is; a moving one is designed again every sample
+// from its controls' ramps, which the state-variable form takes without a click.
+void BrakmoorEffects::runSections (int from, int to, int mixRamp, float* const* io, int nc, int numSamples) noexcept
+{
+    int moving[numSections];
+    int numMoving = 0;
+    for (int s = from; s < to; ++s)
+    {
+        if (sectionMoving (s))
+            moving[numMoving++] = s;
+        else
+            designSection (s, false);
+    }
+
+    // Coefficients and memories in locals for the run.
+    EqualizerSection::Coefficients c[numSections];
+    Pair s1[numSections], s2[numSections];
+    for (int s = from; s < to; ++s)
+    {
+        auto& section = this->section (s);
+        c[s] = section.coefficients;
+        s1[s] = Pair { section.ic1[0], section.ic1[1] };
+        s2[s] = Pair { section.ic2[0], section.ic2[1] };
+    }
+
+    float* right = io[nc > 1 ? 1 : 0];
+    for (int m = 0; m < numSamples; ++m)
+    {
+        for (int i = 0; i < numMoving; ++i)
+        {
+            designSection (moving[i], true);
+            c[moving[i]] = section (moving[i]).coefficients;
+        }
+
+        const float mix = ramps[mixRamp].getNextValue();
+        Pair x = { (double) io[0][m], (double) right[m] };
+        for (int s = from; s < to; ++s)
+            x = roundedToFloat (runSection (c[s], x, s1[s], s2[s]));
+
+        io[0][m] = io[0][m] + ((float) x[0] - io[0][m]) * mix;
+        if (nc > 1)
+            right[m] = right[m] + ((float) x[1] - right[m]) * mix;
+    }
+
+    for (int s = from; s < to; ++s)
+    {
+        auto& section = this->section (s);
+        section.ic1[0] = s1[s][0];
+        section.ic1[1] = s1[s][1];
+        section.ic2[0] = s2[s][0];
+        section.ic2[1] = s2[s][1];
+        if (nc == 1)
+            section.ic1[1] = section.ic2[1] = 0.0;   // a mono block's second lane carries nothing
+    }
+}
+
 void BrakmoorEffects::equalize (float* const* io, int nc, int numSamples, bool eqActive, bool notchActive) noexcept
 {
-    if (! eqActive)
+    if (eqActive)
+        runSections (0, numBands, eqOn, io, nc, numSamples);
+    else
         for (int i = eqOn; i <= presenceQ; ++i)
             Ramps::advance (ramps[i], numSamples);
-    if (! notchActive)
+
+    if (notchActive)
+        runSections (numBands, numSections, notchOn, io, nc, numSamples);
+    else
         for (int i = notchOn; i <= notchQ; ++i)
             Ramps::advance (ramps[i], numSamples);
-    if (! eqActive && ! notchActive)
-        return;
-
-    // Designs follow the controls only while one of them moves; otherwise the
-    // block's first design holds for all of it.
-    bool eqMoving = false, notchMoving = false;
-    for (int i = lowCut; i <= presenceQ; ++i)
-        eqMoving = eqMoving || ramps[i].isSmoothing();
-    for (int i = notchFreq; i <= notchQ; ++i)
-        notchMoving = notchMoving || ramps[i].isSmoothing();
-
-    float mixes[designInterval], work[designInterval];
-
-    // Runs of the design interval: the sections are designed from the controls'
-    // values at a run's first sample and then run band by band over it.
-    for (int from = 0; from < numSamples; from += designInterval)
-    {
-        const int n = std::min (designInterval, numSamples - from);
-
-        if (eqActive)
-        {
-            if (from == 0 || eqMoving)
-            {
-                const float cut = firstOfRun (ramps[lowCut], n);
-                const float low = firstOfRun (ramps[lowGain], n);
-                const float mid = firstOfRun (ramps[midGain], n);
-                const float midF = firstOfRun (ramps[midFreq], n);
-                const float midQValue = firstOfRun (ramps[midQ], n);
-                const float high = firstOfRun (ramps[highGain], n);
-                const float bass = firstOfRun (ramps[bassFreq], n);
-                const float air = firstOfRun (ramps[airFreq], n);
-                const float presenceF = firstOfRun (ramps[presenceFreq], n);
-                const float presence = firstOfRun (ramps[presenceGain], n);
-                const float presenceQValue = firstOfRun (ramps[presenceQ], n);
-
-                eqBands[0].design (BrakmoorBiquad::highPass, sampleRate, cut, fixedQ, 0.0);
-                eqBands[1].design (BrakmoorBiquad::lowShelf, sampleRate, bass, fixedQ, low);
-                eqBands[2].design (BrakmoorBiquad::peaking, sampleRate, midF, midQValue, mid);
-                eqBands[3].design (BrakmoorBiquad::highShelf, sampleRate, air, fixedQ, high);
-                eqBands[4].design (BrakmoorBiquad::peaking, sampleRate, presenceF, presenceQValue, presence);
-            }
-
-            for (int i = 0; i < n; ++i)
-                mixes[i] = ramps[eqOn].getNextValue();
-
-            if (nc == 2)
-            {
-                float* x0 = io[0] + from;
-                float* x1 = io[1] + from;
-                runBandsPair (eqBands, x0, x1, mixes, n);
-            }
-            else
-                for (int c = 0; c < nc; ++c)
-                {
-                    float* x = io[c] + from;
-                    std::copy (x, x + n, work);
-                    for (int b = 0; b < numBands; ++b)
-                        runSection (eqBands[b], work, n, c);
-                    for (int i = 0; i < n; ++i)
-                        x[i] = x[i] + (work[i] - x[i]) * mixes[i];
-                }
-        }
-
-        if (notchActive)
-        {
-            if (from == 0 || notchMoving)
-            {
-                const float f = firstOfRun (ramps[notchFreq], n);
-                const float q = firstOfRun (ramps[notchQ], n);
-                const float depth = firstOfRun (ramps[notchDepth], n);
-                notch.design (BrakmoorBiquad::peaking, sampleRate, f, q, -depth);
-            }
-
-            for (int i = 0; i < n; ++i)
-                mixes[i] = ramps[notchOn].getNextValue();
-
-            for (int c = 0; c < nc; ++c)
-            {
-                float* y = io[c] + from;
-                std::copy (y, y + n, work);
-                runSection (notch, work, n, c);
-                for (int i = 0; i < n; ++i)
-                    y[i] = y[i] + (work[i] - y[i]) * mixes[i];
-            }
-        }
-    }
 }
 
 void BrakmoorEffects::feedTap (float* const* io, int nc, int numSamples) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/EqualizerSection.h"
 #include "dsp/M7Reverb.h"
 #include "dsp/Pedals.h"
 #include "dsp/QuadratureEnvelope.h"
@@ -87,7 +88,7 @@ public:
     const BrakmoorM7& getReverb() const noexcept { return reverb; }
 
     // Read-backs for tests: an equalizer band (low cut, low shelf, mid, high shelf, mid 2) and the pre-delay line.
-    const BrakmoorBiquad& band (int index) const noexcept { return eqBands[index]; }
+    const EqualizerSection& band (int index) const noexcept { return eqBands[index]; }
     int preDelayLength() const noexcept { return preDelayLine.getNumSamples(); }
 
     // Post-equalizer stereo frames for the equalizer display; written only while it listens.
@@ -103,6 +104,10 @@ private:
 
     // The stages of one chunk, in signal order.
     void equalize (float* const* io, int nc, int numSamples, bool eqActive, bool notchActive) noexcept;
+    void runSections (int from, int to, int mixRamp, float* const* io, int nc, int numSamples) noexcept;
+    EqualizerSection& section (int index) noexcept;
+    bool sectionMoving (int index) const noexcept;
+    void designSection (int index, bool next) noexcept;
     void feedTap (float* const* io, int nc, int numSamples) noexcept;
     double compress (float* const* io, int nc, int numSamples) noexcept;
     void sendToReverb (float* const* io, int nc, int numSamples, bool reverbActive) noexcept;
@@ -110,10 +115,24 @@ private:
     void mixReturn (float* const* io, int nc, int numSamples) noexcept;
     void updateDetector (float attackMs, float releaseMs) noexcept;
 
+    static constexpr int numBands = 5, numSections = numBands + 1;   // the equalizer's bands, then the notch
+    struct SectionControls
+    {
+        int kind, frequency, q, gain;   // ramp indices; -1: a fixed Q, no gain
+        float gainSign;
+    };
+    static const SectionControls sectionControls[numSections];
+    struct DesignedFor
+    {
+        float frequency, q, gain;
+        bool valid;
+    };
+
     Ramp ramps[numParams];
     bool eqWasActive = false;
-    BrakmoorBiquad eqBands[5];
-    BrakmoorBiquad notch;
+    EqualizerSection eqBands[numBands];
+    EqualizerSection notch;
+    DesignedFor designedFor[numSections] {};
     bool notchWasActive = false;
     BrakmoorM7 reverb;
     BrakmoorPedals pedals;
