@@ -40,8 +40,12 @@ void FloorConvolutions::process (const juce::AudioBuffer<float>& input, int numS
         }
     }
 
+    // The reverb plays one space at a time (two only while they cross over).
     if (reverbSpaces[0] || reverbSpaces[1])
-        reverb.process (input, numSamples, reverbSpaces[0], reverbSpaces[1]);
+    {
+        reverb.select (reverbSpaces[0] ? 0 : 1, true);
+        reverb.process (input, numSamples);
+    }
 }
 
 } // namespace corvantis

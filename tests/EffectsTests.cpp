@@ -348,7 +348,7 @@ TEST_F (EffectsTest, PreDelayShiftsTheReverbSend)
     EXPECT_LT (std::abs (y[peak == 661 ? 662 : 661]), 1e-3f * std::abs (y[peak]));
 }
 
-TEST_F (EffectsTest, SpaceSwitchCrossfadesOverEightyMillisecondsWithBothRunning)
+TEST_F (EffectsTest, SpaceSwitchCrossesOverInEightyMillisecondsWithBothRunning)
 {
     openReverb (100.0f);
     settings.reverbType = 0;
@@ -375,8 +375,10 @@ TEST_F (EffectsTest, SpaceSwitchCrossfadesOverEightyMillisecondsWithBothRunning)
     for (bool b : both)
         bothRunning += b ? 1 : 0;
 
-    // 3840 samples of crossfade: both spaces run for the 8 blocks that overlap it, then the old one stops.
-    EXPECT_EQ (bothRunning, 8);
+    // 3840 samples of crossover from the first block on: both spaces run
+    // through the eight blocks that overlap it (seen before blocks 1 to 7),
+    // then the old one stops.
+    EXPECT_EQ (bothRunning, 7);
     EXPECT_FALSE (effects.getReverb().isRunning (0));
     EXPECT_TRUE (effects.getReverb().isRunning (1));
 

@@ -26,7 +26,7 @@ namespace
         return buffer;
     }
 
-    // Feeds a signal block by block and collects space `index`'s two output channels.
+    // Feeds a signal block by block with space `index` selected and collects the two output channels.
     struct SpaceRun
     {
         BrakmoorM7& reverb;
@@ -35,7 +35,7 @@ namespace
 
         SpaceRun (BrakmoorM7& r, int i, int numSamples) : reverb (r), index (i), collected (2, numSamples) { collected.clear(); }
 
-        void feed (const juce::AudioBuffer<float>& input, int inputChannels, bool use0, bool use1)
+        void feed (const juce::AudioBuffer<float>& input, int inputChannels)
         {
             juce::AudioBuffer<float> chunk (inputChannels, block);
             for (int start = 0; start < collected.getNumSamples(); start += block)
@@ -45,10 +45,11 @@ namespace
                     if (c < input.getNumChannels())
                         chunk.copyFrom (c, 0, input, c, start, block);
 
-                EXPECT_NO_ALLOCATION (reverb.process (chunk, block, use0, use1));
+                EXPECT_NO_ALLOCATION (reverb.select (index, false));
+                EXPECT_NO_ALLOCATION (reverb.process (chunk, block));
 
                 for (int c = 0; c < 2; ++c)
-                    collected.copyFrom (c, start, reverb.output (index), c, 0, block);
+                    collected.copyFrom (c, start, reverb.output(), c, 0, block);
             }
         }
     };
@@ -79,7 +80,7 @@ TEST (M7, TrueStereoRoutingWithEnergyNormalisation)
     for (int input = 0; input < 2; ++input)
     {
         SpaceRun run (reverb, 1, 2048);
-        run.feed (clickOn (input, 2, 2048), 2, false, true);
+        run.feed (clickOn (input, 2, 2048), 2);
 
         for (const auto& e : expected)
         {
@@ -91,8 +92,8 @@ TEST (M7, TrueStereoRoutingWithEnergyNormalisation)
         }
     }
 
-    // The other space was never used: silent.
-    EXPECT_EQ (reverb.output (0).getMagnitude (0, block), 0.0f);
+    // The other space was never used.
+    EXPECT_FALSE (reverb.isRunning (0));
 }
 
 TEST (M7, MonoOutputHearsBothResponsesThroughOneConvolution)
@@ -104,7 +105,7 @@ TEST (M7, MonoOutputHearsBothResponsesThroughOneConvolution)
     ASSERT_TRUE (reverb.isMono());
 
     SpaceRun run (reverb, 0, 2048);
-    run.feed (clickOn (0, 1, 2048), 1, true, false);
+    run.feed (clickOn (0, 1, 2048), 1);
 
     const float norm = 1.0f / std::sqrt (1.25f);
     const float* left = run.collected.getReadPointer (0);
@@ -115,45 +116,56 @@ TEST (M7, MonoOutputHearsBothResponsesThroughOneConvolution)
     EXPECT_NEAR (right[400], norm, 1e-4f);
 }
 
-TEST (M7, IdleSpaceRestartsWithoutItsOldTail)
+// A space that stops drops its state, but the reverb keeps hearing the send:
+// started again, the space is brought up to it first, so its tail is the one
+// it would have had running all along (a click's echo 3000 samples later),
+// in real time as offline, and nothing of a cold start is heard.
+TEST (M7, SpaceThatStartsAgainSoundsAsIfItHadKeptRunning)
 {
-    BrakmoorM7 reverb;
-    reverb.prepare (fs, block, 2);
     const auto response = impulse (4000, { { 0, 0, 1.0f }, { 1, 0, 1.0f }, { 0, 3000, 1.0f }, { 1, 3000, 1.0f } });
 
-    for (bool pauseInBetween : { false, true })
+    float tails[2][2] {};   // [at once][paused]
+    for (bool atOnce : { false, true })
+        for (bool pauseInBetween : { false, true })
+        {
+            BrakmoorM7 reverb;
+            reverb.prepare (fs, block, 2);
+            reverb.install (0, juce::AudioBuffer<float> (response), impulse (1, {}), fs);
+
+            juce::AudioBuffer<float> click (2, block), silence (2, block);
+            click.clear();
+            click.setSample (0, 0, 1.0f);
+            click.setSample (1, 0, 1.0f);
+            silence.clear();
+
+            reverb.select (0, atOnce);
+            EXPECT_NO_ALLOCATION (reverb.process (click, block));
+            EXPECT_GT (reverb.output().getMagnitude (0, block), 0.1f);
+
+            if (pauseInBetween)
+            {
+                reverb.select (-1, atOnce);
+                EXPECT_NO_ALLOCATION (reverb.process (silence, block));
+                EXPECT_FALSE (reverb.isPlaying());
+                EXPECT_EQ (reverb.output().getMagnitude (0, block), 0.0f);
+            }
+
+            float tail = 0.0f;
+            const int blocksToTail = pauseInBetween ? 6 : 7;   // sample 3000 lies in the sixth block after the click
+            for (int b = 0; b < blocksToTail; ++b)
+            {
+                EXPECT_NO_ALLOCATION (reverb.select (0, atOnce));
+                EXPECT_TRUE (reverb.isRunning (0));
+                EXPECT_NO_ALLOCATION (reverb.process (silence, block));
+                tail = std::max (tail, reverb.output().getMagnitude (0, block));
+            }
+            tails[atOnce][pauseInBetween] = tail;
+        }
+
+    for (bool atOnce : { false, true })
     {
-        reverb.install (0, juce::AudioBuffer<float> (response), impulse (1, {}), fs);
-
-        juce::AudioBuffer<float> click (2, block), silence (2, block);
-        click.clear();
-        click.setSample (0, 0, 1.0f);
-        click.setSample (1, 0, 1.0f);
-        silence.clear();   // marked clear: the convolution sees silence and only its tail remains
-
-        EXPECT_NO_ALLOCATION (reverb.process (click, block, true, false));
-        EXPECT_GT (reverb.output (0).getMagnitude (0, block), 0.1f);
-
-        if (pauseInBetween)
-        {
-            EXPECT_NO_ALLOCATION (reverb.process (silence, block, false, false));
-            EXPECT_FALSE (reverb.isRunning (0));
-            EXPECT_EQ (reverb.output (0).getMagnitude (0, block), 0.0f);
-            EXPECT_TRUE (reverb.output (0).hasBeenCleared());
-        }
-
-        float tail = 0.0f;
-        const int blocksToTail = pauseInBetween ? 6 : 7;   // sample 3000 lies in the sixth block after the click
-        for (int b = 0; b < blocksToTail; ++b)
-        {
-            EXPECT_NO_ALLOCATION (reverb.process (silence, block, true, false));
-            tail = std::max (tail, reverb.output (0).getMagnitude (0, block));
-        }
-
-        if (pauseInBetween)
-            EXPECT_LT (tail, 1e-6f);
-        else
-            EXPECT_GT (tail, 0.1f);
+        EXPECT_NEAR (tails[atOnce][0], 1.0f / std::sqrt (2.0f), 1e-4f);
+        EXPECT_NEAR (tails[atOnce][1], tails[atOnce][0], 1e-5f);
     }
 }
 
@@ -171,16 +183,18 @@ TEST (M7, MissingOrEmptyImpulsesGiveASilentSpace)
 
     for (int b = 0; b < 4; ++b)
     {
-        reverb.process (noise, block, true, true);
+        reverb.select (0, true);
+        reverb.process (noise, block);
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < block; ++n)
-                ASSERT_EQ (reverb.output (0).getSample (c, n), 0.0f);   // not NaN, not noise
+                ASSERT_EQ (reverb.output().getSample (c, n), 0.0f);   // not NaN, not noise
     }
 
     // Only the right-input response present: it alone sets the level, so the gain stays bounded.
+    reverb.select (-1, true);   // started alone, not crossed over from space 0
     reverb.install (1, juce::AudioBuffer<float>(), impulse (800, { { 0, 10, 0.5f }, { 1, 700, 0.5f } }), fs);
     SpaceRun run (reverb, 1, 1024);
-    run.feed (clickOn (1, 2, 1024), 2, false, true);
+    run.feed (clickOn (1, 2, 1024), 2);
     EXPECT_NEAR (run.collected.getSample (0, 10), 1.0f, 1e-4f);
     EXPECT_NEAR (run.collected.getSample (1, 700), 1.0f, 1e-4f);
 }
@@ -192,13 +206,12 @@ TEST (M7, FactorySpacesPlayAtUnitEnergy)
     if (Assets::read ("reverb_1_L_wav", size, bytes) == nullptr)
         GTEST_SKIP() << "factory reverb impulses are not in this build";
 
-    BrakmoorM7 reverb;
-    reverb.prepare (fs, block, 2);
-    ReverbSpaces::install (reverb);
-
     // A centred click: the louder output channel of each space carries unit energy.
     for (int space = 0; space < 2; ++space)
     {
+        BrakmoorM7 reverb;
+        reverb.prepare (fs, block, 2);
+        ReverbSpaces::install (reverb);
         double energy[2] {};
         juce::AudioBuffer<float> in (2, block);
         for (int b = 0; b < (int) (3.0 * fs / block); ++b)
@@ -209,10 +222,11 @@ TEST (M7, FactorySpacesPlayAtUnitEnergy)
                 in.setSample (0, 0, 1.0f);
                 in.setSample (1, 0, 1.0f);
             }
-            reverb.process (in, block, space == 0, space == 1);
+            reverb.select (space, true);
+            reverb.process (in, block);
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < block; ++n)
-                    energy[c] += std::pow (reverb.output (space).getSample (c, n), 2.0);
+                    energy[c] += std::pow (reverb.output().getSample (c, n), 2.0);
         }
         EXPECT_NEAR (std::max (energy[0], energy[1]), 1.0, 0.02) << "space " << space;
         EXPECT_GT (std::min (energy[0], energy[1]), 0.1) << "space " << space;

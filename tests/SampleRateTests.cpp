@@ -502,9 +502,10 @@ TEST (ReverbRates, BothSpacesKeepTheirResponseAtEveryRate)
             ReverbSpaces::install (reverb);
             return settledGains (rate, 3.1, block, [&] (juce::AudioBuffer<float>& buffer)
                                  {
-                                     reverb.process (buffer, block, space == 0, space == 1);
+                                     reverb.select (space, true);
+                                     reverb.process (buffer, block);
                                      for (int c = 0; c < 2; ++c)
-                                         buffer.copyFrom (c, 0, reverb.output (space), c, 0, block);
+                                         buffer.copyFrom (c, 0, reverb.output(), c, 0, block);
                                  });
         };
 

@@ -12,7 +12,6 @@ namespace
     constexpr double twoPi = 6.283185307179586476925;
 
     constexpr double rampSeconds = 0.05;          // every control glides over 50 ms, switches included
-    constexpr double spaceFadeSeconds = 0.08;     // a reverb space change crossfades a little slower
     constexpr double fixedQ = 0.70710678;         // the low cut and the shelves keep a Butterworth slope
     constexpr double preDelaySeconds = 0.11;      // the longest pre-delay, 100 ms, with room for interpolation
     constexpr int preDelaySpare = 4;              // samples past the longest pre-delay
@@ -149,12 +148,8 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
     for (auto& channel : returnState)
         channel[0] = channel[1] = channel[2] = 0.0;
 
-    const float w1 = initial.reverbType <= 0 ? 0.0f : 1.0f;
-    const int spaceRamp = (int) std::floor (spaceFadeSeconds * sampleRate);
-    spaceWeights[0].reset (spaceRamp);
-    spaceWeights[1].reset (spaceRamp);
-    spaceWeights[0].setCurrentAndTargetValue (1.0f - w1);
-    spaceWeights[1].setCurrentAndTargetValue (w1);
+    reverbRequested = initial.reverbOn && initial.reverbMix > 0.0f;
+    reverbSpace = initial.reverbType <= 0 ? 0 : 1;
 
     const int rampSamples = (int) std::floor (rampSeconds * sampleRate);
     returnLowCut.reset (rampSamples);
@@ -198,11 +193,11 @@ void BrakmoorEffects::update (const Settings& settings) noexcept
     float values[numParams];
     targets (settings, values);
     for (int i = 0; i < numParams; ++i)
-        ramps[i].setTargetValue (values[i]);
+        if (i != reverbOn)   // the reverb fades in once its space is primed (processChunk)
+            ramps[i].setTargetValue (values[i]);
 
-    const float w1 = settings.reverbType <= 0 ? 0.0f : 1.0f;
-    spaceWeights[0].setTargetValue (1.0f - w1);
-    spaceWeights[1].setTargetValue (w1);
+    reverbRequested = settings.reverbOn && settings.reverbMix > 0.0f;
+    reverbSpace = settings.reverbType <= 0 ? 0 : 1;
     returnLowCut.setTargetValue (settings.reverbLowCut);
     returnHighCut.setTargetValue (settings.reverbHighCut);
     returnWidth.setTargetValue (settings.width * 0.01f);
@@ -234,9 +229,12 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     for (int c = 0; c < nc; ++c)
         io[c] = buffer.getWritePointer (c, start);
 
+    // The reverb's space plays while wanted and while its return fades out;
+    // switched on, the return fades in once the space has been primed.
+    const bool audible = Ramps::running (ramps[reverbOn]) && Ramps::running (ramps[reverbMix]);
+    reverb.select (reverbRequested || audible ? reverbSpace : -1, nonRealtime);
+    ramps[reverbOn].setTargetValue (reverbRequested && reverb.isPlaying() ? 1.0f : 0.0f);
     const bool reverbActive = Ramps::running (ramps[reverbOn]) && Ramps::running (ramps[reverbMix]);
-    const bool use0 = reverbActive && Ramps::running (spaceWeights[0]);
-    const bool use1 = reverbActive && Ramps::running (spaceWeights[1]);
 
     // A section that has faded out starts from silence when it comes back.
     const bool eqActive = Ramps::running (ramps[eqOn]);
@@ -257,7 +255,7 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     pedals.doubler (io, nc, numSamples);
     sendToReverb (io, nc, numSamples, reverbActive);
 
-    reverb.process (reverbInput, numSamples, use0, use1);
+    reverb.process (reverbInput, numSamples);
 
     if (reverbActive)
     {
@@ -265,8 +263,6 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     }
     else
     {
-        spaceWeights[0].skip (numSamples);
-        spaceWeights[1].skip (numSamples);
         returnLowCut.skip (numSamples);
         returnHighCut.skip (numSamples);
         returnWidth.skip (numSamples);
@@ -519,18 +515,6 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
 {
     const int lineLength = preDelayLine.getNumSamples();
 
-    if (! reverbActive)
-    {
-        // No send and no return: the line only keeps its history.
-        int next = preDelayIndex;
-        for (int c = 0; c < nc; ++c)
-            next = writeRing (preDelayLine.getWritePointer (c), lineLength, preDelayIndex, io[c], numSamples);
-        preDelayIndex = next;
-        for (int i : { (int) preDelay, (int) reverbOn, (int) reverbMix })
-            Ramps::advance (ramps[i], numSamples);
-        return;
-    }
-
     float* send[2] {};
     float* line[2] {};
     for (int c = 0; c < nc; ++c)
@@ -593,6 +577,15 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
         }
     }
 
+    // The send goes to the reverb also while it is off: it keeps the history
+    // a space that starts is primed with.
+    if (! reverbActive)
+    {
+        for (int i : { (int) reverbOn, (int) reverbMix })
+            Ramps::advance (ramps[i], numSamples);
+        return;
+    }
+
     if (ramps[reverbOn].isSmoothing() || ramps[reverbMix].isSmoothing())
     {
         for (int m = 0; m < numSamples; ++m)
@@ -626,18 +619,13 @@ void BrakmoorEffects::updateReturnFilters (float lowCutHz, float highCutHz) noex
 
 void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noexcept
 {
-    const float* outputs[2][2];
-    for (int space = 0; space < 2; ++space)
-        for (int c = 0; c < 2; ++c)
-            outputs[space][c] = reverb.output (space).getReadPointer (c);
+    const float* returned[2] = { reverb.output().getReadPointer (0), reverb.output().getReadPointer (1) };
 
-    const bool held = ! spaceWeights[0].isSmoothing() && ! spaceWeights[1].isSmoothing() && ! returnLowCut.isSmoothing()
-                      && ! returnHighCut.isSmoothing() && ! returnWidth.isSmoothing();
+    const bool held = ! returnLowCut.isSmoothing() && ! returnHighCut.isSmoothing() && ! returnWidth.isSmoothing();
     if (held && nc == 2)
     {
         // Held controls, stereo: the same arithmetic with the controls read
         // once and both channels' filters side by side.
-        const float w0 = spaceWeights[0].getTargetValue(), w1 = spaceWeights[1].getTargetValue();
         const float wd = returnWidth.getTargetValue();
         updateReturnFilters (returnLowCut.getTargetValue(), returnHighCut.getTargetValue());
         const double hp = hpCoeff, lp = lpCoeff, lpRest = 1.0 - lpCoeff;
@@ -646,8 +634,7 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
         Pair xPrev = { returnState[0][2], returnState[1][2] };
         for (int m = 0; m < numSamples; ++m)
         {
-            const Pair x = { (double) (outputs[0][0][m] * w0 + outputs[1][0][m] * w1),
-                             (double) (outputs[0][1][m] * w0 + outputs[1][1][m] * w1) };
+            const Pair x = { (double) returned[0][m], (double) returned[1][m] };
             h = (h + x - xPrev) * hp;
             xPrev = x;
             l = l * lp + h * lpRest;
@@ -669,8 +656,6 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
 
     for (int m = 0; m < numSamples; ++m)
     {
-        const float w0 = spaceWeights[0].getNextValue();
-        const float w1 = spaceWeights[1].getNextValue();
         const float lc = returnLowCut.getNextValue();
         const float hc = returnHighCut.getNextValue();
 
@@ -681,20 +666,8 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
         float r[2] {};
         for (int c = 0; c < nc; ++c)
         {
-            float a, b;
-            if (nc == 1)
-            {
-                // One output channel hears the mean of each space's two.
-                a = (outputs[0][0][m] + outputs[0][1][m]) * 0.5f;
-                b = (outputs[1][0][m] + outputs[1][1][m]) * 0.5f;
-            }
-            else
-            {
-                a = outputs[0][c][m];
-                b = outputs[1][c][m];
-            }
-
-            const double x = (double) (a * w0 + b * w1);
+            // One output channel hears the mean of the reverb's two.
+            const double x = nc == 1 ? (double) ((returned[0][m] + returned[1][m]) * 0.5f) : (double) returned[c][m];
             double& h = returnState[c][0];
             double& l = returnState[c][1];
             double& xPrev = returnState[c][2];

@@ -70,6 +70,8 @@ public:
     void prepare (double sampleRate, int maxBlock, int numChannels, const Settings& initial);
     // Before each process: the targets the ramps glide to.
     void update (const Settings& settings) noexcept;
+    // Offline a reverb space that starts is primed at once; in real time over a few blocks.
+    void setNonRealtime (bool offline) noexcept { nonRealtime = offline; }
     // In place; afterwards gainReduction holds the block's largest compressor reduction in dB.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, std::atomic<float>& gainReduction) noexcept;
 
@@ -136,7 +138,8 @@ private:
     bool notchWasActive = false;
     BrakmoorM7 reverb;
     BrakmoorPedals pedals;
-    Ramp spaceWeights[2];
+    bool reverbRequested = false, nonRealtime = false;
+    int reverbSpace = 0;
     Ramp returnLowCut, returnHighCut, returnWidth;
     double returnState[2][3] {};   // per channel: high-pass output, low-pass output, previous high-pass input
     juce::AudioBuffer<float> preDelayLine;

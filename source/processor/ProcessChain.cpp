@@ -133,6 +133,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         }
 
         effects.update (effectSettings);
+        effects.setNonRealtime (offline);
         effects.process (mainMix, chunk.length, gainReduction);
 
         outPeak = juce::jmax (outPeak, outputStage (buffer, chunk));
