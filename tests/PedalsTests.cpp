@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <vector>
 
@@ -68,6 +69,9 @@ namespace
     }
 }
 
+// Without drive or tone the preamp only passes its oversampling's half-band
+// filters: flat to 0.05 dB up to 20 kHz, with the small group delay of
+// minimum-phase filters (0.12 ms where the guitar's body is) and no latency.
 TEST_F (PedalsTest, PreampWithoutDriveOrToneIsTransparent)
 {
     settings.preampOn = true;
@@ -75,18 +79,33 @@ TEST_F (PedalsTest, PreampWithoutDriveOrToneIsTransparent)
     settings.preampTone = 0.0f;
     settings.preampMix = 100.0f;
     settings.preampOutput = 0.0f;
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
 
-    juce::Random random (7);
-    std::vector<float> noise[2] { std::vector<float> (4800), std::vector<float> (4800) };
-    for (auto& channel : noise)
-        for (auto& v : channel)
-            v = random.nextFloat() * 2.0f - 1.0f;
-
-    const auto out = run (true, 2, 4800, [&] (int c, int n) { return noise[c][(size_t) n]; });
+    const int n = 1 << 14;
+    const auto out = run (true, 2, n, [] (int c, int i) { return i == 100 + c ? 1.0f : 0.0f; });
     for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 4800; ++n)
-            ASSERT_NEAR (out[(size_t) c][(size_t) n], noise[c][(size_t) n], 1e-6f) << c << " " << n;
+    {
+        for (double f : { 20.0, 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 20000.0 })
+        {
+            std::complex<double> h = 0.0;
+            for (int i = 0; i < n; ++i)
+                h += (double) out[(size_t) c][(size_t) i] * std::polar (1.0, -2.0 * pi * f * (i - 100 - c) / fs);
+            EXPECT_NEAR (corvantis::test::toDb (std::abs (h)), 0.0, 0.05) << f << " Hz";
+        }
+
+        // The group delay at 200 Hz from the phase 10 Hz apart.
+        auto phase = [&] (double f)
+        {
+            std::complex<double> h = 0.0;
+            for (int i = 0; i < n; ++i)
+                h += (double) out[(size_t) c][(size_t) i] * std::polar (1.0, -2.0 * pi * f * (i - 100 - c) / fs);
+            return std::arg (h);
+        };
+        const double delay = -(phase (205.0) - phase (195.0)) / (2.0 * pi * 10.0) * fs;
+        std::printf ("  channel %d: group delay at 200 Hz %.2f samples\n", c, delay);
+        EXPECT_GT (delay, 0.0);
+        EXPECT_LT (delay, 7.0);
+    }
 }
 
 TEST_F (PedalsTest, ToneTiltsAroundNineHundredHertz)
@@ -101,7 +120,7 @@ TEST_F (PedalsTest, ToneTiltsAroundNineHundredHertz)
         settings.preampTone = c.tone;
         settings.preampMix = 100.0f;
         settings.preampOutput = 0.0f;
-        pedals.prepare (fs, settings);
+        pedals.prepare (fs, 512, settings);
 
         const auto out = run (true, 1, 48000, [&] (int, int n) { return sine (c.frequency, n); });
         std::vector<float> in (48000);
@@ -123,7 +142,7 @@ TEST_F (PedalsTest, DriveAddsHarmonicsOnlyWhenAboveZero)
         settings.preampTone = 0.0f;
         settings.preampMix = 100.0f;
         settings.preampOutput = 0.0f;
-        pedals.prepare (fs, settings);
+        pedals.prepare (fs, 512, settings);
 
         const auto out = run (true, 1, 48000, [&] (int, int n) { return sine (1000.0, n, 0.8f); });
         const double fundamental = component (out[0], 24000, 24000, 1000.0);
@@ -148,7 +167,7 @@ TEST_F (PedalsTest, SwitchingThePreampOffFadesToTheInputAndClearsIt)
     settings.preampOn = true;
     settings.drive = 18.0f;
     settings.preampOutput = -6.0f;
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
     run (true, 2, 4800, [&] (int, int n) { return sine (440.0, n); });
 
     settings.preampOn = false;
@@ -174,7 +193,7 @@ TEST_F (PedalsTest, DoublerVoicesAreDetunedUpAndDown)
     settings.doubleTiming = 16.0f;
     settings.doubleDetune = 12.0f;
     settings.doubleWidth = 100.0f;
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
 
     // With full width, channel c carries half the dry signal and half of voice c.
     const int total = 3 * (int) fs;
@@ -201,13 +220,13 @@ TEST_F (PedalsTest, MonoDoublerMixesTheMidOfBothVoicesWhateverTheWidth)
     const auto input = [] (int, int n) { return sine (523.0, n) + sine (1870.0, n, 0.2f); };
 
     settings.doubleWidth = 100.0f;
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
     const auto monoWide = run (false, 1, 24000, input);
 
     settings.doubleWidth = 0.0f;
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
     const auto monoNarrow = run (false, 1, 24000, input);
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
     const auto stereoNarrow = run (false, 2, 24000, input);   // width 0: both sides are dry/2 + mid/2
 
     double wet = 0.0;
@@ -228,7 +247,7 @@ TEST_F (PedalsTest, DoublerWithoutDetuneIsTwoFixedCrossfadedDelays)
     settings.doubleTiming = 35.0f;
     settings.doubleDetune = 0.0f;
     settings.doubleWidth = 100.0f;
-    pedals.prepare (fs, settings);
+    pedals.prepare (fs, 512, settings);
 
     const int total = 4000;
     const auto out = run (false, 2, total, [] (int, int n) { return n == 0 ? 1.0f : 0.0f; });

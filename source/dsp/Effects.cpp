@@ -138,7 +138,7 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
     numChannels = juce::jlimit (1, 2, channels);
     blockCapacity = juce::jmax (1, maxBlock);
 
-    pedals.prepare (sampleRate, initial.pedals);
+    pedals.prepare (sampleRate, blockCapacity, initial.pedals);
     detector.prepare (sampleRate);
     smoothedReduction = 0.0;
     envelopeRests = false;

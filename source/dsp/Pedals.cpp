@@ -56,12 +56,21 @@ double BrakmoorPedals::tailSeconds (const Settings& s) noexcept
     return s.doublerOn && s.doubleAmount > 0.0f ? 0.001 * s.doubleTiming + sweepSeconds : 0.0;
 }
 
-void BrakmoorPedals::prepare (double newSampleRate, const Settings& initial)
+void BrakmoorPedals::prepare (double newSampleRate, int maxBlock, const Settings& initial)
 {
     sampleRate = newSampleRate;
     lastDrive = lastTone = lastOutput = lastDetune = -999.0;
-    toneCoeff = std::exp (-twoPi * toneCorner / sampleRate);
-    dcCoeff = 1.0 - std::exp (-twoPi * evenTrackerCorner / sampleRate);
+
+    // The preamp's filters run at the oversampled rate, some 350 kHz or more.
+    oversampler.prepare (sampleRate < 88200.0 ? 3 : sampleRate < 176400.0 ? 2 : 1, maxBlock);
+    oversampling = oversampler.factor();
+    const double preampRate = sampleRate * oversampling;
+    toneCoeff = std::exp (-twoPi * toneCorner / preampRate);
+    dcCoeff = 1.0 - std::exp (-twoPi * evenTrackerCorner / preampRate);
+    oversamplerClear = false;
+    dryInput.setSize (2, juce::jmax (1, maxBlock));
+    onValues.assign ((size_t) juce::jmax (1, maxBlock), 0.0f);
+    gainValues.assign ((size_t) juce::jmax (1, maxBlock), 1.0f);
     doublerIndex = 0;
     phases[0] = phase0;
     phases[1] = phase1;
@@ -109,77 +118,29 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         // Off: the frames pass unchanged and the memories stay clear.
         for (int c = 0; c < n; ++c)
             preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
+        oversamplerClear = false;
         for (int i = drive; i <= preampOutput; ++i)
             Ramps::advance (ramps[i], numSamples);
+        Ramps::advance (ramps[preampOn], numSamples);
         return;
     }
 
-    // Transcendentals only when drive, tone or output change.
-    auto design = [this] (double driveDb, double tone, double output) noexcept
+    if (! oversamplerClear)
     {
-        if (output != lastOutput)
-        {
-            lastOutput = output;
-            preampGain = output > silentDb ? (float) std::pow (10.0, output / 20.0) : 0.0f;
-        }
+        // Coming back on: the filters start from silence, as the memories do.
+        oversampler.reset();
+        oversamplerClear = true;
+    }
 
-        if (driveDb != lastDrive)
-        {
-            lastDrive = driveDb;
-            driveFactor = driveDb > silentDb ? (std::pow (10.0, 0.05 * driveDb) - 1.0) * driveScale : -driveScale;
-            driveAmount = driveAmountBase + driveAmountBase * driveDb / driveAmountRange;
-        }
+    numSamples = juce::jmin (numSamples, dryInput.getNumSamples());
+    for (int c = 0; c < n; ++c)
+        dryInput.copyFrom (c, 0, io[c], numSamples);
 
-        if (tone != lastTone)
-        {
-            // The tilt splits the tone's dB between the two sides: half a gain each way.
-            lastTone = tone;
-            toneGains[0] = std::pow (10.0, -tone / 40.0);
-            toneGains[1] = std::pow (10.0, tone / 40.0);
-        }
-    };
-
-    auto frame = [this, io, n] (int m, float on, double mix) noexcept
-    {
-        const double k = driveFactor;
-        const double T = toneGains[1];
-
-        for (int c = 0; c < n; ++c)
-        {
-            double& xp = preampState[c][0];
-            double& e = preampState[c][1];
-            double& l = preampState[c][2];
-
-            const double x = io[c][m];
-            double z = x;
-
-            if (k != 0.0)
-            {
-                // Odd: the soft clip x / sqrt(1 + k²x²) averaged over the last sample
-                // interval, less the clean signal. Even: the divided difference of
-                // k x³ / (1 + k²x²), entering without its slowly varying mean.
-                const double kx = k * x, kxp = k * xp;
-                const double square = 1.0 + kx * kx, squarePrevious = 1.0 + kxp * kxp;
-                const double S = std::sqrt (square);
-                const double Sp = std::sqrt (squarePrevious);
-                const double odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
-                const double even = k * (x * x + x * xp + xp * xp + k * k * x * x * xp * xp)
-                                    / (square * squarePrevious);
-                e += dcCoeff * (even - e);
-                z = x + driveAmount * (odd + evenWeight * juce::jmin (k, 1.0) * (even - e));
-            }
-            else
-            {
-                e = 0.0;
-            }
-
-            xp = x;
-            l += (1.0 - toneCoeff) * (z - l);
-            const double t = l * (toneGains[0] - T) + z * T;   // highs gain T, lows 1 / T
-            const double u = x + (t - x) * mix / 100.0;
-            io[c][m] = (float) (x + (u * preampGain - x) * on);
-        }
-    };
+    // The drive, the tone and the blend run at the oversampled rate, so what
+    // the curve adds above the Nyquist frequency is filtered out before it
+    // could fold back; the switch and the output level at the block's rate.
+    oversampler.up (io, n, numSamples);
+    float* high[2] = { oversampler.oversampled (0), oversampler.oversampled (n - 1) };
 
     bool moving = false;
     for (int i = preampOn; i <= preampOutput; ++i)
@@ -187,78 +148,120 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
 
     if (! moving)
     {
-        // Held controls: one design for the block.
         design (ramps[drive].getTargetValue(), ramps[preampTone].getTargetValue(), ramps[preampOutput].getTargetValue());
-        const float on = ramps[preampOn].getTargetValue();
-        const double mix = ramps[preampMix].getTargetValue();
-        if (n == 2 && driveFactor != 0.0)
-        {
-            heldPreampPair (io, numSamples, on, mix);
-            return;
-        }
+        shape (high, n, 0, numSamples * oversampling, ramps[preampMix].getTargetValue());
+        std::fill (onValues.begin(), onValues.begin() + numSamples, ramps[preampOn].getTargetValue());
+        std::fill (gainValues.begin(), gainValues.begin() + numSamples, preampGain);
+    }
+    else
+    {
         for (int m = 0; m < numSamples; ++m)
-            frame (m, on, mix);
-        return;
+        {
+            onValues[(size_t) m] = ramps[preampOn].getNextValue();
+            const double driveDb = ramps[drive].getNextValue();
+            const double tone = ramps[preampTone].getNextValue();
+            const double mix = ramps[preampMix].getNextValue();
+            design (driveDb, tone, ramps[preampOutput].getNextValue());
+            gainValues[(size_t) m] = preampGain;
+            shape (high, n, m * oversampling, oversampling, mix);
+        }
     }
 
-    for (int m = 0; m < numSamples; ++m)
+    oversampler.down (io, n, numSamples);
+
+    for (int c = 0; c < n; ++c)
     {
-        const float on = ramps[preampOn].getNextValue();
-        const double driveDb = ramps[drive].getNextValue();
-        const double tone = ramps[preampTone].getNextValue();
-        const double mix = ramps[preampMix].getNextValue();
-        const double output = ramps[preampOutput].getNextValue();
-
-        if (on == 0.0f)
-        {
-            for (int c = 0; c < n; ++c)
-                preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
-            continue;
-        }
-
-        design (driveDb, tone, output);
-        frame (m, on, mix);
+        const float* x = dryInput.getReadPointer (c);
+        float* y = io[c];
+        for (int m = 0; m < numSamples; ++m)
+            y[m] = x[m] + (y[m] * gainValues[(size_t) m] - x[m]) * onValues[(size_t) m];
     }
 }
 
-// The held, driven preamp on both channels side by side: each lane does the
-// one-channel arithmetic of preamp's frames in the same order (the same bits),
-// and each sample's square root is the next one's previous-input term.
-void BrakmoorPedals::heldPreampPair (float* const* io, int numSamples, float on, double mix) noexcept
+// Transcendentals only when drive, tone or output change.
+void BrakmoorPedals::design (double driveDb, double tone, double output) noexcept
+{
+    if (output != lastOutput)
+    {
+        lastOutput = output;
+        preampGain = output > silentDb ? (float) std::pow (10.0, output / 20.0) : 0.0f;
+    }
+
+    if (driveDb != lastDrive)
+    {
+        lastDrive = driveDb;
+        driveFactor = driveDb > silentDb ? (std::pow (10.0, 0.05 * driveDb) - 1.0) * driveScale : -driveScale;
+        driveAmount = driveAmountBase + driveAmountBase * driveDb / driveAmountRange;
+    }
+
+    if (tone != lastTone)
+    {
+        // The tilt splits the tone's dB between the two sides: half a gain each way.
+        lastTone = tone;
+        toneGains[0] = std::pow (10.0, -tone / 40.0);
+        toneGains[1] = std::pow (10.0, tone / 40.0);
+    }
+}
+
+// count oversampled samples from `from` of one or two channels through the
+// drive curve, the tone and the blend (mix in percent), in place. Both
+// channels run side by side, each lane the one-channel arithmetic.
+void BrakmoorPedals::shape (float* const* high, int channels, int from, int count, double mix) noexcept
 {
     typedef double Pair __attribute__ ((vector_size (16)));
     auto root = [] (Pair v) noexcept { return Pair { std::sqrt (v[0]), std::sqrt (v[1]) }; };
 
     const double k = driveFactor, T = toneGains[1], lowsLessHighs = toneGains[0] - T;
     const double kk = k * k, evenShare = evenWeight * juce::jmin (k, 1.0), toneRest = 1.0 - toneCoeff;
-    const double gain = preampGain, onGain = on;
+    const double blend = mix / 100.0;
 
     Pair xp = { preampState[0][0], preampState[1][0] };
     Pair e = { preampState[0][1], preampState[1][1] };
     Pair l = { preampState[0][2], preampState[1][2] };
-    Pair squarePrevious = 1.0 + (k * xp) * (k * xp);
-    Pair Sp = root (squarePrevious);
+    float* left = high[0] + from;
+    float* right = high[channels - 1] + from;
 
-    for (int m = 0; m < numSamples; ++m)
+    if (k != 0.0)
     {
-        const Pair x = { (double) io[0][m], (double) io[1][m] };
-        const Pair kx = k * x;
-        const Pair square = 1.0 + kx * kx;
-        const Pair S = root (square);
-        const Pair odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
-        const Pair even = k * (x * x + x * xp + xp * xp + kk * x * x * xp * xp) / (square * squarePrevious);
-        e += dcCoeff * (even - e);
-        const Pair z = x + driveAmount * (odd + evenShare * (even - e));
+        // Odd: the soft clip x / sqrt(1 + k^2 x^2) averaged over the last sample
+        // interval, less the clean signal. Even: the divided difference of
+        // k x^3 / (1 + k^2 x^2), entering without its slowly varying mean.
+        Pair squarePrevious = 1.0 + (k * xp) * (k * xp);
+        Pair Sp = root (squarePrevious);
+        for (int m = 0; m < count; ++m)
+        {
+            const Pair x = { (double) left[m], (double) right[m] };
+            const Pair kx = k * x;
+            const Pair square = 1.0 + kx * kx;
+            const Pair S = root (square);
+            const Pair odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
+            const Pair even = k * (x * x + x * xp + xp * xp + kk * x * x * xp * xp) / (square * squarePrevious);
+            e += dcCoeff * (even - e);
+            const Pair z = x + driveAmount * (odd + evenShare * (even - e));
 
-        xp = x;
-        squarePrevious = square;
-        Sp = S;
-        l += toneRest * (z - l);
-        const Pair t = l * lowsLessHighs + z * T;
-        const Pair u = x + (t - x) * mix / 100.0;
-        const Pair y = x + (u * gain - x) * onGain;
-        io[0][m] = (float) y[0];
-        io[1][m] = (float) y[1];
+            xp = x;
+            squarePrevious = square;
+            Sp = S;
+            l += toneRest * (z - l);
+            const Pair t = l * lowsLessHighs + z * T;   // highs gain T, lows 1 / T
+            const Pair u = x + (t - x) * blend;
+            left[m] = (float) u[0];
+            right[m] = (float) u[1];
+        }
+    }
+    else
+    {
+        for (int m = 0; m < count; ++m)
+        {
+            const Pair x = { (double) left[m], (double) right[m] };
+            l += toneRest * (x - l);
+            const Pair t = l * lowsLessHighs + x * T;
+            const Pair u = x + (t - x) * blend;
+            xp = x;
+            left[m] = (float) u[0];
+            right[m] = (float) u[1];
+        }
+        e = Pair {};
     }
 
     for (int c = 0; c < 2; ++c)

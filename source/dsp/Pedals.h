@@ -2,7 +2,11 @@
 
 #include "dsp/Ramp.h"
 
+#include "dsp/HalfBandOversampler.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
 
 namespace corvantis
 {
@@ -30,8 +34,9 @@ public:
         float doubleWidth = 100.0f;
     };
 
-    // Resets every memory and cache; the ramps start at the initial settings.
-    void prepare (double sampleRate, const Settings& initial);
+    // Resets every memory and cache and sizes the work for blocks of up to
+    // maxBlock; the ramps start at the initial settings.
+    void prepare (double sampleRate, int maxBlock, const Settings& initial);
     // Once per block: the ramps' targets.
     void update (const Settings& settings) noexcept;
 
@@ -53,9 +58,18 @@ private:
                  doublerOn, doubleAmount, doubleTiming, doubleDetune, doubleWidth, numParams };
 
     static void targets (const Settings& settings, float* values) noexcept;
-    void heldPreampPair (float* const* io, int numSamples, float on, double mix) noexcept;
+    void design (double driveDb, double tone, double output) noexcept;
+    void shape (float* const* high, int channels, int from, int count, double mix) noexcept;
     void writeDoublerLine (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // The preamp at 8 times the rate (4 times from 88.2 kHz, twice from
+    // 176.4 kHz): drive, tone and blend between the oversampler's half-band
+    // filters (no added latency).
+    HalfBandOversampler oversampler;
+    int oversampling = 8;
+    bool oversamplerClear = false;
+    juce::AudioBuffer<float> dryInput;
+    std::vector<float> onValues, gainValues;   // the switch's and the output's values per sample of a block
     double preampState[2][3] {};   // per channel: previous input, even-term tracker, tone low-pass
     double dcCoeff = 0.0;
     double driveAmount = 0.32;
