@@ -281,17 +281,22 @@ TEST_F (StudioTest, ManualUnalignedDelaysOnlyTheFartherMicrophone)
     const int whole = (int) d;
     const double frac = d - whole;
 
-    for (int c = 0; c < 2; ++c)
+    // In the mono sum, which the spaced pair's spread (in the side) does not reach.
+    auto sum = [] (const Rendered& r)
     {
-        expectNear (mic1Free.out[(size_t) c], mic1Aligned.out[(size_t) c], 1e-7, "microphone 1 moved");
+        std::vector<float> mono (r.out[0].size());
+        for (size_t i = 0; i < mono.size(); ++i)
+            mono[i] = 0.5f * (r.out[0][i] + r.out[1][i]);
+        return mono;
+    };
+    expectNear (sum (mic1Free), sum (mic1Aligned), 1e-7, "microphone 1 moved");
 
-        const auto& y = mic2Aligned.out[(size_t) c];
-        std::vector<float> want (y.size());
-        for (size_t i = (size_t) whole + 1; i < y.size(); ++i)
-            want[i] = (float) (y[i - (size_t) whole] + (y[i - (size_t) whole - 1] - y[i - (size_t) whole]) * frac);
-        expectNear (mic2Free.out[(size_t) c], want, 1e-6, "microphone 2 delay", (size_t) whole + 1);
-        EXPECT_GT (rms (y, 0, y.size()), 0.1);
-    }
+    const auto y = sum (mic2Aligned);
+    std::vector<float> want (y.size());
+    for (size_t i = (size_t) whole + 1; i < y.size(); ++i)
+        want[i] = (float) (y[i - (size_t) whole] + (y[i - (size_t) whole - 1] - y[i - (size_t) whole]) * frac);
+    expectNear (sum (mic2Free), want, 1e-6, "microphone 2 delay", (size_t) whole + 1);
+    EXPECT_GT (rms (y, 0, y.size()), 0.1);
 }
 
 TEST_F (StudioTest, MicFlipInvertsMicrophoneTwoOnly)
@@ -348,9 +353,9 @@ TEST_F (StudioTest, WidthCollapsesAndWidensTheMix)
 
 TEST_F (StudioTest, RoomAmountSetsLevelSendAndDryScale)
 {
-    // roomLevel = e (1 + 0.35 (1 - e)), dry mix scaled by sqrt (1 - 0.3 roomLevel^2).
+    // roomLevel = 1.6 e (1 + 0.35 (1 - e)), dry mix scaled by sqrt (1 - 0.3 roomLevel^2).
     struct Case { float early; double roomLevel; };
-    const Case cases[] = { { 100.0f, 1.0 }, { 50.0f, 0.5875 }, { 20.0f, 0.256 } };
+    const Case cases[] = { { 100.0f, 1.6 }, { 50.0f, 0.94 }, { 20.0f, 0.4096 } };
 
     for (const auto& c : cases)
     {
@@ -362,7 +367,7 @@ TEST_F (StudioTest, RoomAmountSetsLevelSendAndDryScale)
         const double dry = std::sqrt (1.0 - 0.3 * c.roomLevel * c.roomLevel);
         if (c.early == 100.0f)
         {
-            EXPECT_NEAR (dry, std::sqrt (0.7), 1e-12);
+            EXPECT_NEAR (dry, std::sqrt (0.232), 1e-12);
         }
 
         for (size_t i = 0; i < 2048; ++i)

@@ -127,6 +127,7 @@ namespace StereoRig
         set (midSide, both && chosen == Technique::midSide ? 1.0f : 0.0f, fs, force);
         set (pair, both && pairTechnique ? 1.0f : 0.0f, fs, force);
         set (neckBody, voiced ? 1.0f : 0.0f, fs, force);
+        set (spacing, both ? std::hypot ((pos1 - pos2) / 2.0f, dist1 - dist2) : 0.0f, fs, force);
 
         float scale = 1.0f;
         if (pairTechnique)
@@ -220,6 +221,7 @@ namespace StereoRig
         for (auto& r : allpass)
             r.skip (numSamples);
         neckBody.skip (numSamples);
+        spacing.skip (numSamples);
     }
 }
 

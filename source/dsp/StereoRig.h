@@ -55,6 +55,7 @@ namespace StereoRig
         Ramp pairPosition[2];
         Ramp allpass[2];
         Ramp neckBody;
+        Ramp spacing;          // cm between the two capsules while both are on, else 0
         float splitState[2][2] {};
         float splitCoeff = 0.0f;
         double sampleRate = 48000.0;

@@ -33,6 +33,14 @@ namespace
     constexpr double midSideFloor = 1e-12;
     // A level at or below the parameter's floor is silence.
     constexpr float levelFloorDb = -60.0f;
+    // The room's return against the microphones at a given room amount: a
+    // stereo field some 12 dB below them at 20 %, level with them near 100 %.
+    constexpr float roomReturnGain = 1.6f;
+    // Spaced pairs: from 2 cm apart the decorrelated mid enters the side,
+    // fully from 12 cm, at this share of the mid above the corner frequency.
+    constexpr float minimumSpacing = 2.0f, spreadOnset = 10.0f, spreadShare = 0.4f;
+    constexpr double spreadFeedSeconds = 0.01;
+    constexpr double speedOfSound = 34300.0;   // cm/s
 
     // Per microphone: how the neck + body voicing lifts its low shelf (G) and moves
     // its tone along the guitar (K); microphone 1 sits at the body, 2 at the neck.
@@ -65,7 +73,7 @@ namespace
 struct BrakmoorStudio::RampValues
 {
     float param[numParams];
-    float midSide, pair, neckBody;
+    float midSide, pair, neckBody, spacing;
     float allpass[2], pairPosition[2];
     float gain[2][2], delay[2][2];   // [microphone][band]
 };
@@ -79,7 +87,7 @@ struct BrakmoorStudio::MovingRamps
         Ramp* ramp;
         float* value;
     };
-    Entry entries[numParams + 3 + 2 * 6];
+    Entry entries[numParams + 4 + 2 * 6];
     int size = 0;
 
     void take (Ramp& ramp, float& value) noexcept
@@ -106,6 +114,8 @@ struct BrakmoorStudio::SampleControls
     float roomLevel;      // the room's own level from `early`
     float roomMix;        // what the process chain mixes the room back at
     float dryGain;        // the dry mix makes room for the room
+    float spread;         // how much of the decorrelated mid goes into the side (0: none)
+    float spreadCoeff;    // one-pole coefficient of the spread's high-pass
 };
 
 // One microphone's ramped geometry and the gains derived from it, for one sample.
@@ -143,6 +153,9 @@ void BrakmoorStudio::prepare (double newSampleRate, int channels, int maxBlockSi
     msCoeff = 1.0 - std::exp (-1.0 / (midSideSeconds * newSampleRate));
     wasActive = hadTwoMics = false;
     msStats[0] = msStats[1] = 0.0;
+    decorrelator.prepare (newSampleRate);
+    spreadFeed.reset (newSampleRate, spreadFeedSeconds);
+    clearSpread();
 
     // The accumulators and per-channel memories hold two channels.
     numChannels = juce::jlimit (1, 2, channels);
@@ -154,6 +167,13 @@ void BrakmoorStudio::prepare (double newSampleRate, int channels, int maxBlockSi
     }
 
     update (initial, true);
+}
+
+void BrakmoorStudio::clearSpread() noexcept
+{
+    decorrelator.clear();
+    spreadLow[0] = spreadLow[1] = 0.0f;
+    spreadLive = false;
 }
 
 void BrakmoorStudio::clearMicrophone (int m) noexcept
@@ -310,6 +330,7 @@ void BrakmoorStudio::process (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<
     {
         clearMicrophone (0);
         clearMicrophone (1);
+        clearSpread();
     }
     wasActive = hadTwoMics = false;
     for (auto& p : params)
@@ -328,6 +349,7 @@ void BrakmoorStudio::takeRamps (MovingRamps& moving, RampValues& values, int num
     moving.take (rig.midSide, values.midSide);
     moving.take (rig.pair, values.pair);
     moving.take (rig.neckBody, values.neckBody);
+    moving.take (rig.spacing, values.spacing);
     for (int m = 0; m < numMics; ++m)
     {
         moving.take (rig.allpass[m], values.allpass[m]);
@@ -354,9 +376,24 @@ forcedinline BrakmoorStudio::SampleControls BrakmoorStudio::controlsFrom (const 
     controls.monoPairGain = 1.0f - 0.5f * controls.pair;
 
     const float early = v[pEarly] / 100.0f;
-    controls.roomLevel = early * (1.0f + 0.35f * (1.0f - early));
+    controls.roomLevel = roomReturnGain * early * (1.0f + 0.35f * (1.0f - early));
     controls.roomMix = atMostOne (v[pMic1On] + v[pMic2On]) * controls.roomLevel;
     controls.dryGain = std::sqrt (1.0f - 0.3f * controls.roomLevel * controls.roomLevel);
+
+    // Spaced capsules hear the guitar apart above about c / 1.5 d, where
+    // their spacing d holds most of a wavelength and the guitar's radiating
+    // patches reach them in ever more different phases. Pairs whose arrivals
+    // are not aligned are already parted up to the band split by their path
+    // difference: theirs starts an octave higher.
+    controls.spread = 0.0f;
+    controls.spreadCoeff = 0.0f;
+    if (ramps.spacing > minimumSpacing)
+    {
+        controls.spread = spreadShare * v[pMic2On] * atMostOne ((ramps.spacing - minimumSpacing) / spreadOnset);
+        const double wavelengths = 0.75 + 0.75 * (double) v[pMicAlign];
+        const double corner = juce::jmin (speedOfSound / (wavelengths * ramps.spacing), designFrequencyCap * sampleRate);
+        controls.spreadCoeff = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * corner / sampleRate));
+    }
     return controls;
 }
 
@@ -682,6 +719,31 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
             }
         }
 
+        // Stage: spaced microphones apart, by the decorrelated, high-passed
+        // mid in the side; the sum (the mono fold-down) stays as it is.
+        if (stereo && (controls.spread > 0.0f || spreadLive))
+        {
+            // Started from silence, the decorrelator hears the mid fade in,
+            // so its echoes cannot start with a step.
+            if (! spreadLive)
+            {
+                spreadFeed.setCurrentAndTargetValue (0.0f);
+                spreadFeed.setTargetValue (1.0f);
+            }
+            const float mid = (sums.main[0] + sums.main[1]) * 0.5f;
+            // Two one-pole high-passes: the spread rises by 12 dB an octave up to the corner.
+            float apart = decorrelator.process (mid * spreadFeed.getNextValue());
+            for (auto& low : spreadLow)
+            {
+                low += controls.spreadCoeff * (apart - low);
+                apart -= low;
+            }
+            const float side = controls.spread * apart;
+            sums.main[0] += side;
+            sums.main[1] -= side;
+            spreadLive = true;
+        }
+
         // Stage: the room's level (the dry mix makes room for it) and width.
         roomWidths[h] = width;
         if (roomOn)
@@ -714,6 +776,10 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
 
     for (int m = 0; m < numMics; ++m)
         storeToneMemory (m, tone[m]);
+
+    // The pair has closed up or lost its second microphone: the side starts from silence next time.
+    if (spreadLive && controls.spread == 0.0f && ! rig.spacing.isSmoothing() && ! params[pMic2On].isSmoothing())
+        clearSpread();
 }
 
 } // namespace corvantis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/Decorrelator.h"
 #include "dsp/Ramp.h"
 #include "dsp/StereoRig.h"
 
@@ -123,8 +124,14 @@ private:
     DesignInputs designed[2];
     bool toneCold[2] { true, true };
     int numChannels = 2;
+    // Spaced pairs: the mid's decorrelated copy and its high-pass, for the side.
+    Decorrelator decorrelator;
+    Ramp spreadFeed;
+    float spreadLow[2] {};
+    bool spreadLive = false;
 
     void clearMicrophone (int mic) noexcept;
+    void clearSpread() noexcept;
     void aimGlide (int mic) noexcept;
     bool toneSettled (int mic) const noexcept;
     void runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples, bool twoMics,
