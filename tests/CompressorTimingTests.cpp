@@ -50,6 +50,7 @@ namespace
         BundleSession session (rate, 256);
         EXPECT_TRUE (session.loaded()) << session.loadError();
         session.set ("blend", 0.0f);   // the input reaches the effect block as it is
+        session.set ("alignDry", 0.0f);
         session.set ("compOn", 1.0f);
         session.set ("threshold", (float) thresholdDb);
         session.set ("ratio", (float) ratio);

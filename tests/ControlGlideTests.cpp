@@ -120,6 +120,8 @@ TEST (ControlGlide, NoControlLeavesABurstAboveFourKilohertz)
         { "doubler timing", { { "doublerOn", 1.0f }, { "doubleAmount", 50.0f } }, "doubleTiming", 8.0f, 35.0f, 1 },
         { "pre-delay", { { "reverbOn", 1.0f }, { "reverbMix", 50.0f } }, "preDelay", 0.0f, 100.0f, 1 },
         { "invert microphone 2", { { "mic2On", 1.0f }, { "level2", 0.0f }, { "pan2", 0.0f } }, "micFlip", 0.0f, 1.0f, 1 },
+        { "dry / wet", { { "mic", 1.0f } }, "blend", 100.0f, 40.0f, 1 },
+        { "align dry to wet", { { "mic", 1.0f }, { "blend", 50.0f } }, "alignDry", 1.0f, 0.0f, 1 },
     };
 
    #if CORVANTIS_SANITIZER_BUILD

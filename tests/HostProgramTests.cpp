@@ -56,7 +56,7 @@ namespace
         juce::String first;
     };
 
-    // Compares the host's view, the plug-in's and the program's for our 72 parameters.
+    // Compares the host's view, the plug-in's and the program's for our 73 parameters.
     Disagreement compare (juce::AudioPluginInstance& plugin, int program)
     {
         BrakmoorProcessor expected;

@@ -175,10 +175,10 @@ TEST_F (HostTorture, EveryProgramBothWaysAHostChoosesIt)
     ASSERT_EQ (plugin->getNumPrograms(), 64);
 
     // The wrapper's program-change parameter, the way hosts with a program list
-    // automate it, is the one after the plug-in's own 72.
+    // automate it, is the one after the plug-in's own 73.
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), 73);
-    auto* programParameter = parameters[72];
+    ASSERT_EQ (parameters.size(), 74);
+    auto* programParameter = parameters[73];
 
     BrakmoorProcessor reference;
     OutputCheck check;
@@ -198,7 +198,7 @@ TEST_F (HostTorture, EveryProgramBothWaysAHostChoosesIt)
         // Once a block has been processed, the host reads the program's values.
         reference.setCurrentProgram (program);
         int differing = 0;
-        for (int i = 0; i < 72; ++i)
+        for (int i = 0; i < 73; ++i)
             if (std::abs (parameters[i]->getValue() - reference.getParameters()[i]->getValue()) > 1e-4f)
                 ++differing;
         EXPECT_EQ (differing, 0) << "host values that do not follow program " << program;

@@ -44,9 +44,9 @@ TEST_F (HostedPlugin, ParametersDefaultsAndAutomation)
     const auto& hosted = plugin->getParameters();
 
     // The wrapper may add one program-change parameter after ours (64 programs).
-    ASSERT_GE (hosted.size(), 72);
-    ASSERT_LE (hosted.size(), 73);
-    for (int i = 0; i < 72; ++i)
+    ASSERT_GE (hosted.size(), 73);
+    ASSERT_LE (hosted.size(), 74);
+    for (int i = 0; i < 73; ++i)
     {
         EXPECT_EQ (hosted[i]->getName (200), expected[i]->getName (200)) << i;
         EXPECT_NEAR (hosted[i]->getDefaultValue(), expected[i]->getDefaultValue(), 1e-6) << expected[i]->getName (200);

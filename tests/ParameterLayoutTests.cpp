@@ -13,7 +13,7 @@ namespace
         float defaultValue;   // in parameter units (bool 0/1, choice index)
     };
 
-    // Creation order, names and defaults of all 72 parameters.
+    // Creation order, names and defaults of all 73 parameters.
     const Expected expected[] = {
         { "custom", "Use custom IR A", 0 }, { "customB", "Use custom IR B", 0 }, { "input", "Input", 0 },
         { "blend", "Dry / Wet", 100 }, { "output", "Output", 0 }, { "bypass", "Bypass", 0 },
@@ -43,7 +43,7 @@ namespace
         { "micFlip", "Invert microphone 2", 0 }, { "studioWidth", "Mic stereo width", 100 },
         { "early", "Studio room amount", 0 }, { "space", "Studio space", 1 },
         { "technique", "Stereo technique", 0 }, { "mic1On", "First microphone", 1 },
-        { "autoPair", "Automatic factory IR polarity", 1 },
+        { "autoPair", "Automatic factory IR polarity", 1 }, { "alignDry", "Align dry to wet", 1 },
     };
 
     juce::RangedAudioParameter& param (BrakmoorProcessor& p, const char* id)
@@ -54,14 +54,14 @@ namespace
     }
 }
 
-TEST (ParameterLayout, SeventyTwoParametersInOrderWithNamesAndDefaults)
+TEST (ParameterLayout, SeventyThreeParametersInOrderWithNamesAndDefaults)
 {
     BrakmoorProcessor p;
     const auto& all = p.getParameters();
-    ASSERT_EQ (all.size(), 72);
-    ASSERT_EQ (std::size (expected), 72u);
+    ASSERT_EQ (all.size(), 73);
+    ASSERT_EQ (std::size (expected), 73u);
 
-    for (int i = 0; i < 72; ++i)
+    for (int i = 0; i < 73; ++i)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
         ASSERT_NE (ranged, nullptr);

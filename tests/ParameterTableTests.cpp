@@ -77,7 +77,7 @@ TEST (ParameterTable, CoversEveryParameterOfTheLayoutWithItsKind)
 
     const auto& layout = host.getParameters();
     ASSERT_EQ (handles.size(), (size_t) layout.size());
-    ASSERT_EQ (layout.size(), 72);
+    ASSERT_EQ (layout.size(), 73);
 
     for (int i = 0; i < layout.size(); ++i)
     {

@@ -54,6 +54,7 @@ TEST (PreampAlias, DriveFoldsNothingBackIntoTheBand)
     ASSERT_TRUE (session.loaded()) << session.loadError();
     // Fully dry: the input reaches the effect block as it is; only the preamp runs there.
     session.set ("blend", 0.0f);
+    session.set ("alignDry", 0.0f);
     session.set ("preampOn", 1.0f);
 
     struct Setting

@@ -84,10 +84,13 @@ namespace
     float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
 }
 
+// Fully dry the chain is input gain, effects and output gain (the dry's
+// alignment off; on, it moves the dry to where a wet would sound).
 TEST (ProcessChain, FullyDryRunsNoConvolution)
 {
     Chain chain;
     chain.set ("blend", 0.0f);
+    chain.set ("alignDry", 0.0f);
     chain.set ("input", -6.0f);
     chain.set ("output", 3.0f);
     chain.set ("mic", 4.0f);
@@ -200,6 +203,7 @@ TEST (ProcessChain, BypassFadesOverFiftyMilliseconds)
 {
     Chain chain;
     chain.set ("blend", 0.0f);
+    chain.set ("alignDry", 0.0f);   // the dry as it comes
     chain.set ("output", -6.0f);
     chain.play (9600, 256);
 

@@ -142,7 +142,7 @@ TEST (RenderToolOptions, ListsParametersWithUnitsRangesDefaultsAndChoices)
     ASSERT_EQ (r.exitCode, 0) << r.err;
     juce::StringArray lines;
     lines.addLines (r.out.trim());
-    ASSERT_EQ (lines.size(), 72);
+    ASSERT_EQ (lines.size(), 73);
     const auto line = [&lines] (const juce::String& id) {
         for (const auto& l : lines)
             if (l.upToFirstOccurrenceOf (" ", false, false) == id)

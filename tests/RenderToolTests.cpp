@@ -80,7 +80,7 @@ TEST (RenderTool, ListsProgramsAndParameters)
     ASSERT_EQ (parameters.exitCode, 0);
     lines.clear();
     lines.addLines (parameters.out.trim());
-    EXPECT_EQ (lines.size(), 72);
+    EXPECT_EQ (lines.size(), 73);
     EXPECT_TRUE (lines[2].startsWith ("input"));
 }
 

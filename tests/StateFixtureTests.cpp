@@ -44,6 +44,31 @@ namespace
     }
 
     const char* const currentKey = "user:23c8a82e6cf546108b20e0fde35ae33e";
+
+    // The block the writer gives for a stored block of this version: the same
+    // bytes, and after the stored parameters those added since (at the end of
+    // the layout, by the rule for new parameters), at their defaults.
+    juce::MemoryBlock withParametersAddedSince (const juce::MemoryBlock& stored)
+    {
+        // The binary XML form: "VC2!", the size of the text, the text and a terminating zero.
+        const auto text = juce::String::fromUTF8 ((const char*) stored.getData() + 8, (int) stored.getSize() - 9);
+        juce::String added;
+        BrakmoorProcessor fresh;
+        for (auto* parameter : fresh.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            if (! text.contains ("<PARAM id=\"" + ranged->getParameterID() + "\""))
+                added << "<PARAM id=\"" << ranged->getParameterID() << "\" value=\""
+                      << juce::String (ranged->convertFrom0to1 (ranged->getDefaultValue()), 1) << "\"/>";
+        }
+        const auto extended = text.replace ("</BRAKMOOR>", added + "</BRAKMOOR>");
+
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) extended.getNumBytesAsUTF8());
+        out.write (extended.toRawUTF8(), extended.getNumBytesAsUTF8() + 1);
+        return out.getMemoryBlock();
+    }
 }
 
 TEST (StateFixtures, EveryStoredFormRestoresToItsExpectedState)
@@ -83,14 +108,16 @@ TEST (StateFixtures, EveryStoredFormRestoresToItsExpectedState)
         { "version-16.state",
           { { "extraIR", 10.0f }, { "extraIRB", 3.0f }, { "dual", 1.0f }, { "irMix", 47.0f }, { "space", 2.0f },
             { "technique", 2.0f }, { "input", -3.5f }, { "output", -2.0f }, { "lowCut", 95.0f }, { "reverbOn", 1.0f },
-            { "threshold", -24.0f }, { "pan1", -40.0f }, { "drive", 7.5f }, { "custom", 1.0f }, { "customB", 1.0f } },
+            { "threshold", -24.0f }, { "pan1", -40.0f }, { "drive", 7.5f }, { "custom", 1.0f }, { "customB", 1.0f },
+            { "alignDry", 1.0f } },   // added since: at its default
           false, "Evening Session", currentKey, 22, { "body-a.wav", "body-b.wav" }, { "body-a.wav", "body-b.wav" } },
         { "Old Favourite.brakmoor",
           { { "extraIR", 4.0f }, { "extraIRB", 1.0f }, { "space", 2.0f }, { "drive", 9.0f }, { "dual", 0.0f },
             { "autoPair", 1.0f } },
           true, "Old Favourite", nullptr, 7, { "", "" }, { nullptr, nullptr } },
         { "Evening Session.brakmoor",
-          { { "extraIR", 10.0f }, { "input", -3.5f }, { "output", 0.0f }, { "drive", 7.5f }, { "custom", 1.0f } },
+          { { "extraIR", 10.0f }, { "input", -3.5f }, { "output", 0.0f }, { "drive", 7.5f }, { "custom", 1.0f },
+            { "alignDry", 1.0f } },
           false, "Evening Session", currentKey, 22, { "body-a.wav", "body-b.wav" }, { "body-a.wav", "body-b.wav" } },
     };
 
@@ -146,7 +173,8 @@ TEST (StateFixtures, EveryStoredFormRestoresToItsExpectedState)
 }
 
 // Hosts and preset files keep these bytes: the same state must give the same
-// block, from a fresh instance and after restoring what this version wrote.
+// block, from a fresh instance and after restoring what this version wrote
+// (with the parameters added since written at their defaults).
 TEST (StateFixtures, TheWriterGivesTheStoredBytesForTheSameState)
 {
     struct Case
@@ -160,8 +188,8 @@ TEST (StateFixtures, TheWriterGivesTheStoredBytesForTheSameState)
     {
         SCOPED_TRACE (c.file);
         const auto file = fixture (c.file);
-        const auto stored = bytesOf (file);
-        ASSERT_GT (stored.getSize(), 0u);
+        const auto stored = withParametersAddedSince (bytesOf (file));
+        ASSERT_GT (stored.getSize(), 8u);
 
         BrakmoorProcessor p;
         if (c.restoreFirst)

@@ -466,8 +466,8 @@ TEST (State, HostedBundleRoundTrip)
     EXPECT_EQ (restored->getIntAttribute ("program"), 37);
 
     // The host sees the same parameter values on both instances.
-    ASSERT_GE (second->getParameters().size(), 72);
-    for (int i = 0; i < 72; ++i)
+    ASSERT_GE (second->getParameters().size(), 73);
+    for (int i = 0; i < 73; ++i)
     {
         auto* a = first->getParameters()[i];
         auto* b = second->getParameters()[i];

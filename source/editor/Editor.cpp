@@ -168,6 +168,9 @@ void BrakmoorEditor::showMenu()
     if (dual && ! custom && ! customB)
         menu.addItem (8, "Automatic guitar alignment", true, params.autoPair.get());
     menu.addSeparator();
+    menu.addSectionHeader ("DRY / WET");
+    menu.addItem (11, "Align dry to wet", true, params.alignDry.get());
+    menu.addSeparator();
     menu.addSectionHeader ("WINDOW SIZE");
     const int current = (int) std::nearbyint (getTransform().mat00 * 100.0f);
     for (int size : { 100, 110, 125 })
@@ -190,10 +193,10 @@ void BrakmoorEditor::menuResult (int r)
         chooseFile (r == 1 ? 2 : r == 2 ? 3 : r == 3 ? 0 : 1);
     else if (r == 9 || r == 10)
         chooseFile (r == 9 ? 4 : 5);
-    else if (r == 5 || r == 6)
+    else if (r == 5 || r == 6 || r == 11)
     {
-        const auto& custom = r == 5 ? params.customA : params.customB;
-        processor.setParam (custom, custom.get() ? 0.0f : 1.0f);
+        const auto& toggle = r == 5 ? params.customA : r == 6 ? params.customB : params.alignDry;
+        processor.setParam (toggle, toggle.get() ? 0.0f : 1.0f);
     }
     else if (r == 7)
     {

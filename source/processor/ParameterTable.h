@@ -171,6 +171,7 @@ namespace ParameterSpec
     P (Choice<StereoRig::Technique>, technique, "technique", "Stereo technique",                                         \
        Choices (BrakmoorChoices::techniques, notAutomatable), "", in (&StudioSettings::technique))                     \
     P (Bool, mic1On, "mic1On", "First microphone", Toggle(), "", in (&StudioSettings::mic1On))                           \
-    P (Bool, autoPair, "autoPair", "Automatic factory IR polarity", Toggle(), "", unbound (true))
+    P (Bool, autoPair, "autoPair", "Automatic factory IR polarity", Toggle(), "", unbound (true))                      \
+    P (Bool, alignDry, "alignDry", "Align dry to wet", Toggle(), "", unbound (true))
 
 } // namespace corvantis

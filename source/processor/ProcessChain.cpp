@@ -90,6 +90,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
     setSmootherTargets (bypassed);
     studioSettings = params.studioSettings();
     effectSettings = params.effectSettings();
+    followDryAlignment (offline);
 
     const int numSamples = buffer.getNumSamples();
     const int bufferChannels = buffer.getNumChannels();
@@ -110,6 +111,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         const Chunk chunk { start, juce::jmin (maxBlock, numSamples - start), channels, offline };
 
         inputStage (buffer, chunk);
+        alignDryStage (chunk);
 
         // Which guitar convolutions contribute: none when fully dry, A until the
         // A/B mix has reached B, B while any of it is mixed in.
@@ -396,7 +398,7 @@ void BrakmoorProcessor::directAndBlendStage (const Chunk& chunk) noexcept
     fetchMix();
     const float* dry[maxChannels] {};
     for (int c = 0; c < chunk.channels; ++c)
-        dry[c] = gainedInput.getReadPointer (c);
+        dry[c] = alignedDry.getReadPointer (c);
 
     for (int i = 0; i < L; ++i)
     {
@@ -419,7 +421,21 @@ void BrakmoorProcessor::dryStage (const Chunk& chunk) noexcept
     mixB.skip (L);
     signB.skip (L);
     wetMix.skip (L);
-    copyChannels (mainMix, gainedInput, chunk.channels, L);
+    copyChannels (mainMix, alignedDry, chunk.channels, L);
+}
+
+// The dry of the blend, where the wet arrives (also while fully dry, so
+// leaving it moves nothing in time).
+void BrakmoorProcessor::alignDryStage (const Chunk& chunk) noexcept
+{
+    const float* in[maxChannels] {};
+    float* out[maxChannels] {};
+    for (int c = 0; c < chunk.channels; ++c)
+    {
+        in[c] = gainedInput.getReadPointer (c);
+        out[c] = alignedDry.getWritePointer (c);
+    }
+    dryDelay.process (in, out, chunk.channels, chunk.length);
 }
 
 // Output gain and the bypass crossfade to the unprocessed input; returns the output peak.

@@ -12,6 +12,11 @@ namespace
     // The reported tail: the rings added up, a tenth more and 20 ms for the
     // filters and delays on the way (the studio's, the dry path's).
     constexpr double tailMargin = 1.1, tailSpare = 0.02;
+
+    // The dry waits at most as long as the alignment searches.
+    constexpr double longestDryDelaySeconds = 0.021;
+    // The packed alignment of a channel: ((corner * 3 + allpasses) * 2 + inverted) * range + delay.
+    constexpr int dryDelayRange = 1 << 14;
 }
 
 BrakmoorProcessor::BrakmoorProcessor()
@@ -46,6 +51,8 @@ BrakmoorProcessor::BrakmoorProcessor()
                 {
                     if (alignment.takeRequest())
                         alignment.analyse();
+                    if (dryAnalysed.load() != dryRequested.load())
+                        analyseDryAlignment();
                 } })
 {
     // What the slots' selection keys read (selectionKey).
@@ -162,7 +169,99 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     effects.prepare (newSampleRate, maxBlock, channels, params.effectSettings());
     ReverbSpaces::install (effects.getReverb());
 
+    // The dry starts aligned to the wet it is blended with.
+    alignedDry.setSize (channels, maxBlock, false, false, false);
+    dryDelay.prepare (newSampleRate, channels, maxBlock, longestDryDelaySeconds);
+    dryHeard = drySetting();
+    dryRequested = dryAnalysed.load() + 1;
+    analyseDryAlignment();
+    followDryAlignment (false);
+    dryDelay.reset();
+
     worker.start();
+}
+
+DryAlignment::Setting BrakmoorProcessor::drySetting() const noexcept
+{
+    DryAlignment::Setting s;
+    s.studio = params.studioSettings();
+    s.mixB = params.dualGuitars.get() ? params.guitarBlend.get() * 0.01f : 0.0f;
+    s.signB = relativeSign();
+    s.offsetMs = relativeOffset();
+    for (int i = 0; i < numSlots; ++i)
+    {
+        s.keys[i] = selectionKey (i);
+        s.versions[i] = worker.slot (i).version.load();
+    }
+    return s;
+}
+
+// The worker (or prepareToPlay, with the worker stopped).
+void BrakmoorProcessor::analyseDryAlignment()
+{
+    const int asked = dryRequested.load();
+    const auto setting = drySetting();
+    const double rate = sampleRate.load();
+
+    // Impulses are decoded again only when their selection or the rate changed.
+    for (int i = 0; i < numSlots; ++i)
+        if (setting.keys[i] != dryImpulseKeys[i] || setting.versions[i] != dryImpulseVersions[i] || rate != dryImpulseRate)
+        {
+            dryImpulses[i] = selectedIR (i);
+            dryImpulseKeys[i] = setting.keys[i];
+            dryImpulseVersions[i] = setting.versions[i];
+        }
+    dryImpulseRate = rate;
+
+    const auto found = DryAlignment::analyse (dryImpulses, setting, rate, preparedChannels.load());
+    for (int c = 0; c < 2; ++c)
+        dryFound[c] = ((found.allpassCorner[c] * 3 + found.allpassStages[c]) * 2 + (found.sign[c] < 0.0f ? 1 : 0))
+                          * dryDelayRange + found.delay[c];
+    dryAnalysed = asked;
+    dryProgress.signal();
+}
+
+// Audio thread, once per block: asks for an analysis when the wet path's timing
+// may have changed (offline it waits for it, so bounces repeat) and points the
+// dry delay at what was found, or at no delay while the alignment is off.
+void BrakmoorProcessor::followDryAlignment (bool offline) noexcept
+{
+    const auto setting = drySetting();
+    if (setting != dryHeard)
+    {
+        dryHeard = setting;
+        ++dryRequested;
+        worker.wake();
+    }
+
+    if (offline && worker.isRunning())
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (dryAnalysed.load() != dryRequested.load() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            worker.wake();
+            dryProgress.wait (5);
+        }
+    }
+
+    const bool aligned = params.alignDry.get();
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! aligned)
+        {
+            dryDelay.setTarget (c, 0, 1.0f, 0, 0.0);
+            continue;
+        }
+        const int found = dryFound[c].load();
+        const int rest = found / dryDelayRange;
+        const int stages = (rest / 2) % 3, corner = rest / 6;
+        if (corner != dryCoefficientCorner)
+        {
+            dryCoefficientCorner = corner;   // a tan only when the corner changes
+            dryCoefficient = DryAlignment::allpassCoefficient (corner, sampleRate.load());
+        }
+        dryDelay.setTarget (c, found % dryDelayRange, (rest & 1) != 0 ? -1.0f : 1.0f, stages, dryCoefficient);
+    }
 }
 
 // The tree also calls once for each parameter's first write, changed or not (the

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Alignment.h"
+#include "dsp/DryDelay.h"
+#include "processor/DryAlignment.h"
 #include "dsp/Effects.h"
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
@@ -197,6 +199,26 @@ private:
     BrakmoorEffects::Settings effectSettings;
     int maxBlock = 512;
     int micRunOut[2] {};
+
+    // The dry of the blend aligned to the wet: the audio thread notices a
+    // change of what the wet's timing depends on and asks; the worker analyses
+    // (prepareToPlay at once) and leaves per channel the delay, polarity and
+    // allpasses, packed in one int.
+    DryAlignment::Setting drySetting() const noexcept;
+    void analyseDryAlignment();
+    void followDryAlignment (bool offline) noexcept;
+    void alignDryStage (const Chunk& chunk) noexcept;
+    DryDelay dryDelay;
+    juce::AudioBuffer<float> alignedDry;
+    DryAlignment::Setting dryHeard;                           // audio thread
+    std::atomic<int> dryRequested { 0 }, dryAnalysed { 0 };
+    std::atomic<int> dryFound[2] {};
+    juce::WaitableEvent dryProgress;
+    DecodedImpulse dryImpulses[5];                            // the worker's copies of the impulses it analysed
+    int dryImpulseKeys[5] { -9, -9, -9, -9, -9 }, dryImpulseVersions[5] {};
+    double dryImpulseRate = 0.0;
+    int dryCoefficientCorner = -1;                            // audio thread
+    double dryCoefficient = 0.0;
 
     // Keeps the five slots current; declared last, so that it stops first.
     ImpulseWorker worker;

@@ -615,6 +615,13 @@ TEST_F (EditorFixture, MenuResults)
     editor->menuResult (5);
     EXPECT_FALSE (value (processor, "custom") > 0.5f);
 
+    // The dry's alignment to the wet, on by default, switches off and on again.
+    EXPECT_TRUE (value (processor, "alignDry") > 0.5f);
+    editor->menuResult (11);
+    EXPECT_FALSE (value (processor, "alignDry") > 0.5f);
+    editor->menuResult (11);
+    EXPECT_TRUE (value (processor, "alignDry") > 0.5f);
+
     editor->menuResult (125);
     EXPECT_NEAR (editor->getTransform().mat00, 1.25f, 1e-6f);
     editor->menuResult (100);
