@@ -24,7 +24,7 @@ struct BrakmoorStudioProbe
     bool wasActive() const { return studio.wasActive; }
     bool hadTwoMics() const { return studio.hadTwoMics; }
     const juce::AudioBuffer<float>& delayLine (int mic) const { return studio.delayLines[mic]; }
-    const BrakmoorBiquad (&toneFilters (int mic) const)[3] { return studio.toneFilters[mic]; }
+    const BrakmoorBiquad (&toneFilters (int mic) const)[BrakmoorStudio::numToneFilters] { return studio.toneFilters[mic]; }
     const float (&allpassState (int mic) const)[2][2] { return studio.allpassState[mic]; }
     int writeIndex (int mic) const { return studio.writeIndex[mic]; }
     const float (&splitState (int mic) const)[2] { return studio.rig.splitState[mic]; }
@@ -238,13 +238,19 @@ TEST_F (StudioTest, DistanceSetsGainAndTilt)
         const auto in = noise (2, 2048, 3);
         const auto r = render (in, silence (2, 2048));
 
-        // On axis the placement adds only the distance shelves: 5.5 (-J) dB low, 5 (-J) dB high.
+        // On axis the placement adds only the distance's brightness, -2 J dB of
+        // high shelf, and the proximity effect of the cardioid the impulse was
+        // recorded with: (s + 0.5 c / r) / (s + 0.5 c / 35 cm), bilinear.
+        const double K = 2.0 * fs, at = 0.5 * 34300.0 / c.dist, reference = 0.5 * 34300.0 / 35.0;
         for (int ch = 0; ch < 2; ++ch)
         {
-            BrakmoorBiquad low, peak, high;
-            low.design (BrakmoorBiquad::lowShelf, fs, 200.0, 0.70710678, -5.5 * c.J);
+            BrakmoorBiquad low, peak, high, proximity;
+            low.design (BrakmoorBiquad::lowShelf, fs, 200.0, 0.70710678, 0.0);
             peak.design (BrakmoorBiquad::peaking, fs, 410.0, 0.88, 0.0);
-            high.design (BrakmoorBiquad::highShelf, fs, 2800.0, 0.70710678, -5.0 * c.J);
+            high.design (BrakmoorBiquad::highShelf, fs, 2800.0, 0.70710678, -2.0 * c.J);
+            proximity.b0 = (K + at) / (K + reference);
+            proximity.b1 = (at - K) / (K + reference);
+            proximity.a1 = (reference - K) / (K + reference);
             std::vector<float> want (in[0].size());
             for (size_t i = 0; i < want.size(); ++i)
             {
@@ -252,6 +258,7 @@ TEST_F (StudioTest, DistanceSetsGainAndTilt)
                 s = (float) low.process (s, 0);
                 s = (float) peak.process (s, 0);
                 s = (float) high.process (s, 0);
+                s = (float) proximity.process (s, 0);
                 want[i] = (float) (s * c.gain * level);
             }
             expectNear (r.out[(size_t) ch], want, 2e-6, "channel");
@@ -631,12 +638,16 @@ TEST_F (StudioTest, ToneSettlesOnTheDesignOfWhereTheMicrophoneStops)
 
         const double along = (double) c.pos / 100.0;
         const double tilt = (double) ((c.dist - 35.0f) / (c.dist < 35.0f ? 65.0f : 35.0f));
-        BrakmoorBiquad want[3];
-        want[0].design (BrakmoorBiquad::lowShelf, fs, 200.0, 0.70710678, 5.5 * -tilt - 4.0 * std::abs (along) - 1.5 * along);
+        BrakmoorBiquad want[BrakmoorStudio::numToneFilters];
+        want[0].design (BrakmoorBiquad::lowShelf, fs, 200.0, 0.70710678, -4.0 * std::abs (along) - 1.5 * along);
         want[1].design (BrakmoorBiquad::peaking, fs, 410.0, 0.88, -5.0 * along - 2.5 * std::abs (along));
-        want[2].design (BrakmoorBiquad::highShelf, fs, 2800.0, 0.70710678, 5.0 * -tilt + 3.2 * along + 3.8 * std::abs (along));
+        want[2].design (BrakmoorBiquad::highShelf, fs, 2800.0, 0.70710678, -2.0 * tilt + 3.2 * along + 3.8 * std::abs (along));
+        const double K = 2.0 * fs, at = 0.5 * 34300.0 / c.dist, reference = 0.5 * 34300.0 / 35.0;
+        want[3].b0 = (K + at) / (K + reference);
+        want[3].b1 = (at - K) / (K + reference);
+        want[3].a1 = (reference - K) / (K + reference);
 
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < BrakmoorStudio::numToneFilters; ++k)
         {
             EXPECT_EQ (probe.glideLeft (0, k), 0) << "filter " << k;
             const double designed[5] = { want[k].b0, want[k].b1, want[k].b2, want[k].a1, want[k].a2 };

@@ -65,6 +65,10 @@ namespace StereoRig
     },
     };
 
+    // Model 0 (the impulse as recorded) counts as the cardioid its pattern is;
+    // the ribbons are figures-of-eight; model 9, the spaced pair's capsule, is omni.
+    const float gradientShare[10] = { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0.0f };
+
     bool isPairTechnique (int technique) noexcept
     {
         return technique == 1 || technique == 2 || technique == 3 || technique == 6 || technique == 7;
@@ -146,6 +150,8 @@ namespace StereoRig
         const bool matched = m1 == m2 && pairTechnique;
 
         const int polar[2] = { (int) playedModel (chosen, model1), (int) playedModel (chosen, model2) };
+        for (int k = 0; k < 2; ++k)
+            set (gradient[k], gradientShare[polar[k]], fs, force);
 
         const float pos[2] = { pos1, pos2 };
         const float dist[2] = { dist1, dist2 };
@@ -222,6 +228,8 @@ namespace StereoRig
             r.skip (numSamples);
         neckBody.skip (numSamples);
         spacing.skip (numSamples);
+        for (auto& r : gradient)
+            r.skip (numSamples);
     }
 }
 

@@ -42,6 +42,11 @@ namespace StereoRig
     // Sensitivity in dB of each microphone model (0 ... 9) and band at 0, 5, ... 180 degrees.
     extern const float polarDB[10][2][37];
 
+    // The share of each model's pattern that answers the pressure gradient
+    // (0 omnidirectional, 0.5 cardioid, 1 figure-of-eight): how strongly its
+    // bass rises close to the source.
+    extern const float gradientShare[10];
+
     bool isPairTechnique (int technique) noexcept;
 
     struct Field
@@ -56,6 +61,7 @@ namespace StereoRig
         Ramp allpass[2];
         Ramp neckBody;
         Ramp spacing;          // cm between the two capsules while both are on, else 0
+        Ramp gradient[2];      // each microphone's gradientShare, for its proximity effect
         float splitState[2][2] {};
         float splitCoeff = 0.0f;
         double sampleRate = 48000.0;

@@ -15,6 +15,8 @@ namespace
     constexpr int designInterval = 16;
     // The distance at which the microphone colours were taken: no distance tilt or gain there.
     constexpr float referenceDistance = 35.0f;
+    // dB of high shelf per unit of distance tilt: a little duller far (-3.7 dB at 1 m), brighter close.
+    constexpr double distanceBrightness = 2.0;
     // The distance tilt is 0 there and moves by 1 per 65 cm nearer or per 35 cm farther.
     constexpr float nearTiltSpan = 65.0f, farTiltSpan = 35.0f;
     // The shelves and the peak keep clear of Nyquist at low sample rates.
@@ -40,7 +42,7 @@ namespace
     // fully from 12 cm, at this share of the mid above the corner frequency.
     constexpr float minimumSpacing = 2.0f, spreadOnset = 10.0f, spreadShare = 0.4f;
     constexpr double spreadFeedSeconds = 0.01;
-    constexpr double speedOfSound = 34300.0;   // cm/s
+    constexpr double speedOfSound = 34300.0;   // cm/s (the proximity effect's corners, the pair's spread)
 
     // Per microphone: how the neck + body voicing lifts its low shelf (G) and moves
     // its tone along the guitar (K); microphone 1 sits at the body, 2 at the neck.
@@ -74,7 +76,7 @@ struct BrakmoorStudio::RampValues
 {
     float param[numParams];
     float midSide, pair, neckBody, spacing;
-    float allpass[2], pairPosition[2];
+    float allpass[2], pairPosition[2], gradient[2];
     float gain[2][2], delay[2][2];   // [microphone][band]
 };
 
@@ -87,7 +89,7 @@ struct BrakmoorStudio::MovingRamps
         Ramp* ramp;
         float* value;
     };
-    Entry entries[numParams + 4 + 2 * 6];
+    Entry entries[numParams + 4 + 2 * 7];
     int size = 0;
 
     void take (Ramp& ramp, float& value) noexcept
@@ -124,6 +126,7 @@ struct BrakmoorStudio::MicrophoneControls
     float position, distance, level;
     float allpass, pairPosition;
     float distanceTilt;   // 0 at the reference distance
+    float gradient;       // the pattern's pressure-gradient share (proximity effect)
     float lowGain, highGain;
     float delay[2];       // samples, per band
     float weight;         // on/off (and microphone 2's polarity) times level
@@ -194,7 +197,7 @@ void BrakmoorStudio::clearMicrophone (int m) noexcept
 // memories takes its design at once.
 void BrakmoorStudio::aimGlide (int m) noexcept
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numToneFilters; ++k)
     {
         const auto& f = toneFilters[m][k];
         const double target[5] = { f.b0, f.b1, f.b2, f.a1, f.a2 };
@@ -354,6 +357,7 @@ void BrakmoorStudio::takeRamps (MovingRamps& moving, RampValues& values, int num
     {
         moving.take (rig.allpass[m], values.allpass[m]);
         moving.take (rig.pairPosition[m], values.pairPosition[m]);
+        moving.take (rig.gradient[m], values.gradient[m]);
         for (int b = 0; b < 2; ++b)
         {
             moving.take (rig.gain[m][b], values.gain[m][b]);
@@ -411,6 +415,7 @@ forcedinline BrakmoorStudio::MicrophoneControls BrakmoorStudio::microphoneFrom (
 
     mic.allpass = ramps.allpass[m];
     mic.pairPosition = ramps.pairPosition[m];
+    mic.gradient = ramps.gradient[m];
     mic.distanceTilt = (mic.distance - referenceDistance)
                        / (mic.distance < referenceDistance ? nearTiltSpan : farTiltSpan);
 
@@ -431,35 +436,64 @@ forcedinline BrakmoorStudio::MicrophoneControls BrakmoorStudio::microphoneFrom (
     return mic;
 }
 
-// Stage: the three tone filters' designs for the microphone's placement. A
+// Stage: the tone filters' designs for the microphone's placement. A
 // placement the filters already play, with every glide finished, would design
 // the same coefficients and aim no glide: it is skipped.
 void BrakmoorStudio::designTone (int m, const SampleControls& controls, const MicrophoneControls& mic) noexcept
 {
-    const DesignInputs inputs { mic.position, mic.pairPosition, controls.neckBody, mic.distanceTilt, true };
+    const DesignInputs inputs { mic.position, mic.pairPosition, controls.neckBody, mic.distanceTilt, mic.distance,
+                                mic.gradient, true };
     if (! toneCold[m] && inputs == designed[m] && toneSettled (m))
         return;
     designed[m] = inputs;
 
+    // Along the guitar: towards the neck less boom and box, more string;
+    // towards the bridge a little less boom, more wood. Away from it the top
+    // reaches the microphone a little duller, close in a little brighter.
     const double nb = (double) controls.neckBody;
     const double fsCap = designFrequencyCap * sampleRate;
     const double along = juce::jlimit (-1.0, 1.0, (double) mic.position / 100.0 - (double) mic.pairPosition);
     const double voicedAlong = along + voicingShift[m] * nb;
-    const double lift = voicingLift[m] * nb - (double) mic.distanceTilt;
+    const double lift = voicingLift[m] * nb;
+    const double tilt = (double) mic.distanceTilt;
     auto& f = toneFilters[m];
     f[0].design (BrakmoorBiquad::lowShelf, sampleRate, std::fmin (lowShelfHz, fsCap), shelfQ,
                  5.5 * lift - 4.0 * std::abs (voicedAlong) - 1.5 * voicedAlong);
     f[1].design (BrakmoorBiquad::peaking, sampleRate, std::fmin (peakHz, fsCap), peakQ,
                  -5.0 * voicedAlong - 2.5 * std::abs (voicedAlong));
     f[2].design (BrakmoorBiquad::highShelf, sampleRate, std::fmin (highShelfHz, fsCap), shelfQ,
-                 5.0 * lift + 3.2 * voicedAlong + 3.8 * std::abs (voicedAlong));
+                 5.0 * lift - distanceBrightness * tilt + 3.2 * voicedAlong + 3.8 * std::abs (voicedAlong));
+    designProximity (f[3], (double) mic.gradient, (double) mic.distance);
     aimGlide (m);
+}
+
+// The proximity effect against the reference distance, where the microphone
+// colours were taken: a pressure-gradient share g at r centimetres answers a
+// point source as 1 + g c / (j w r), so relative to the reference the bass
+// follows (s + g c / r) / (s + g c / r0): up to r0 / r more below the corner
+// g c / (2 pi r) (78 Hz for a cardioid at 35 cm, 273 Hz at 10 cm), nothing for
+// an omnidirectional capsule. One first-order section, by the bilinear transform.
+void BrakmoorStudio::designProximity (BrakmoorBiquad& section, double gradient, double distance) const noexcept
+{
+    if (gradient < 1e-6)
+    {
+        section.b0 = 1.0;
+        section.b1 = section.b2 = section.a1 = section.a2 = 0.0;
+        return;
+    }
+    const double at = gradient * speedOfSound / std::max (1.0, distance);
+    const double reference = gradient * speedOfSound / (double) referenceDistance;
+    const double K = 2.0 * sampleRate;
+    section.b0 = (K + at) / (K + reference);
+    section.b1 = (at - K) / (K + reference);
+    section.a1 = (reference - K) / (K + reference);
+    section.b2 = section.a2 = 0.0;
 }
 
 // Stage: one sample of each tone filter's coefficient glide.
 forcedinline void BrakmoorStudio::advanceGlides (int m) noexcept
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numToneFilters; ++k)
     {
         auto& g = glides[m][k];
         if (g.left <= 0)
@@ -480,7 +514,7 @@ forcedinline void BrakmoorStudio::advanceGlides (int m) noexcept
 
 void BrakmoorStudio::loadToneMemory (int m, ToneMemory& memory) const noexcept
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numToneFilters; ++k)
     {
         std::memcpy (&memory.s1[k], toneFilters[m][k].s1, sizeof (ToneLanes));
         std::memcpy (&memory.s2[k], toneFilters[m][k].s2, sizeof (ToneLanes));
@@ -489,7 +523,7 @@ void BrakmoorStudio::loadToneMemory (int m, ToneMemory& memory) const noexcept
 
 void BrakmoorStudio::storeToneMemory (int m, const ToneMemory& memory) noexcept
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numToneFilters; ++k)
     {
         std::memcpy (toneFilters[m][k].s1, &memory.s1[k], sizeof (ToneLanes));
         std::memcpy (toneFilters[m][k].s2, &memory.s2[k], sizeof (ToneLanes));
@@ -507,7 +541,7 @@ forcedinline void BrakmoorStudio::runToneFilters (int m, float (&frame)[2], Tone
     using FloatLanes = float __attribute__ ((vector_size (2 * sizeof (float))));
 
     Lanes x = { (double) frame[0], (double) frame[1] };
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numToneFilters; ++k)
     {
         const double* q = glides[m][k].now;
         Lanes& s1 = memory.s1[k];

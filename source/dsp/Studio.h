@@ -42,6 +42,9 @@ public:
 
     const Ramp& param (int index) const noexcept { return params[index]; }
 
+    // Per microphone: low shelf, peak, high shelf and the proximity effect (first order).
+    static constexpr int numToneFilters = 4;
+
     // 1 while no microphone is on: the process chain fades the studio's input
     // back in by it, one value per sample.
     Ramp& studioOff() noexcept { return directGain; }
@@ -72,13 +75,15 @@ private:
     // The placement a microphone's tone filters were last designed for.
     struct DesignInputs
     {
-        float position = 0.0f, pairPosition = 0.0f, neckBody = 0.0f, distanceTilt = 0.0f;
+        float position = 0.0f, pairPosition = 0.0f, neckBody = 0.0f, distanceTilt = 0.0f, distance = 0.0f,
+              gradient = 0.0f;
         bool valid = false;
 
         bool operator== (const DesignInputs& other) const noexcept
         {
             return valid && other.valid && position == other.position && pairPosition == other.pairPosition
-                   && neckBody == other.neckBody && distanceTilt == other.distanceTilt;
+                   && neckBody == other.neckBody && distanceTilt == other.distanceTilt && distance == other.distance
+                   && gradient == other.gradient;
         }
     };
 
@@ -108,7 +113,7 @@ private:
     RigInputs rigInputs {};
     float levelDb[2] {}, levelGains[2] {};
     Ramp directGain;
-    BrakmoorBiquad toneFilters[2][3];
+    BrakmoorBiquad toneFilters[2][numToneFilters];
     juce::AudioBuffer<float> delayLines[2];
     float allpassState[2][2][2] {};   // [microphone][channel][x1, y1]
     int writeIndex[2] {};
@@ -120,7 +125,7 @@ private:
     bool wroteSend = false, leftUntouched = false;
     bool manualTechnique = true;
     std::vector<float> roomLevelPerSample, roomWidthPerSample;
-    Glide glides[2][3];
+    Glide glides[2][numToneFilters];
     DesignInputs designed[2];
     bool toneCold[2] { true, true };
     int numChannels = 2;
@@ -142,13 +147,14 @@ private:
     MicrophoneControls microphoneFrom (int mic, const RampValues& ramps, const SampleControls& controls,
                                        bool stereo) noexcept;
     void designTone (int mic, const SampleControls& controls, const MicrophoneControls& micControls) noexcept;
+    void designProximity (BrakmoorBiquad& section, double gradient, double distance) const noexcept;
     void advanceGlides (int mic) noexcept;
     // The tone filters' memories while a run of samples goes through them,
     // held in locals so they need not go through memory every sample.
     using ToneLanes = double __attribute__ ((vector_size (2 * sizeof (double))));
     struct ToneMemory
     {
-        ToneLanes s1[3], s2[3];
+        ToneLanes s1[numToneFilters], s2[numToneFilters];
     };
     void loadToneMemory (int mic, ToneMemory& memory) const noexcept;
     void storeToneMemory (int mic, const ToneMemory& memory) noexcept;
