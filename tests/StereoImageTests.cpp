@@ -109,9 +109,13 @@ TEST (StereoImage, ProgramsBreatheAndFoldToMono)
             singleRoomSide.push_back (image.broadband.sideToMidDb());
         }
         if (image.twoMics && image.technique == 5)
+        {
             EXPECT_LE (image.broadband.correlation(), 0.85) << image.name;
+        }
         if (image.twoMics && image.technique == 2)
+        {
             EXPECT_LE (image.highBand.correlation(), 0.75) << image.name;
+        }
     }
 
     std::printf ("  single microphone with room >= 20 %%: %d programs, median r %.3f, median S/M %.1f dB; "
