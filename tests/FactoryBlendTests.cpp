@@ -166,14 +166,19 @@ TEST (FactoryBlend, EveryGuitarKeepsTheDryPolarityInTheBass)
 {
     // Each factory guitar alone, no room, with the body as it is ("Original IR")
     // and through a flat microphone colour: below 100 Hz the wet sound must not
-    // be inverted against the dry signal, or a dry / wet blend thins the bass.
+    // be inverted against the dry signal, or a dry / wet blend thins the bass:
+    // neither against the pickup as it comes (the guitar's own polarity) nor
+    // against the dry as it is aligned to the wet.
     for (const int mic : { 0, 2 })
         for (int g = 0; g < BrakmoorLibrary::numGuitars; ++g)
-        {
-            BrakmoorProcessor p;
-            setParameter (p, "extraIR", (float) g);
-            setParameter (p, "mic", (float) mic);
-            const double r = dryWetCorrelation (p, 40.0, 100.0);
-            EXPECT_GT (r, 0.05) << BrakmoorLibrary::guitars[g].name << ", microphone " << mic;
-        }
+            for (const float aligned : { 0.0f, 1.0f })
+            {
+                BrakmoorProcessor p;
+                setParameter (p, "extraIR", (float) g);
+                setParameter (p, "mic", (float) mic);
+                setParameter (p, "alignDry", aligned);
+                const double r = dryWetCorrelation (p, 40.0, 100.0);
+                EXPECT_GT (r, 0.05) << BrakmoorLibrary::guitars[g].name << ", microphone " << mic
+                                    << (aligned > 0.0f ? ", dry aligned" : ", dry as it comes");
+            }
 }

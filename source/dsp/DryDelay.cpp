@@ -30,7 +30,7 @@ void DryDelay::reset() noexcept
     {
         std::fill (channel.line.begin(), channel.line.end(), 0.0f);
         channel.fade.setCurrentAndTargetValue (0.0f);
-        channel.wanted.state[0] = channel.wanted.state[1] = 0.0;
+        channel.wanted.state[0] = channel.wanted.state[1] = channel.wanted.state[2] = 0.0;
         channel.incoming = channel.playing = channel.wanted;
     }
     written = 0;
@@ -41,7 +41,7 @@ void DryDelay::setTarget (int c, int delaySamples, float sign, int allpassStages
     auto& wanted = lines[c & 1].wanted;
     wanted.delay = juce::jlimit (0, longest, delaySamples);
     wanted.sign = sign < 0.0f ? -1.0f : 1.0f;
-    wanted.stages = juce::jlimit (0, 2, allpassStages);
+    wanted.stages = juce::jlimit (0, 3, allpassStages);
     wanted.coefficient = wanted.stages > 0 ? allpassCoefficient : 0.0;
 }
 
@@ -80,7 +80,7 @@ void DryDelay::process (const float* const* input, float* const* output, int cha
             {
                 // The incoming allpasses start from rest while the fade is still near 0.
                 channel.incoming = channel.wanted;
-                channel.incoming.state[0] = channel.incoming.state[1] = 0.0;
+                channel.incoming.state[0] = channel.incoming.state[1] = channel.incoming.state[2] = 0.0;
                 channel.fade.setTargetValue (1.0f);
             }
         }

@@ -8,7 +8,7 @@ namespace corvantis
 {
 
 // The dry signal of the dry/wet blend, moved to where the wet one arrives: per
-// channel a whole-sample delay, a polarity and up to two first-order allpasses
+// channel a whole-sample delay, a polarity and up to three first-order allpasses
 // alike (a phase shift below their corner). A new setting takes over from the
 // old in a 50 ms crossfade between the two readings, never by a jump. The wet
 // path is not touched, so nothing is added to the latency. Up to two
@@ -21,7 +21,7 @@ public:
 
     // Before each process: where each channel's dry should be read (samples,
     // clamped to the longest delay), with which sign and through how many
-    // (0 ... 2) allpasses (a + z^-1) / (1 + a z^-1).
+    // (0 ... 3) allpasses (a + z^-1) / (1 + a z^-1).
     void setTarget (int channel, int delaySamples, float sign, int allpassStages, double allpassCoefficient) noexcept;
 
     // Writes the input into the line and the delayed, signed dry into output.
@@ -34,7 +34,7 @@ private:
         float sign = 1.0f;
         int stages = 0;
         double coefficient = 0.0;
-        double state[2] {};   // each allpass's memory
+        double state[3] {};   // each allpass's memory
         bool operator== (const Tap& other) const noexcept
         {
             return delay == other.delay && sign == other.sign && stages == other.stages && coefficient == other.coefficient;

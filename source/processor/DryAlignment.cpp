@@ -16,14 +16,17 @@ namespace
     // The wet response analysed: the guitar body and the microphone ring out in it.
     constexpr double analysedSeconds = 0.25;
     // The dry waits no longer than the A/B alignment searches, and the lag
-    // that combs least is sought within a millisecond of the correlation's peak.
-    constexpr double longestLagSeconds = 0.02, refineSeconds = 0.001;
+    // that combs least is sought within 2 ms of the correlation's peak.
+    constexpr double longestLagSeconds = 0.02, refineSeconds = 0.002;
     // With its allpasses the dry may be read up to 2 ms earlier.
     constexpr double allpassLeadSeconds = 0.002;
     // The blend is judged in sixth-octave bands from 40 Hz to 16 kHz.
     constexpr double lowestHz = 40.0, highestHz = 16000.0, bandsPerOctave = 6.0;
     // Bands below this are tried for every lag, those above only for the promising ones.
     constexpr double splitHz = 2000.0;
+    // A cancelling bass thins the blend more than a notch higher up: the bands
+    // below this count their dip twice.
+    constexpr double bassHz = 100.0, bassWeight = 2.0;
 
     // The dry's allpasses have their corner on a grid of 40 Hz x 1.26^i.
     constexpr double lowestCornerHz = 40.0, cornerStep = 1.26;
@@ -74,11 +77,12 @@ namespace
     // The lag and polarity of the dry (a unit impulse) that keep the 50 %
     // blend with the wet W furthest from cancelling in its worst band: per
     // band, the blend's power against the power sum is 1 + 2 s C (lag) / Q
-    // with C the band's sum of Re (W e^(j w lag)) and Q its power sum.
+    // with C the band's sum of Re (W e^(j w lag)) and Q its power sum; the
+    // band's weight w scales that: 1 + 2 w s C / Q.
     struct Band
     {
         int from, to;
-        double powerSum;
+        double weight, powerSum;
     };
 
     // A band's cross term at a lag: the sum of Re (W e^(j w lag)) over its bins.
@@ -105,7 +109,8 @@ namespace
         for (double f = lowestHz; f < highestHz; f *= std::pow (2.0, 1.0 / bandsPerOctave))
         {
             const double edge = std::pow (2.0, 0.5 / bandsPerOctave);
-            Band band { (int) std::ceil (f / edge * size / sampleRate), (int) std::ceil (f * edge * size / sampleRate), 0.0 };
+            Band band { (int) std::ceil (f / edge * size / sampleRate), (int) std::ceil (f * edge * size / sampleRate),
+                        f < bassHz ? bassWeight : 1.0, 0.0 };
             band.to = juce::jmin (band.to, (int) W.size());
             for (int k = band.from; k < band.to; ++k)
                 band.powerSum += 1.0 + std::norm (W[(size_t) k]);
@@ -141,8 +146,8 @@ namespace
                 double cross = 0.0;
                 for (int k = band.from; k < band.to; ++k)
                     cross += W[(size_t) k].real() * rotated[(size_t) k].real() - W[(size_t) k].imag() * rotated[(size_t) k].imag();
-                lowest[0] = std::min (lowest[0], 2.0 * cross / band.powerSum);
-                lowest[1] = std::min (lowest[1], -2.0 * cross / band.powerSum);
+                lowest[0] = std::min (lowest[0], 2.0 * band.weight * cross / band.powerSum);
+                lowest[1] = std::min (lowest[1], -2.0 * band.weight * cross / band.powerSum);
             }
             candidates.push_back ({ lowest[0], lag, 1.0f });
             candidates.push_back ({ lowest[1], lag, -1.0f });
@@ -159,7 +164,7 @@ namespace
             double value = candidate.promise;
             for (const auto& band : high)
             {
-                value = std::min (value, 2.0 * candidate.sign * crossAt (W, band, candidate.lag, size) / band.powerSum);
+                value = std::min (value, 2.0 * band.weight * candidate.sign * crossAt (W, band, candidate.lag, size) / band.powerSum);
                 if (value <= worst)
                     break;
             }
@@ -287,7 +292,7 @@ DryAlignment::Result DryAlignment::analyse (const DecodedImpulse (&impulses)[5],
         const auto found = analyseIRAlignment (channel, unit, sampleRate);
         const int peak = found.similarity > 0.0f ? juce::jmax (0, (int) std::lround (found.shiftMs * 0.001 * sampleRate)) : 0;
         const int around = (int) std::ceil (refineSeconds * sampleRate);
-        // Then the dry's phase below: through none, one or two first-order
+        // Then the dry's phase below: through none or up to three first-order
         // allpasses at each corner of the grid (their own delay lets the lag
         // start earlier), whatever combs least in the worst band.
         const auto W = spectrumOf (wet.getReadPointer (c), n, fft);
@@ -299,7 +304,12 @@ DryAlignment::Result DryAlignment::analyse (const DecodedImpulse (&impulses)[5],
             {
                 const auto& response = allpasses[(size_t) corner];
                 for (size_t k = 0; k < shifted.size(); ++k)
-                    shifted[k] *= stages == 2 ? response[k] * response[k] : response[k];
+                {
+                    auto through = response[k];
+                    for (int more = 1; more < stages; ++more)
+                        through *= response[k];
+                    shifted[k] *= through;
+                }
             }
             double worst = 0.0;
             const int earlier = stages > 0 ? (int) std::ceil (allpassLeadSeconds * sampleRate) : 0;

@@ -12,9 +12,10 @@ namespace corvantis
 // is cross-correlated with the dry as the A/B alignment correlates guitar B
 // with A; its peak lines the attacks up. A body is too dispersed for that
 // alone (it leaves combs of 3 to 5 dB), so around the peak the lag, the
-// polarity and up to two first-order allpasses for the dry's low-frequency
+// polarity and up to three first-order allpasses for the dry's low-frequency
 // phase are chosen that keep the 50 % blend furthest above the power sum of
-// its halves minus 3 dB in its worst sixth of an octave. Off the audio
+// its halves minus 3 dB in its worst sixth of an octave (a band below 100 Hz
+// counting its dip twice: a thinned bass is heard first). Off the audio
 // thread; it allocates.
 namespace DryAlignment
 {
@@ -32,8 +33,8 @@ namespace DryAlignment
         bool operator!= (const Setting& other) const noexcept { return ! (*this == other); }
     };
 
-    // The dry's first-order allpasses: none, one or two alike at a corner of a grid.
-    constexpr int maxAllpassStages = 2, numAllpassCorners = 24;
+    // The dry's first-order allpasses: none or up to three alike at a corner of a grid.
+    constexpr int maxAllpassStages = 3, numAllpassCorners = 24;
     // The allpass coefficient of a corner of the grid (40 Hz x 1.26^corner).
     double allpassCoefficient (int corner, double sampleRate) noexcept;
 

@@ -15,7 +15,7 @@ namespace
 
     // The dry waits at most as long as the alignment searches.
     constexpr double longestDryDelaySeconds = 0.021;
-    // The packed alignment of a channel: ((corner * 3 + allpasses) * 2 + inverted) * range + delay.
+    // The packed alignment of a channel: ((corner * 4 + allpasses) * 2 + inverted) * range + delay.
     constexpr int dryDelayRange = 1 << 14;
 }
 
@@ -215,8 +215,8 @@ void BrakmoorProcessor::analyseDryAlignment()
 
     const auto found = DryAlignment::analyse (dryImpulses, setting, rate, preparedChannels.load());
     for (int c = 0; c < 2; ++c)
-        dryFound[c] = ((found.allpassCorner[c] * 3 + found.allpassStages[c]) * 2 + (found.sign[c] < 0.0f ? 1 : 0))
-                          * dryDelayRange + found.delay[c];
+        dryFound[c] = ((found.allpassCorner[c] * (DryAlignment::maxAllpassStages + 1) + found.allpassStages[c]) * 2
+                       + (found.sign[c] < 0.0f ? 1 : 0)) * dryDelayRange + found.delay[c];
     dryAnalysed = asked;
     dryProgress.signal();
 }
@@ -254,7 +254,8 @@ void BrakmoorProcessor::followDryAlignment (bool offline) noexcept
         }
         const int found = dryFound[c].load();
         const int rest = found / dryDelayRange;
-        const int stages = (rest / 2) % 3, corner = rest / 6;
+        const int stages = (rest / 2) % (DryAlignment::maxAllpassStages + 1);
+        const int corner = rest / 2 / (DryAlignment::maxAllpassStages + 1);
         if (corner != dryCoefficientCorner)
         {
             dryCoefficientCorner = corner;   // a tan only when the corner changes
