@@ -79,8 +79,10 @@ namespace
             for (int i = 0, n = (int) (seconds * rate); i < n; ++i, ++at)
             {
                 const double in = input[at];
+                // What the compressor takes away before its automatic makeup gives it back.
                 if (std::abs (in) > 0.7 * a)
-                    last = -20.0 * std::log10 (session.output.getSample (0, (int) at) / in);
+                    last = -20.0 * std::log10 (session.output.getSample (0, (int) at) / in)
+                           + BrakmoorEffects::automaticMakeupDb (thresholdDb, ratio);
                 r.db.push_back (last);
             }
         }

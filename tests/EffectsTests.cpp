@@ -110,9 +110,9 @@ TEST_F (EffectsTest, CompressorStaticCurveAndMakeup)
     EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (-40.0, -18.0, 3.0), 0.0);
     EXPECT_DOUBLE_EQ (BrakmoorEffects::reductionDb (0.0, -18.0, 1.0), 0.0);   // ratio 1 never compresses
 
-    // The automatic makeup: the reduction at a guitar's typical level, -17 dB.
-    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-18.0, 3.0), 16.0 * (2.0 / 3.0) / 12.0);
-    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-30.0, 4.0), 13.0 * 0.75);
+    // The automatic makeup: the reduction at a guitar's typical level, -14.8 dB.
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-18.0, 3.0), (-14.8 + 18.0) * (1.0 - 1.0 / 3.0));
+    EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-30.0, 4.0), (-14.8 + 30.0) * 0.75);
     EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-10.0, 3.0), 0.0);
     EXPECT_DOUBLE_EQ (BrakmoorEffects::automaticMakeupDb (-18.0, 1.0), 0.0);
 

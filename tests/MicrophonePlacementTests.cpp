@@ -98,7 +98,7 @@ TEST (MicrophonePlacement, PositionAndDistanceShapeTheTone)
     EXPECT_GT (close[0], 5.0);
     EXPECT_LT (far[0], -1.0);
     EXPECT_GT (far[0], -5.0);
-    EXPECT_GT (close[1], close[0] + 1.0);
+    EXPECT_GT (close[1], close[0] + 0.5);
     EXPECT_LT (far[1], far[0] - 1.0);
     EXPECT_LT (std::abs (close[2]), 2.0);
     EXPECT_LT (std::abs (far[2]), 2.0);

@@ -360,9 +360,9 @@ TEST_F (StudioTest, WidthCollapsesAndWidensTheMix)
 
 TEST_F (StudioTest, RoomAmountSetsLevelSendAndDryScale)
 {
-    // roomLevel = 1.6 e (1 + 0.35 (1 - e)), dry mix scaled by sqrt (1 - 0.3 roomLevel^2).
+    // roomLevel = 1.5 e (1 + 0.35 (1 - e)), dry mix scaled by sqrt (1 - 0.3 roomLevel^2).
     struct Case { float early; double roomLevel; };
-    const Case cases[] = { { 100.0f, 1.6 }, { 50.0f, 0.94 }, { 20.0f, 0.4096 } };
+    const Case cases[] = { { 100.0f, 1.5 }, { 50.0f, 0.88125 }, { 20.0f, 0.384 } };
 
     for (const auto& c : cases)
     {
@@ -374,7 +374,7 @@ TEST_F (StudioTest, RoomAmountSetsLevelSendAndDryScale)
         const double dry = std::sqrt (1.0 - 0.3 * c.roomLevel * c.roomLevel);
         if (c.early == 100.0f)
         {
-            EXPECT_NEAR (dry, std::sqrt (0.232), 1e-12);
+            EXPECT_NEAR (dry, std::sqrt (0.325), 1e-12);
         }
 
         for (size_t i = 0; i < 2048; ++i)

@@ -24,7 +24,7 @@ namespace
     constexpr double returnTopFraction = 0.45;    // the return's high cut stays clear of the Nyquist frequency
     // A guitar's typical compressor detector level (a take peaking around
     // -6 dBFS): the reduction the gain computer gives it is made up.
-    constexpr double makeupReferenceDb = -17.0;
+    constexpr double makeupReferenceDb = -14.8;
 
     // The reverb's dry / wet blend at wet share w, at constant power: the
     // return is as loud as its send and uncorrelated with the dry signal, so

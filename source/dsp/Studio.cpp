@@ -36,8 +36,8 @@ namespace
     // A level at or below the parameter's floor is silence.
     constexpr float levelFloorDb = -60.0f;
     // The room's return against the microphones at a given room amount: a
-    // stereo field some 12 dB below them at 20 %, level with them near 100 %.
-    constexpr float roomReturnGain = 1.6f;
+    // stereo field some 13 dB below them at 20 %, level with them near 100 %.
+    constexpr float roomReturnGain = 1.5f;
     // Spaced pairs: from 2 cm apart the decorrelated mid enters the side,
     // fully from 12 cm, at this share of the mid above the corner frequency.
     constexpr float minimumSpacing = 2.0f, spreadOnset = 10.0f, spreadShare = 0.4f;
