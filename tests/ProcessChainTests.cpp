@@ -264,6 +264,18 @@ TEST (ProcessChain, NoAllocationAcrossTheWholeChain)
         chain.set (id, value);
     chain.p.applyTechnique (3);
     chain.play (24000, 256);
+    // Controls moving while they play: the equalizer's sections, the
+    // compressor's times, the preamp's drive, a reverb space and the dry's alignment.
+    for (auto [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "highGain", 9 }, { "midFreq", 3000 }, { "midQ", 4 }, { "presenceGain", -6 }, { "notchFreq", 800 },
+             { "attack", 40 }, { "release", 600 }, { "threshold", -30 }, { "drive", 18 }, { "reverbType", 1 },
+             { "preDelay", 40 }, { "doubleTiming", 30 }, { "alignDry", 0 }, { "micFlip", 1 } })
+    {
+        chain.set (id, value);
+        chain.play (2048, 256);
+    }
+    chain.set ("alignDry", 1.0f);
+    chain.play (4800, 64);
     chain.set ("technique", 0.0f);
     chain.set ("mic2On", 0.0f);
     chain.play (24000, 100);
