@@ -27,10 +27,7 @@ namespace
         session.set ("alignDry", aligned ? 1.0f : 0.0f);
         session.set ("blend", blend);
         session.prepare (true);
-        juce::AudioBuffer<float> impulse (1, length);
-        impulse.clear();
-        impulse.setSample (0, 0, 0.5f);
-        session.play (impulse);
+        session.playImpulse (length);
         return session.output;
     }
 

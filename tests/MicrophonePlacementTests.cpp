@@ -31,10 +31,7 @@ namespace
         session.set ("pos1", position);
         session.set ("dist1", distance);
         session.prepare (true);
-        juce::AudioBuffer<float> impulse (1, length);
-        impulse.clear();
-        impulse.setSample (0, 0, 0.5f);
-        session.play (impulse);
+        session.playImpulse (length);
         const auto s = complexSpectrum (session.output.getReadPointer (0), length, false);
         Levels levels;
         for (int b = 0; b < numOctaves; ++b)

@@ -16,11 +16,7 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int block = 256;
 
-    float tone (int i)
-    {
-        const float fade = juce::jmin (1.0f, (float) i / 480.0f);
-        return 0.25f * fade * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate);
-    }
+    float tone (int i) { return sustainedTone (i, rate); }
 
     // Deterministic white noise at -20 dBFS.
     float noise (int i)

@@ -43,17 +43,6 @@ namespace
     typedef double Pair __attribute__ ((vector_size (16)));
     typedef float FloatPair __attribute__ ((vector_size (8)));
 
-    // One equalizer section's sample on both channels' lanes, its memories in s1, s2.
-    inline Pair runSection (const EqualizerSection::Coefficients& c, Pair x, Pair& s1, Pair& s2) noexcept
-    {
-        const Pair v3 = x - s2;
-        const Pair v1 = c.a1 * s1 + c.a2 * v3;
-        const Pair v2 = s2 + c.a2 * s1 + c.a3 * v3;
-        s1 = 2.0 * v1 - s1;
-        s2 = 2.0 * v2 - s2;
-        return c.m0 * x + c.m1 * v1 + c.m2 * v2;
-    }
-
     // Rounded to float as it enters the next section (as whole vectors: GCC
     // folds lane-by-lane double-float-double casts away).
     inline Pair roundedToFloat (Pair x) noexcept
@@ -350,7 +339,7 @@ void BrakmoorEffects::runSections (int from, int to, int mixRamp, float* const* 
         const float mix = ramps[mixRamp].getNextValue();
         Pair x = { (double) io[0][m], (double) right[m] };
         for (int s = from; s < to; ++s)
-            x = roundedToFloat (runSection (c[s], x, s1[s], s2[s]));
+            x = roundedToFloat (EqualizerSection::step (c[s], x, s1[s], s2[s]));
 
         io[0][m] = io[0][m] + ((float) x[0] - io[0][m]) * mix;
         if (nc > 1)

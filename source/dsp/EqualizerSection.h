@@ -31,19 +31,21 @@ public:
     // Response magnitude of a design at a frequency.
     static double magnitudeAt (const Coefficients& c, double frequency, double sampleRate) noexcept;
 
-    // One sample of channel 0 or 1.
-    double process (double x, int channel) noexcept
+    // One sample through a design, its memories in s1, s2: a double, or a
+    // vector of channels side by side (each lane the one-channel arithmetic).
+    template <typename Value>
+    static Value step (const Coefficients& c, Value x, Value& s1, Value& s2) noexcept
     {
-        const auto& c = coefficients;
-        double& s1 = ic1[channel];
-        double& s2 = ic2[channel];
-        const double v3 = x - s2;
-        const double v1 = c.a1 * s1 + c.a2 * v3;
-        const double v2 = s2 + c.a2 * s1 + c.a3 * v3;
+        const Value v3 = x - s2;
+        const Value v1 = c.a1 * s1 + c.a2 * v3;
+        const Value v2 = s2 + c.a2 * s1 + c.a3 * v3;
         s1 = 2.0 * v1 - s1;
         s2 = 2.0 * v2 - s2;
         return c.m0 * x + c.m1 * v1 + c.m2 * v2;
     }
+
+    // One sample of channel 0 or 1.
+    double process (double x, int channel) noexcept { return step (coefficients, x, ic1[channel], ic2[channel]); }
 
     void clear() noexcept { ic1[0] = ic1[1] = ic2[0] = ic2[1] = 0.0; }
 

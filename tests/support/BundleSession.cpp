@@ -78,4 +78,12 @@ namespace corvantis::test
             input.setSample (0, i, signal (played + i));
         play (input);
     }
+
+    void BundleSession::playImpulse (int length)
+    {
+        juce::AudioBuffer<float> impulse (1, length);
+        impulse.clear();
+        impulse.setSample (0, 0, 0.5f);
+        play (impulse);
+    }
 }

@@ -33,6 +33,9 @@ namespace corvantis::test
         void play (const juce::AudioBuffer<float>& input);
         // The same for a signal made sample by sample (its position counts on).
         void play (int numSamples, const std::function<float (int)>& signal);
+        // An impulse of 0.5 and silence after it, length samples in all: the
+        // response of a linear setting.
+        void playImpulse (int length);
 
         juce::AudioPluginInstance& instance() noexcept { return *plugin; }
         double sampleRate() const noexcept { return rate; }

@@ -4,6 +4,7 @@
 
 #include "support/ParameterHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace corvantis::test
     }
 
     inline double toDb (double ratio) { return 20.0 * std::log10 (ratio); }
+
+    // Sample i of a steady 220 Hz tone at -12 dBFS with a 10 ms fade-in (at
+    // 48 kHz), so its onset leaves no tail of its own: a sustained note.
+    inline float sustainedTone (int i, double sampleRate = 48000.0)
+    {
+        const float fade = std::min (1.0f, (float) i / 480.0f);
+        return 0.25f * fade * (float) std::sin (2.0 * 3.14159265358979323846 * 220.0 * i / sampleRate);
+    }
 
     // Frequency of a steady tone from its rising zero crossings (interpolated).
     inline double zeroCrossingFrequency (const std::vector<float>& signal, double sampleRate)
