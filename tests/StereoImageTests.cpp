@@ -122,7 +122,8 @@ TEST (StereoImage, ProgramsBreatheAndFoldToMono)
                  "worst mono loss %.2f dB (%s)\n",
                  (int) singleRoomCorrelation.size(), median (singleRoomCorrelation), median (singleRoomSide),
                  worstMonoLoss, worstMonoAt.toRawUTF8());
-    if (! singleRoomCorrelation.empty())
+    // The medians are the whole table's: a sanitizer build's every eighth program holds one such.
+    if (step == 1)
     {
         EXPECT_LE (median (singleRoomCorrelation), 0.95);
         EXPECT_GE (median (singleRoomSide), -16.0);
