@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace corvantis
 {
@@ -42,6 +44,34 @@ namespace
     // arithmetic, so the results are the same bits.
     typedef double Pair __attribute__ ((vector_size (16)));
     typedef float FloatPair __attribute__ ((vector_size (8)));
+
+    // 20 log10 (level) of a level from 1e-30 up, to 1e-9 dB: ln of the
+    // mantissa m (brought within [0.707, 1.414)) as 2 atanh ((m - 1) / (m + 1)),
+    // the series to its 11th power. Plain arithmetic, so every machine gives the same.
+    inline double decibelsOf (double level) noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &level, sizeof bits);
+        int exponent = (int) ((bits >> 52) & 0x7ff) - 1023;
+        bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;   // the mantissa in [1, 2)
+        double m;
+        std::memcpy (&m, &bits, sizeof m);
+        if (m > 1.4142135623730951)
+        {
+            m *= 0.5;
+            ++exponent;
+        }
+        const double t = (m - 1.0) / (m + 1.0), t2 = t * t;
+        const double ln = 0.6931471805599453 * exponent
+                          + 2.0 * t * (1.0 + t2 * (1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (1.0 / 7.0 + t2 * (1.0 / 9.0 + t2 / 11.0)))));
+        return ln / dbToLog;
+    }
+
+    // e^u for a small step u (|u| < 0.03, under a quarter of a dB), to 1e-12.
+    inline double smallExp (double u) noexcept
+    {
+        return 1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0 + u / 120.0))));
+    }
 
     // Rounded to float as it enters the next section (as whole vectors: GCC
     // folds lane-by-lane double-float-double casts away).
@@ -151,6 +181,7 @@ void BrakmoorEffects::prepare (double newSampleRate, int maxBlock, int channels,
     lastAttack = lastRelease = -1.0f;
     lastNet = 0.0;
     netGain = 1.0;
+    gainSteps = 0;
 
     notch.clear();
     for (auto& band : eqBands)
@@ -434,17 +465,18 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
     // static curve's reduction, and that reduction glided in dB at the attack
     // or release time, so 63 % of a step takes the labelled time. Below
     // `quiet` the level is certainly under the knee: no reduction, no log.
-    auto sample = [&] (int m, float on, float thresholdDb, float ratioValue, float makeupDb, float mix, double quiet) noexcept
+    auto sample = [&] (int m, float on, float thresholdDb, float ratioValue, double madeUpDb, float mix, double quiet) noexcept
     {
         // The sample itself may be larger while the envelope still catches up
         // with an onset (never in a steady sine): a step is heard at once.
-        double level = 0.0;
-        for (int c = 0; c < nc; ++c)
-            level = juce::jmax (level, detector.process (io[c][m], c), (double) std::abs (io[c][m]));
+        const float left = io[0][m], right = io[nc > 1 ? 1 : 0][m];
+        const auto envelope = detector.process (QuadratureEnvelope::Pair { (double) left, (double) right });
+        const double level = juce::jmax (envelope[0], envelope[1], (double) std::abs (left), (double) std::abs (right));
 
         double target = 0.0;
         if (! (level < quiet))
-            target = reductionDb (juce::jmax (levelFloorDb, 20.0 * std::log10 (level)), thresholdDb, ratioValue);
+            target = reductionDb (level > 1e-30 ? juce::jmax (levelFloorDb, decibelsOf (level)) : levelFloorDb,
+                                  thresholdDb, ratioValue);
 
         const double k = target > smoothedReduction ? attackCoeff : releaseCoeff;
         smoothedReduction = k * smoothedReduction + (1.0 - k) * target;
@@ -455,11 +487,22 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
         if (on > 0.0f)
         {
             largest = juce::jmax (largest, (double) on * smoothedReduction);
-            const double net = makeupDb + automaticMakeupDb (thresholdDb, ratioValue) - smoothedReduction;
+            const double net = madeUpDb - smoothedReduction;
             if (net != lastNet)
             {
+                // A small step of the gain in dB multiplies the factor by
+                // its own e^u; every 64th step and any larger one take the exponential afresh.
+                const double step = (net - lastNet) * dbToLog;
+                if (net <= silentDb)
+                    netGain = 0.0;
+                else if (netGain > 0.0 && std::abs (step) < 0.03 && ++gainSteps < 64)
+                    netGain *= smallExp (step);
+                else
+                {
+                    netGain = std::exp (net * dbToLog);
+                    gainSteps = 0;
+                }
                 lastNet = net;
-                netGain = net <= silentDb ? 0.0 : std::exp (net * dbToLog);
             }
             gain = netGain;
         }
@@ -483,8 +526,10 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
         const float thresholdDb = ramps[threshold].getTargetValue();
         const float mix = on * compMix.getTargetValue() / 100.0f;
         const double quiet = std::pow (10.0, (thresholdDb - halfKneeDb) / 20.0) * (1.0 - kneeMargin);
+        const float ratioValue = ramps[ratio].getTargetValue();
+        const double madeUpDb = ramps[makeup].getTargetValue() + automaticMakeupDb (thresholdDb, ratioValue);
         for (int m = 0; m < numSamples; ++m)
-            sample (m, on, thresholdDb, ramps[ratio].getTargetValue(), ramps[makeup].getTargetValue(), mix, quiet);
+            sample (m, on, thresholdDb, ratioValue, madeUpDb, mix, quiet);
         return largest;
     }
 
@@ -495,7 +540,8 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
         const float thresholdDb = ramps[threshold].getNextValue();
         const float ratioValue = ramps[ratio].getNextValue();
         const float makeupDb = ramps[makeup].getNextValue();
-        sample (m, on, thresholdDb, ratioValue, makeupDb, on * compMix.getNextValue() / 100.0f, 0.0);
+        sample (m, on, thresholdDb, ratioValue, makeupDb + automaticMakeupDb (thresholdDb, ratioValue),
+                on * compMix.getNextValue() / 100.0f, 0.0);
     }
     return largest;
 }

@@ -153,6 +153,7 @@ private:
     float lastAttack = -1.0f, lastRelease = -1.0f, lastLowCut = -1.0f, lastHighCut = -1.0f;
     double attackCoeff = 0.0, releaseCoeff = 0.0, hpCoeff = 0.0, lpCoeff = 0.0;
     double lastNet = 0.0, netGain = 1.0;   // the compressor's last gain in dB and as a factor
+    int gainSteps = 0;                     // small steps the factor has taken since its last exponential
     int preDelayIndex = 0;
     int numChannels = 2;
     int blockCapacity = 0;

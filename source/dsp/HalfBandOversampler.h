@@ -12,51 +12,42 @@ namespace corvantis
 // rate at low frequencies). The first stage is steep, passing 0.478 of the base rate and
 // stopping from 0.522 at -100 dB, so what a curve adds above the Nyquist
 // frequency cannot fold back into the band; the later stages only need to
-// keep their images and aliases clear of that. No allocation after prepare.
+// keep their images and aliases clear of that. Both channels and both
+// branches of a stage run side by side in one vector. No allocation after prepare.
 class HalfBandOversampler
 {
 public:
     void prepare (int stages, int maxBlock);
     void reset() noexcept;
 
-    int factor() const noexcept { return 1 << (int) stages.size(); }
+    int factor() const noexcept { return 1 << numStages; }
 
     // numSamples (at most the prepared block) per channel up to factor() x as many.
     void up (const float* const* input, int channels, int numSamples) noexcept;
     // The oversampled samples of the last up(), to work on in place.
-    float* oversampled (int channel) noexcept { return levels.back()[(std::size_t) channel].data(); }
+    float* oversampled (int channel) noexcept { return levels[(std::size_t) (numStages - 1)][(std::size_t) channel].data(); }
     // The oversampled samples back down to numSamples per channel.
     void down (float* const* output, int channels, int numSamples) noexcept;
 
+    typedef float Lanes __attribute__ ((vector_size (16)));   // direct left, direct right, delayed left, delayed right
+
 private:
-    // One first-order allpass (a + z^-1) / (1 + a z^-1) per coefficient, at the lower rate.
-    struct Chain
-    {
-        std::vector<double> coefficients;
-        std::vector<double> state[2];
+    static constexpr int maxStages = 3, maxSections = 8;
 
-        double run (double x, int channel) noexcept
-        {
-            double* s = state[channel].data();
-            for (std::size_t i = 0; i < coefficients.size(); ++i)
-            {
-                const double y = coefficients[i] * x + s[i];
-                s[i] = x - coefficients[i] * y;
-                x = y;
-            }
-            return x;
-        }
-    };
-
+    // Per branch first-order allpasses (a + z^-1) / (1 + a z^-1) at the lower
+    // rate; both branches of the designs used have the same number of sections.
     struct Stage
     {
-        Chain upDirect, upDelayed, downDirect, downDelayed;
-        double downDelay[2] {};
+        int sections = 0;
+        Lanes coefficient[maxSections] {}, squared[maxSections] {};
+        Lanes upState[2 * maxSections] {}, downState[2 * maxSections] {};
+        float downDelay[2] {};
     };
 
-    std::vector<Stage> stages;
+    int numStages = 0;
+    Stage stages[maxStages];
     // Per rate from the first stage's output up: per channel the samples of a block.
-    std::vector<std::vector<std::vector<float>>> levels;
+    std::vector<std::vector<float>> levels[maxStages];
 };
 
 } // namespace corvantis

@@ -1,7 +1,12 @@
 #include "dsp/Pedals.h"
 #include "dsp/RingWrite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace corvantis
 {
@@ -204,69 +209,161 @@ void BrakmoorPedals::design (double driveDb, double tone, double output) noexcep
 }
 
 // count oversampled samples from `from` of one or two channels through the
-// drive curve, the tone and the blend (mix in percent), in place. Both
-// channels run side by side, each lane the one-channel arithmetic.
+// drive curve, the tone and the blend (mix in percent), in place. The curve's
+// terms need only the input and its previous sample: per channel they are
+// worked out for a run of samples at once (in float, which the compiler
+// vectorises). The memories (the even term's tracker and the tone's low-pass)
+// then run both channels side by side, each lane the one-channel arithmetic.
+namespace
+{
+    typedef float Quad __attribute__ ((vector_size (16)));
+    inline Quad load (const float* p) noexcept
+    {
+        Quad v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    }
+    inline void store (float* p, Quad v) noexcept { std::memcpy (p, &v, sizeof v); }
+    inline Quad squareRoot (Quad v) noexcept
+    {
+       #if defined (__SSE__)
+        return (Quad) _mm_sqrt_ps ((__m128) v);
+       #else
+        return Quad { std::sqrt (v[0]), std::sqrt (v[1]), std::sqrt (v[2]), std::sqrt (v[3]) };
+       #endif
+    }
+}
+
 void BrakmoorPedals::shape (float* const* high, int channels, int from, int count, double mix) noexcept
 {
     typedef double Pair __attribute__ ((vector_size (16)));
-    auto root = [] (Pair v) noexcept { return Pair { std::sqrt (v[0]), std::sqrt (v[1]) }; };
 
     const double k = driveFactor, T = toneGains[1], lowsLessHighs = toneGains[0] - T;
-    const double kk = k * k, evenShare = evenWeight * juce::jmin (k, 1.0), toneRest = 1.0 - toneCoeff;
+    const double evenShare = evenWeight * juce::jmin (k, 1.0), toneRest = 1.0 - toneCoeff, dcRest = 1.0 - dcCoeff;
     const double blend = mix / 100.0;
+    const int lanes = channels > 1 ? 2 : 1;
 
-    Pair xp = { preampState[0][0], preampState[1][0] };
     Pair e = { preampState[0][1], preampState[1][1] };
     Pair l = { preampState[0][2], preampState[1][2] };
-    float* left = high[0] + from;
-    float* right = high[channels - 1] + from;
+    float* io[2] = { high[0] + from, high[channels - 1] + from };
 
-    if (k != 0.0)
+    if (k == 0.0)
     {
-        // Odd: the soft clip x / sqrt(1 + k^2 x^2) averaged over the last sample
-        // interval, less the clean signal. Even: the divided difference of
-        // k x^3 / (1 + k^2 x^2), entering without its slowly varying mean.
-        Pair squarePrevious = 1.0 + (k * xp) * (k * xp);
-        Pair Sp = root (squarePrevious);
+        for (int c = 0; c < 2; ++c)
+            preampState[c][0] = io[c][count - 1];
         for (int m = 0; m < count; ++m)
         {
-            const Pair x = { (double) left[m], (double) right[m] };
-            const Pair kx = k * x;
-            const Pair square = 1.0 + kx * kx;
-            const Pair S = root (square);
-            const Pair odd = (x + xp) * (1.0 / (S + Sp) - 0.5);
-            const Pair even = k * (x * x + x * xp + xp * xp + kk * x * x * xp * xp) / (square * squarePrevious);
-            e += dcCoeff * (even - e);
-            const Pair z = x + driveAmount * (odd + evenShare * (even - e));
-
-            xp = x;
-            squarePrevious = square;
-            Sp = S;
-            l += toneRest * (z - l);
-            const Pair t = l * lowsLessHighs + z * T;   // highs gain T, lows 1 / T
-            const Pair u = x + (t - x) * blend;
-            left[m] = (float) u[0];
-            right[m] = (float) u[1];
-        }
-    }
-    else
-    {
-        for (int m = 0; m < count; ++m)
-        {
-            const Pair x = { (double) left[m], (double) right[m] };
-            l += toneRest * (x - l);
+            const Pair x = { (double) io[0][m], (double) io[1][m] };
+            l = toneRest * x + toneCoeff * l;
             const Pair t = l * lowsLessHighs + x * T;
             const Pair u = x + (t - x) * blend;
-            xp = x;
-            left[m] = (float) u[0];
-            right[m] = (float) u[1];
+            io[0][m] = (float) u[0];
+            io[1][m] = (float) u[1];
         }
-        e = Pair {};
+        for (int c = 0; c < 2; ++c)
+        {
+            preampState[c][1] = 0.0;
+            preampState[c][2] = l[c];
+        }
+        return;
+    }
+
+    // Odd: the soft clip x / sqrt(1 + k^2 x^2) averaged over the last sample
+    // interval, less the clean signal. Even: the divided difference of
+    // k x^3 / (1 + k^2 x^2), entering without its slowly varying mean. Four
+    // samples at a time; the runs' arrays have room for a last, partial four.
+    constexpr int run = 256;
+    const auto splat = [] (float v) noexcept { return Quad { v, v, v, v }; };
+    const Quad kf = splat ((float) k), kkf = splat ((float) (k * k)), one = splat (1.0f), half = splat (0.5f);
+    const Quad amount = splat ((float) driveAmount), share = splat ((float) evenShare);
+    const double evenDrive = driveAmount * evenShare;
+    alignas (16) float shaped[2][run + 4], even[2][run + 4];
+    float previous[2] = { (float) preampState[0][0], (float) preampState[1][0] };
+    for (int done = 0; done < count; done += run)
+    {
+        const int n = juce::jmin (run, count - done);
+        for (int c = 0; c < lanes; ++c)
+        {
+            // Index 0 holds the sample before the run.
+            // One division per sample: q = 1 / (s (r + r')) of the sample's
+            // square s and the two roots gives both 1 / s and 1 / (r + r').
+            alignas (16) float x[run + 8] {}, square[run + 8], root[run + 8];
+            x[0] = previous[c];
+            std::copy (io[c] + done, io[c] + done + n, x + 1);
+            previous[c] = x[n];
+            for (int j = 0; j < n + 4; j += 4)
+            {
+                const Quad v = load (x + j);
+                const Quad s = one + kkf * v * v;
+                store (square + j, s);
+                store (root + j, squareRoot (s));
+            }
+            Quad inverseBefore = splat (1.0f / square[0]);   // its last lane: 1 / s of the sample before
+            for (int j = 0; j < n; j += 4)
+            {
+                const Quad now = load (x + j + 1), before = load (x + j);
+                const Quad s = load (square + j + 1), roots = load (root + j + 1) + load (root + j);
+                const Quad q = one / (s * roots);
+                const Quad inverse = q * roots;
+                // 1 / s of the four samples before: the last of the previous four, then these but their last.
+                const Quad inversePrevious = { inverseBefore[3], inverse[0], inverse[1], inverse[2] };
+                inverseBefore = inverse;
+                const Quad odd = (now + before) * (q * s - half);
+                const Quad ev = kf * (now * now + now * before + before * before + kkf * now * now * before * before)
+                                * inverse * inversePrevious;
+                // The input with both terms; the even term's mean comes off below.
+                store (shaped[c] + j, now + amount * (odd + share * ev));
+                store (even[c] + j, ev);
+            }
+        }
+        if (lanes == 1)
+        {
+            previous[1] = previous[0];
+            std::copy (shaped[0], shaped[0] + n, shaped[1]);
+            std::copy (even[0], even[0] + n, even[1]);
+        }
+
+        // The memories: the even term's tracker e and the tone's low-pass l,
+        // two samples per step (the second straight from the values before
+        // the pair, so each recursion takes one step per pair).
+        const auto out = [&] (int m, Pair x, Pair z, Pair low) noexcept
+        {
+            const Pair t = low * lowsLessHighs + z * T;   // highs gain T, lows 1 / T
+            const Pair u = x + (t - x) * blend;
+            io[0][m] = (float) u[0];
+            io[1][m] = (float) u[1];
+        };
+        const auto at = [] (const float (&v)[2][run + 4], int j) noexcept { return Pair { (double) v[0][j], (double) v[1][j] }; };
+        int j = 0;
+        for (; j + 1 < n; j += 2)
+        {
+            const int m = done + j;
+            const Pair x0 = { (double) io[0][m], (double) io[1][m] }, x1 = { (double) io[0][m + 1], (double) io[1][m + 1] };
+            const Pair v0 = at (even, j), v1 = at (even, j + 1);
+            const Pair e0 = dcCoeff * v0 + dcRest * e;
+            const Pair e1 = dcCoeff * v1 + dcRest * dcCoeff * v0 + dcRest * dcRest * e;
+            const Pair z0 = at (shaped, j) - evenDrive * e0, z1 = at (shaped, j + 1) - evenDrive * e1;
+            const Pair l0 = toneRest * z0 + toneCoeff * l;
+            const Pair l1 = toneRest * z1 + toneCoeff * toneRest * z0 + toneCoeff * toneCoeff * l;
+            e = e1;
+            l = l1;
+            out (m, x0, z0, l0);
+            out (m + 1, x1, z1, l1);
+        }
+        if (j < n)
+        {
+            const int m = done + j;
+            const Pair x = { (double) io[0][m], (double) io[1][m] };
+            e = dcCoeff * at (even, j) + dcRest * e;
+            const Pair z = at (shaped, j) - evenDrive * e;
+            l = toneRest * z + toneCoeff * l;
+            out (m, x, z, l);
+        }
     }
 
     for (int c = 0; c < 2; ++c)
     {
-        preampState[c][0] = xp[c];
+        preampState[c][0] = previous[c];
         preampState[c][1] = e[c];
         preampState[c][2] = l[c];
     }

@@ -24,18 +24,32 @@ void QuadratureEnvelope::prepare (double sampleRate)
     const auto design = juce::dsp::FilterDesign<double>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
         2.0 * lowestHz / sampleRate, stopbandDb);
     coefficients.assign (design.alpha.begin(), design.alpha.end());
-    for (auto& s : states)
-        s.memory.assign (4 * coefficients.size(), 0.0);
+    memory.assign (4 * coefficients.size(), Pair {});
     reset();
 }
 
 void QuadratureEnvelope::reset() noexcept
 {
-    for (auto& s : states)
+    std::fill (memory.begin(), memory.end(), Pair {});
+    previous = Pair {};
+}
+
+double QuadratureEnvelope::process (double x, int channel) noexcept
+{
+    double a = x, b = previous[channel];
+    previous[channel] = x;
+    for (std::size_t i = 0; i < coefficients.size(); ++i)
     {
-        std::fill (s.memory.begin(), s.memory.end(), 0.0);
-        s.previous = 0.0;
+        Pair* m = memory.data() + 4 * i;
+        double& in = i % 2 == 0 ? a : b;
+        const double y = coefficients[i] * (in + m[3][channel]) - m[1][channel];
+        m[1][channel] = m[0][channel];
+        m[0][channel] = in;
+        m[3][channel] = m[2][channel];
+        m[2][channel] = y;
+        in = y;
     }
+    return std::sqrt (a * a + b * b);
 }
 
 } // namespace corvantis

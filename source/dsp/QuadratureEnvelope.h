@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace corvantis
@@ -14,40 +15,51 @@ namespace corvantis
 class QuadratureEnvelope
 {
 public:
+    typedef double Pair __attribute__ ((vector_size (16)));   // channel 0, channel 1
+
     void prepare (double sampleRate);
     void reset() noexcept;
 
-    // One sample of a channel (0 or 1) in, its amplitude out.
-    double process (double x, int channel) noexcept
+    // One sample of both channels in, their amplitudes out.
+    Pair process (Pair x) noexcept
     {
-        auto& s = states[(size_t) channel];
-        double a = x, b = s.previous;
-        s.previous = x;
-        auto* m = s.memory.data();
-        for (size_t i = 0; i < coefficients.size(); ++i, m += 4)
+        Pair a = x, b = previous;
+        previous = x;
+        Pair* m = memory.data();
+        const double* c = coefficients.data();
+        const std::size_t n = coefficients.size();
+        // The two chains' sections side by side: even ones the first chain's, odd ones the second's.
+        std::size_t i = 0;
+        for (; i + 1 < n; i += 2, m += 8)
         {
-            // Section (c - z^-2) / (1 - c z^-2): y = c (x + y[n-2]) - x[n-2].
-            const double c = coefficients[i];
-            double& in = i % 2 == 0 ? a : b;
-            const double y = c * (in + m[3]) - m[1];
-            m[1] = m[0];
-            m[0] = in;
-            m[3] = m[2];
-            m[2] = y;
-            in = y;
+            a = section (c[i], a, m);
+            b = section (c[i + 1], b, m + 4);
         }
-        return std::sqrt (a * a + b * b);
+        if (i < n)
+            a = section (c[i], a, m);
+        const Pair r = a * a + b * b;
+        return Pair { std::sqrt (r[0]), std::sqrt (r[1]) };
     }
 
+    // One sample of a channel (0 or 1) in, its amplitude out; the other channel holds still.
+    double process (double x, int channel) noexcept;
+
 private:
-    struct Channel
+    // Section (c - z^-2) / (1 - c z^-2): y = c (x + y[n-2]) - x[n-2]; its
+    // memory is x[n-1], x[n-2], y[n-1], y[n-2].
+    static Pair section (double c, Pair x, Pair* m) noexcept
     {
-        std::vector<double> memory;   // per section: x[n-1], x[n-2], y[n-1], y[n-2]
-        double previous = 0.0;        // the second chain's one-sample delay
-    };
+        const Pair y = c * (x + m[3]) - m[1];
+        m[1] = m[0];
+        m[0] = x;
+        m[3] = m[2];
+        m[2] = y;
+        return y;
+    }
 
     std::vector<double> coefficients;   // alternately the first chain's and the second's
-    Channel states[2];
+    std::vector<Pair> memory;           // four per section
+    Pair previous {};                   // the second chain's one-sample delay
 };
 
 } // namespace corvantis
