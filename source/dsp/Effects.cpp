@@ -341,7 +341,7 @@ void BrakmoorEffects::runSections (int from, int to, int mixRamp, float* const* 
     int numMoving = 0;
     for (int s = from; s < to; ++s)
     {
-        if (sectionMoving (s))
+        if (sectionMoving (s) || ! Ramps::heldShortcuts())
             moving[numMoving++] = s;
         else
             designSection (s, false);
@@ -518,7 +518,7 @@ double BrakmoorEffects::compress (float* const* io, int nc, int numSamples) noex
     for (int i : { (int) attack, (int) release, (int) compOn, (int) threshold, (int) ratio, (int) makeup })
         moving = moving || ramps[i].isSmoothing();
 
-    if (! moving)
+    if (! moving && Ramps::heldShortcuts())
     {
         // Held controls: the coefficients, the blend and the knee's bound hold for the block.
         updateDetector (ramps[attack].getTargetValue(), ramps[release].getTargetValue());
@@ -573,7 +573,7 @@ void BrakmoorEffects::sendToReverb (float* const* io, int nc, int numSamples, bo
     if (! delayMoving)
         delayTaps (ramps[preDelay].getTargetValue(), sampleRate, offset, frac);
 
-    if (! delayMoving && frac == 0.0f && numSamples <= lineLength - offset)
+    if (! delayMoving && frac == 0.0f && numSamples <= lineLength - offset && Ramps::heldShortcuts())
     {
         // Settled on whole samples: the send is the line read offset samples
         // back, after the block is written (an offset of 0 reads the block);
@@ -657,7 +657,7 @@ void BrakmoorEffects::mixReturn (float* const* out, int nc, int numSamples) noex
     const float* returned[2] = { reverb.output().getReadPointer (0), reverb.output().getReadPointer (1) };
 
     const bool held = ! returnLowCut.isSmoothing() && ! returnHighCut.isSmoothing() && ! returnWidth.isSmoothing();
-    if (held && nc == 2)
+    if (held && nc == 2 && Ramps::heldShortcuts())
     {
         // Held controls, stereo: the same arithmetic with the controls read
         // once and both channels' filters side by side.

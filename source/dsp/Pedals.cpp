@@ -83,6 +83,7 @@ void BrakmoorPedals::prepare (double newSampleRate, int maxBlock, const Settings
     for (auto& channel : preampState)
         for (auto& v : channel)
             v = 0.0;
+    inverseKnee = -1.0;
 
     doublerLine.setSize (2, (int) std::ceil (lineSeconds * sampleRate) + lineSpare);
     doublerLine.clear();
@@ -123,6 +124,7 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
         // Off: the frames pass unchanged and the memories stay clear.
         for (int c = 0; c < n; ++c)
             preampState[c][0] = preampState[c][1] = preampState[c][2] = 0.0;
+        inverseKnee = -1.0;
         oversamplerClear = false;
         for (int i = drive; i <= preampOutput; ++i)
             Ramps::advance (ramps[i], numSamples);
@@ -151,7 +153,7 @@ void BrakmoorPedals::preamp (float* const* io, int numChannels, int numSamples) 
     for (int i = preampOn; i <= preampOutput; ++i)
         moving = moving || ramps[i].isSmoothing();
 
-    if (! moving)
+    if (! moving && Ramps::heldShortcuts())
     {
         design (ramps[drive].getTargetValue(), ramps[preampTone].getTargetValue(), ramps[preampOutput].getTargetValue());
         shape (high, n, 0, numSamples * oversampling, ramps[preampMix].getTargetValue());
@@ -265,6 +267,7 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
             preampState[c][1] = 0.0;
             preampState[c][2] = l[c];
         }
+        inverseKnee = -1.0;
         return;
     }
 
@@ -279,6 +282,7 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
     const double evenDrive = driveAmount * evenShare;
     alignas (16) float shaped[2][run + 4], even[2][run + 4];
     float previous[2] = { (float) preampState[0][0], (float) preampState[1][0] };
+    bool carried = inverseKnee == k;
     for (int done = 0; done < count; done += run)
     {
         const int n = juce::jmin (run, count - done);
@@ -287,7 +291,7 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
             // Index 0 holds the sample before the run.
             // One division per sample: q = 1 / (s (r + r')) of the sample's
             // square s and the two roots gives both 1 / s and 1 / (r + r').
-            alignas (16) float x[run + 8] {}, square[run + 8], root[run + 8];
+            alignas (16) float x[run + 8] {}, square[run + 8], root[run + 8], inverses[run + 4];
             x[0] = previous[c];
             std::copy (io[c] + done, io[c] + done + n, x + 1);
             previous[c] = x[n];
@@ -298,7 +302,8 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
                 store (square + j, s);
                 store (root + j, squareRoot (s));
             }
-            Quad inverseBefore = splat (1.0f / square[0]);   // its last lane: 1 / s of the sample before
+            // Its last lane: 1 / s of the sample before.
+            Quad inverseBefore = splat (carried ? inverseCarried[c] : 1.0f / square[0]);
             for (int j = 0; j < n; j += 4)
             {
                 const Quad now = load (x + j + 1), before = load (x + j);
@@ -308,6 +313,7 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
                 // 1 / s of the four samples before: the last of the previous four, then these but their last.
                 const Quad inversePrevious = { inverseBefore[3], inverse[0], inverse[1], inverse[2] };
                 inverseBefore = inverse;
+                store (inverses + j, inverse);
                 const Quad odd = (now + before) * (q * s - half);
                 const Quad ev = kf * (now * now + now * before + before * before + kkf * now * now * before * before)
                                 * inverse * inversePrevious;
@@ -315,7 +321,9 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
                 store (shaped[c] + j, now + amount * (odd + share * ev));
                 store (even[c] + j, ev);
             }
+            inverseCarried[c] = inverses[n - 1];
         }
+        carried = true;
         if (lanes == 1)
         {
             previous[1] = previous[0];
@@ -361,6 +369,7 @@ void BrakmoorPedals::shape (float* const* high, int channels, int from, int coun
         }
     }
 
+    inverseKnee = k;
     for (int c = 0; c < 2; ++c)
     {
         preampState[c][0] = previous[c];
@@ -483,23 +492,12 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
             doublerIndex = 0;
     };
 
-    bool moving = false;
-    for (int i = doublerOn; i <= doubleWidth; ++i)
-        moving = moving || ramps[i].isSmoothing();
-
-    if (! moving)
+    // While the detune holds, the voices' fades turn at a constant rate: their
+    // cosines come from a phasor rotated once a sample, set again from the
+    // phases every block so that rounding cannot build up.
+    double cosine[2], sine[2], turnCos[2], turnSin[2];
+    auto startPhasor = [&] () noexcept
     {
-        // Held controls: the delays, width and pitch steps hold for the block.
-        const double a = (double) ramps[doublerOn].getTargetValue() * (double) ramps[doubleAmount].getTargetValue() * 0.01;
-        const double T = (double) ramps[doubleTiming].getTargetValue() * 0.001 * sampleRate;
-        const double W = (double) ramps[doubleWidth].getTargetValue() * 0.01;
-        const double dry = dryShare (a, W, stereo);
-        retune (ramps[doubleDetune].getTargetValue());
-
-        // The voices' fades turn at a constant rate here: their cosines come from
-        // a phasor rotated once a sample, set again from the phases every block
-        // so that rounding cannot build up.
-        double cosine[2], sine[2], turnCos[2], turnSin[2];
         for (int v = 0; v < 2; ++v)
         {
             cosine[v] = std::cos (twoPi * phases[v]);
@@ -507,15 +505,39 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
             turnCos[v] = std::cos (twoPi * phaseSteps[v]);
             turnSin[v] = std::sin (twoPi * phaseSteps[v]);
         }
+    };
+    auto turnPhasor = [&] () noexcept
+    {
+        for (int v = 0; v < 2; ++v)
+        {
+            const double c = cosine[v] * turnCos[v] - sine[v] * turnSin[v];
+            sine[v] = sine[v] * turnCos[v] + cosine[v] * turnSin[v];
+            cosine[v] = c;
+        }
+    };
+    const bool steadyPitch = ! ramps[doubleDetune].isSmoothing();
+    if (steadyPitch)
+    {
+        retune (ramps[doubleDetune].getTargetValue());
+        startPhasor();
+    }
+
+    bool moving = false;
+    for (int i = doublerOn; i <= doubleWidth; ++i)
+        moving = moving || ramps[i].isSmoothing();
+
+    if (! moving && Ramps::heldShortcuts())
+    {
+        // Held controls: the delays, width and pitch steps hold for the block.
+        const double a = (double) ramps[doublerOn].getTargetValue() * (double) ramps[doubleAmount].getTargetValue() * 0.01;
+        const double T = (double) ramps[doubleTiming].getTargetValue() * 0.001 * sampleRate;
+        const double W = (double) ramps[doubleWidth].getTargetValue() * 0.01;
+        const double dry = dryShare (a, W, stereo);
         for (int m = 0; m < numSamples; ++m)
         {
             frame (m, a, dry, T, W, cosine);
-            for (int v = 0; v < 2; ++v)
-            {
-                const double c = cosine[v] * turnCos[v] - sine[v] * turnSin[v];
-                sine[v] = sine[v] * turnCos[v] + cosine[v] * turnSin[v];
-                cosine[v] = c;
-            }
+            if (a != 0.0)
+                turnPhasor();
         }
         return;
     }
@@ -529,9 +551,12 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         const double width = ramps[doubleWidth].getNextValue();
         const double a = on * amount * 0.01;
 
-        if (a != 0.0)
+        if (a != 0.0 && ! steadyPitch)
             retune (detune);
-        frame (m, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0, timing * 0.001 * sampleRate, width * 0.01, nullptr);
+        frame (m, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0, timing * 0.001 * sampleRate, width * 0.01,
+               steadyPitch ? cosine : nullptr);
+        if (a != 0.0 && steadyPitch)
+            turnPhasor();
     }
 }
 

@@ -71,6 +71,12 @@ private:
     juce::AudioBuffer<float> dryInput;
     std::vector<float> onValues, gainValues;   // the switch's and the output's values per sample of a block
     double preampState[2][3] {};   // per channel: previous input, even-term tracker, tone low-pass
+    // The curve's 1 / (1 + k^2 x^2) of each channel's previous input, for the
+    // knee k it was worked out with (negative: none): a run that starts where
+    // the last one ended takes it as it was, so a block reads the same whether
+    // it is shaped in one run or in many.
+    float inverseCarried[2] {};
+    double inverseKnee = -1.0;
     double dcCoeff = 0.0;
     double driveAmount = 0.32;
     Ramp ramps[numParams];

@@ -114,6 +114,16 @@ namespace Ramps
     {
         return ! ramp.isSmoothing() && ramp.getTargetValue() == 0.0f;
     }
+
+    // While its controls hold still a block takes a shortcut: the same
+    // arithmetic with the controls read once per block. Turned off (by tests
+    // only, before processing), every block takes its per-sample path instead,
+    // which must give the same output bit for bit.
+    inline bool& heldShortcuts() noexcept
+    {
+        static bool taken = true;
+        return taken;
+    }
 }
 
 } // namespace corvantis

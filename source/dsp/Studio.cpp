@@ -680,7 +680,7 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
     RampValues ramps;
     MovingRamps movingRamps;
     takeRamps (movingRamps, ramps, numMics);
-    const bool moving = movingRamps.size > 0;
+    const bool moving = movingRamps.size > 0 || ! Ramps::heldShortcuts();
     SampleControls controls;
     MicrophoneControls microphones[2];
     if (! moving)

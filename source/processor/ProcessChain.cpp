@@ -171,7 +171,7 @@ void BrakmoorProcessor::inputStage (const juce::AudioBuffer<float>& host, const 
         out[c] = gainedInput.getWritePointer (c);
     }
 
-    if (! inputGain.isSmoothing())
+    if (! inputGain.isSmoothing() && Ramps::heldShortcuts())
     {
         const float g = inputGain.getTargetValue();
         for (int c = 0; c < chunk.channels; ++c)
@@ -452,7 +452,7 @@ float BrakmoorProcessor::outputStage (juce::AudioBuffer<float>& host, const Chun
     }
 
     float peak = 0.0f;
-    if (! outputGain.isSmoothing() && ! bypassMix.isSmoothing())
+    if (! outputGain.isSmoothing() && ! bypassMix.isSmoothing() && Ramps::heldShortcuts())
     {
         // Settled gains: the same sums with the ramps read once, in loops the
         // compiler can vectorise.
