@@ -293,15 +293,15 @@ float BrakmoorEffects::processChunk (juce::AudioBuffer<float>& buffer, int start
     return (float) largest;
 }
 
-// The ramps each section is designed from: the equalizer's five bands in
-// processing order, then the notch (whose gain is its depth, cut).
+// The ramps each section is designed from, in EqualizerBand's order (the
+// display's): the equalizer's five bands in processing order, then the notch.
 const BrakmoorEffects::SectionControls BrakmoorEffects::sectionControls[numSections] = {
-    { BrakmoorBiquad::highPass, lowCut, -1, -1, 1.0f },
-    { BrakmoorBiquad::lowShelf, bassFreq, -1, lowGain, 1.0f },
-    { BrakmoorBiquad::peaking, midFreq, midQ, midGain, 1.0f },
-    { BrakmoorBiquad::highShelf, airFreq, -1, highGain, 1.0f },
-    { BrakmoorBiquad::peaking, presenceFreq, presenceQ, presenceGain, 1.0f },
-    { BrakmoorBiquad::peaking, notchFreq, notchQ, notchDepth, -1.0f },
+    { lowCut, -1, -1 },
+    { bassFreq, -1, lowGain },
+    { midFreq, midQ, midGain },
+    { airFreq, -1, highGain },
+    { presenceFreq, presenceQ, presenceGain },
+    { notchFreq, notchQ, notchDepth },
 };
 
 EqualizerSection& BrakmoorEffects::section (int index) noexcept
@@ -323,13 +323,13 @@ void BrakmoorEffects::designSection (int index, bool next) noexcept
     auto value = [this, next] (int ramp) { return next ? ramps[ramp].getNextValue() : ramps[ramp].getTargetValue(); };
     const float f = value (c.frequency);
     const float q = c.q >= 0 ? value (c.q) : (float) fixedQ;
-    const float g = c.gain >= 0 ? c.gainSign * value (c.gain) : 0.0f;
+    const float g = c.gain >= 0 ? (float) EqualizerBand::gainSigns[index] * value (c.gain) : 0.0f;
 
     auto& designed = designedFor[index];
     if (! next && designed.valid && designed.frequency == f && designed.q == q && designed.gain == g)
         return;
     designed = { f, q, g, ! next };
-    section (index).coefficients = EqualizerSection::design (c.kind, sampleRate, f, q, g);
+    section (index).coefficients = EqualizerSection::design (EqualizerBand::kinds[index], sampleRate, f, q, g);
 }
 
 // The sections from..to - 1 on every channel, mixed in by their switch's ramp.

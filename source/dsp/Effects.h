@@ -118,10 +118,12 @@ private:
     void updateDetector (float attackMs, float releaseMs) noexcept;
 
     static constexpr int numBands = 5, numSections = numBands + 1;   // the equalizer's bands, then the notch
+    static_assert (numSections == EqualizerBand::count, "a section for each of the display's bands");
+    // Per section (in EqualizerBand's order, which gives its kind and gain's
+    // sign) the ramps it is designed from; -1: a fixed Q, no gain.
     struct SectionControls
     {
-        int kind, frequency, q, gain;   // ramp indices; -1: a fixed Q, no gain
-        float gainSign;
+        int frequency, q, gain;
     };
     static const SectionControls sectionControls[numSections];
     struct DesignedFor
