@@ -120,7 +120,7 @@ void BrakmoorProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed
         const bool runB = wet && isLive (mixB);
 
         guitarSlotStage (chunk, runA, runB);
-        irTiming.process (slotOutA, slotOutB, chunk.length, relativeOffset());
+        irTiming.process (guitarAOut(), guitarBOut(), chunk.length, relativeOffset());
 
         if (wet)
         {
@@ -216,8 +216,8 @@ void BrakmoorProcessor::guitarSlotStage (const Chunk& chunk, bool runA, bool run
         }
     };
 
-    step (a, slotOutA, runA);
-    step (b, slotOutB, runB);
+    step (a, guitarAOut(), runA);
+    step (b, guitarBOut(), runB);
 }
 
 // The A/B mix with B's polarity into mainMix.
@@ -227,7 +227,7 @@ void BrakmoorProcessor::abMixStage (const Chunk& chunk, bool runA, bool runB) no
 
     if (runA && ! runB)
     {
-        copyChannels (mainMix, slotOutA, chunk.channels, L);
+        copyChannels (mainMix, guitarAOut(), chunk.channels, L);
         signB.skip (L);
         return;
     }
@@ -237,8 +237,8 @@ void BrakmoorProcessor::abMixStage (const Chunk& chunk, bool runA, bool runB) no
     float* mix[maxChannels] {};
     for (int c = 0; c < chunk.channels; ++c)
     {
-        a[c] = slotOutA.getReadPointer (c);
-        b[c] = slotOutB.getReadPointer (c);
+        a[c] = guitarAOut().getReadPointer (c);
+        b[c] = guitarBOut().getReadPointer (c);
         mix[c] = mainMix.getWritePointer (c);
     }
 
@@ -266,7 +266,7 @@ BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chu
 
     // Microphone 2 starts from the same guitar mix.
     if (live.mic2)
-        copyChannels (slotOutB, mainMix, chunk.channels, L);
+        copyChannels (microphone2Signal(), mainMix, chunk.channels, L);
 
     const int runOutSamples = (int) std::ceil (micRunOutSeconds * sampleRate.load());
 
@@ -296,8 +296,10 @@ BrakmoorProcessor::MicrophonesLive BrakmoorProcessor::microphoneStage (const Chu
     };
 
     using StereoRig::Microphone;
-    step (worker.slot (mic1), micRunOut[0], live.mic1, params.mic1Model.get() != Microphone::originalIR, mainMix);
-    step (worker.slot (mic2), micRunOut[1], live.mic2, params.mic2Model.get() != Microphone::originalIR, slotOutB);
+    step (worker.slot (mic1), micRunOut[0], live.mic1, params.mic1Model.get() != Microphone::originalIR,
+          microphone1Signal());
+    step (worker.slot (mic2), micRunOut[1], live.mic2, params.mic2Model.get() != Microphone::originalIR,
+          microphone2Signal());
 
     return live;
 }
@@ -309,7 +311,7 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
     const int L = chunk.length;
     const bool roomOn = (live.mic1 || live.mic2) && isLive (studio.param (BrakmoorStudio::pEarly));
 
-    studio.process (mainMix, slotOutB, L, true, &slotOutA);
+    studio.process (microphone1Signal(), microphone2Signal(), L, true, &roomSend());
 
     auto& roomSlot = worker.slot (room);
     if (roomOn)
@@ -317,14 +319,14 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
         // A room that starts again has been hearing the send: it fades in warm.
         if (! roomSlot.active)
             roomSlot.convolution.resume (chunk.offline);
-        roomSlot.convolution.process (slotOutA, chunk.channels, L);
+        roomSlot.convolution.process (roomSend(), chunk.channels, L);
 
         const float* levels = studio.roomLevels().data();
         if (chunk.channels >= 2)
         {
             const float* widths = studio.roomWidths().data();
-            const float* send0 = slotOutA.getReadPointer (0);
-            const float* send1 = slotOutA.getReadPointer (1);
+            const float* send0 = roomSend().getReadPointer (0);
+            const float* send1 = roomSend().getReadPointer (1);
             float* mix0 = mainMix.getWritePointer (0);
             float* mix1 = mainMix.getWritePointer (1);
 
@@ -340,7 +342,7 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
         }
         else
         {
-            const float* send = slotOutA.getReadPointer (0);
+            const float* send = roomSend().getReadPointer (0);
             float* mix = mainMix.getWritePointer (0);
             for (int h = 0; h < L; ++h)
                 mix[h] += levels[h] * send[h];
@@ -350,7 +352,7 @@ void BrakmoorProcessor::roomStage (const Chunk& chunk, MicrophonesLive live) noe
     {
         // The room is off but a microphone plays: keep hearing what it would
         // be sent (the block itself when the studio passed it through).
-        roomSlot.convolution.listen (studio.sendWritten() ? slotOutA : mainMix, chunk.channels, L);
+        roomSlot.convolution.listen (studio.sendWritten() ? roomSend() : mainMix, chunk.channels, L);
     }
     else
     {
@@ -417,7 +419,7 @@ void BrakmoorProcessor::dryStage (const Chunk& chunk) noexcept
         stopSlot (worker.slot (i));
 
     studio.update (studioSettings, false);
-    studio.process (mainMix, slotOutB, L, false, nullptr);
+    studio.process (microphone1Signal(), microphone2Signal(), L, false, nullptr);
     mixB.skip (L);
     signB.skip (L);
     wetMix.skip (L);

@@ -145,7 +145,7 @@ void BrakmoorProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock
     const int channels = juce::jmax (1, getTotalNumOutputChannels());
     preparedChannels = channels;
 
-    for (auto* buffer : { &gainedInput, &rawInput, &slotOutA, &slotOutB, &mainMix, &directCopy })
+    for (auto* buffer : { &gainedInput, &rawInput, &workA, &workB, &mainMix, &directCopy })
         buffer->setSize (channels, maxBlock, false, false, false);
 
     worker.prepare ({ newSampleRate, (juce::uint32) maxBlock, (juce::uint32) channels });

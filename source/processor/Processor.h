@@ -168,7 +168,17 @@ private:
 
     AlignmentController alignment;
 
-    juce::AudioBuffer<float> gainedInput, rawInput, slotOutA, slotOutB, mainMix, directCopy;
+    juce::AudioBuffer<float> gainedInput, rawInput, mainMix, directCopy;
+    // The main mix is the A/B mix, then microphone 1's signal, then the
+    // studio's mix to the output. Two working buffers beside it hold guitar A's
+    // and B's outputs until the A/B mix; then (B mixed in) microphone 2's
+    // signal and the studio's room send. Each stage names what they hold for it.
+    juce::AudioBuffer<float> workA, workB;
+    juce::AudioBuffer<float>& microphone1Signal() noexcept { return mainMix; }
+    juce::AudioBuffer<float>& guitarAOut() noexcept { return workA; }
+    juce::AudioBuffer<float>& guitarBOut() noexcept { return workB; }
+    juce::AudioBuffer<float>& microphone2Signal() noexcept { return workB; }
+    juce::AudioBuffer<float>& roomSend() noexcept { return workA; }
     Ramp inputGain, outputGain, wetMix, bypassMix, mixB, signB;
 
     juce::CriticalSection stateLock;
