@@ -391,8 +391,7 @@ void BrakmoorPedals::writeDoublerLine (float* const* io, int numChannels, int nu
 
 void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples) noexcept
 {
-    const int N = doublerLine.getNumSamples();
-    if (N <= 0)
+    if (doublerLine.getNumSamples() <= 0)
         return;
 
     if (Ramps::heldAtZero (ramps[doublerOn]) || Ramps::heldAtZero (ramps[doubleAmount]))
@@ -406,120 +405,17 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
     }
 
     const bool stereo = numChannels > 1;
-    float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
-    const double D = sweepSeconds * sampleRate;
-
-    // Every delay is shorter than the line, so one wrap is enough.
-    // Delays are never negative, so truncation is the floor (and cheaper).
-    auto readTap = [this, N] (const float* data, double d)
-    {
-        const double whole = d >= 0.0 ? (double) (juce::int64) d : std::floor (d);
-        int i = doublerIndex - juce::jlimit (0, N - 1, (int) whole);
-        if (i < 0)
-            i += N;
-        const int j = i == 0 ? N - 1 : i - 1;
-        const float frac = (float) (d - whole);
-        return data[i] * (1.0f - frac) + data[j] * frac;
-    };
-
-    auto retune = [this, D] (double detune) noexcept
-    {
-        if (detune != lastDetune)
-        {
-            // Voice 0's delay falls (pitch up by the detune), voice 1's rises.
-            lastDetune = detune;
-            phaseSteps[0] = (1.0 - std::pow (2.0, detune / centsPerOctave)) / D;
-            phaseSteps[1] = (1.0 - std::pow (2.0, -detune / centsPerOctave)) / D;
-        }
-    };
-
-    // One frame: written into the line, then mixed with the voices at amount a
-    // beside the dry share; cosines holds each voice's cos (2 pi phase) when the
-    // caller has it.
-    auto frame = [&] (int m, double a, double dry, double T, double W, const double* cosines) noexcept
-    {
-        float& left = io[0][m];
-        float& right = io[stereo ? 1 : 0][m];
-        line[0][doublerIndex] = left;
-        line[1][doublerIndex] = right;
-
-        if (a != 0.0)
-        {
-            // Each voice crossfades two taps half a sweep apart with a raised cosine,
-            // hiding the jump back by D when its phase wraps.
-            double o[2];
-            for (int v = 0; v < 2; ++v)
-            {
-                const double p = phases[v];
-                double q = p + 0.5;
-                if (q >= 1.0)
-                    q -= 1.0;
-
-                const double A = readTap (line[v], p * D + T);
-                const double B = readTap (line[v], q * D + T);
-                const double g = (1.0 - (cosines != nullptr ? cosines[v] : std::cos (twoPi * p))) * 0.5;
-                o[v] = g * A + (1.0 - g) * B;
-            }
-
-            // A step is a small fraction of a turn: the phase leaves [0, 1) by less than one.
-            for (int v = 0; v < 2; ++v)
-            {
-                double p = phases[v] + phaseSteps[v];
-                if (p >= 1.0 && p < 2.0)
-                    p -= 1.0;
-                else if (p < 0.0 && p >= -1.0)
-                    p += 1.0;
-                else if (! (p >= 0.0 && p < 1.0))
-                    p -= std::floor (p);
-                phases[v] = p;
-            }
-
-            const double mid = (o[0] + o[1]) * 0.5;
-            const double side = (o[0] - o[1]) * 0.5 * W;
-
-            if (stereo)
-            {
-                left = (float) (left * dry + a * (mid + side));
-                right = (float) (right * dry + a * (mid - side));
-            }
-            else
-            {
-                left = (float) (left * dry + a * mid);
-            }
-        }
-
-        if (++doublerIndex == N)
-            doublerIndex = 0;
-    };
+    float* frame[2] = { io[0], io[stereo ? 1 : 0] };
 
     // While the detune holds, the voices' fades turn at a constant rate: their
     // cosines come from a phasor rotated once a sample, set again from the
     // phases every block so that rounding cannot build up.
-    double cosine[2], sine[2], turnCos[2], turnSin[2];
-    auto startPhasor = [&] () noexcept
-    {
-        for (int v = 0; v < 2; ++v)
-        {
-            cosine[v] = std::cos (twoPi * phases[v]);
-            sine[v] = std::sin (twoPi * phases[v]);
-            turnCos[v] = std::cos (twoPi * phaseSteps[v]);
-            turnSin[v] = std::sin (twoPi * phaseSteps[v]);
-        }
-    };
-    auto turnPhasor = [&] () noexcept
-    {
-        for (int v = 0; v < 2; ++v)
-        {
-            const double c = cosine[v] * turnCos[v] - sine[v] * turnSin[v];
-            sine[v] = sine[v] * turnCos[v] + cosine[v] * turnSin[v];
-            cosine[v] = c;
-        }
-    };
+    VoicePhasor phasor;
     const bool steadyPitch = ! ramps[doubleDetune].isSmoothing();
     if (steadyPitch)
     {
         retune (ramps[doubleDetune].getTargetValue());
-        startPhasor();
+        phasor.start (phases, phaseSteps);
     }
 
     bool moving = false;
@@ -535,9 +431,9 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         const double dry = dryShare (a, W, stereo);
         for (int m = 0; m < numSamples; ++m)
         {
-            frame (m, a, dry, T, W, cosine);
+            doublerFrame (frame[0][m], frame[1][m], stereo, a, dry, T, W, phasor.cosine);
             if (a != 0.0)
-                turnPhasor();
+                phasor.turn();
         }
         return;
     }
@@ -553,11 +449,118 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
         if (a != 0.0 && ! steadyPitch)
             retune (detune);
-        frame (m, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0, timing * 0.001 * sampleRate, width * 0.01,
-               steadyPitch ? cosine : nullptr);
+        doublerFrame (frame[0][m], frame[1][m], stereo, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0,
+                      timing * 0.001 * sampleRate, width * 0.01, steadyPitch ? phasor.cosine : nullptr);
         if (a != 0.0 && steadyPitch)
-            turnPhasor();
+            phasor.turn();
     }
+}
+
+void BrakmoorPedals::VoicePhasor::start (const double (&phases)[2], const double (&steps)[2]) noexcept
+{
+    for (int v = 0; v < 2; ++v)
+    {
+        cosine[v] = std::cos (twoPi * phases[v]);
+        sine[v] = std::sin (twoPi * phases[v]);
+        turnCos[v] = std::cos (twoPi * steps[v]);
+        turnSin[v] = std::sin (twoPi * steps[v]);
+    }
+}
+
+void BrakmoorPedals::VoicePhasor::turn() noexcept
+{
+    for (int v = 0; v < 2; ++v)
+    {
+        const double c = cosine[v] * turnCos[v] - sine[v] * turnSin[v];
+        sine[v] = sine[v] * turnCos[v] + cosine[v] * turnSin[v];
+        cosine[v] = c;
+    }
+}
+
+void BrakmoorPedals::retune (double detune) noexcept
+{
+    if (detune != lastDetune)
+    {
+        // Voice 0's delay falls (pitch up by the detune), voice 1's rises.
+        const double D = sweepSeconds * sampleRate;
+        lastDetune = detune;
+        phaseSteps[0] = (1.0 - std::pow (2.0, detune / centsPerOctave)) / D;
+        phaseSteps[1] = (1.0 - std::pow (2.0, -detune / centsPerOctave)) / D;
+    }
+}
+
+// Every delay is shorter than the line, so one wrap is enough. Delays are
+// never negative, so truncation is the floor (and cheaper).
+float BrakmoorPedals::doublerTap (const float* data, double d) const noexcept
+{
+    const int N = doublerLine.getNumSamples();
+    const double whole = d >= 0.0 ? (double) (juce::int64) d : std::floor (d);
+    int i = doublerIndex - juce::jlimit (0, N - 1, (int) whole);
+    if (i < 0)
+        i += N;
+    const int j = i == 0 ? N - 1 : i - 1;
+    const float frac = (float) (d - whole);
+    return data[i] * (1.0f - frac) + data[j] * frac;
+}
+
+// One frame: written into the line, then mixed with the voices at amount a
+// beside the dry share; cosines holds each voice's cos (2 pi phase) when the
+// caller has it.
+void BrakmoorPedals::doublerFrame (float& left, float& right, bool stereo, double a, double dry, double T, double W,
+                                   const double* cosines) noexcept
+{
+    float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
+    line[0][doublerIndex] = left;
+    line[1][doublerIndex] = right;
+
+    if (a != 0.0)
+    {
+        // Each voice crossfades two taps half a sweep apart with a raised cosine,
+        // hiding the jump back by D when its phase wraps.
+        const double D = sweepSeconds * sampleRate;
+        double o[2];
+        for (int v = 0; v < 2; ++v)
+        {
+            const double p = phases[v];
+            double q = p + 0.5;
+            if (q >= 1.0)
+                q -= 1.0;
+
+            const double A = doublerTap (line[v], p * D + T);
+            const double B = doublerTap (line[v], q * D + T);
+            const double g = (1.0 - (cosines != nullptr ? cosines[v] : std::cos (twoPi * p))) * 0.5;
+            o[v] = g * A + (1.0 - g) * B;
+        }
+
+        // A step is a small fraction of a turn: the phase leaves [0, 1) by less than one.
+        for (int v = 0; v < 2; ++v)
+        {
+            double p = phases[v] + phaseSteps[v];
+            if (p >= 1.0 && p < 2.0)
+                p -= 1.0;
+            else if (p < 0.0 && p >= -1.0)
+                p += 1.0;
+            else if (! (p >= 0.0 && p < 1.0))
+                p -= std::floor (p);
+            phases[v] = p;
+        }
+
+        const double mid = (o[0] + o[1]) * 0.5;
+        const double side = (o[0] - o[1]) * 0.5 * W;
+
+        if (stereo)
+        {
+            left = (float) (left * dry + a * (mid + side));
+            right = (float) (right * dry + a * (mid - side));
+        }
+        else
+        {
+            left = (float) (left * dry + a * mid);
+        }
+    }
+
+    if (++doublerIndex == doublerLine.getNumSamples())
+        doublerIndex = 0;
 }
 
 } // namespace corvantis

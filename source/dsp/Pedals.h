@@ -61,6 +61,19 @@ private:
     void design (double driveDb, double tone, double output) noexcept;
     void shape (float* const* high, int channels, int from, int count, double mix) noexcept;
     void writeDoublerLine (float* const* channels, int numChannels, int numSamples) noexcept;
+    // The doubler's steps: its voices' pitch steps from the detune, one frame
+    // through the line and the voices, and a voice's tap d samples back.
+    void retune (double detune) noexcept;
+    void doublerFrame (float& left, float& right, bool stereo, double a, double dry, double T, double W,
+                       const double* cosines) noexcept;
+    float doublerTap (const float* data, double d) const noexcept;
+    // Each voice's cos and sin (2 pi phase), turned by its phase step once a sample.
+    struct VoicePhasor
+    {
+        double cosine[2] {}, sine[2] {}, turnCos[2] {}, turnSin[2] {};
+        void start (const double (&phases)[2], const double (&steps)[2]) noexcept;
+        void turn() noexcept;
+    };
 
     // The preamp at 8 times the rate (4 times from 88.2 kHz, twice from
     // 176.4 kHz): drive, tone and blend between the oversampler's half-band
