@@ -643,6 +643,61 @@ forcedinline float BrakmoorStudio::regressSide (int m, float mono, float midSide
     return mono;
 }
 
+// Panning into the mix and the room send, each term blended from ordinary
+// panning (U) to Mid/Side (S, E) by ms: microphone 1 is the mid, microphone 2
+// the side, and the room hears the mid only. P is the microphone's weighed mono.
+void BrakmoorStudio::panIntoMix (int m, const float (&o)[2], float P, const MicrophoneControls& mic, float ms,
+                                 bool stereo, bool roomOn, MixSums& sums) const noexcept
+{
+    {
+        const float U = o[0] * mic.weight * mic.panGain[0];
+        const float S = (m == 1 && ! stereo) ? 0.0f : P;
+        sums.main[0] += U + (S - U) * ms;
+        if (roomOn)
+        {
+            const float E = m == 0 ? P : 0.0f;
+            sums.room[0] += (U + (E - U) * ms) * mic.roomGain;
+        }
+    }
+
+    if (stereo)
+    {
+        const float U = o[1] * mic.weight * mic.panGain[1];
+        const float S1 = m == 0 ? P : -P;
+        sums.main[1] += U + (S1 - U) * ms;
+        if (roomOn)
+        {
+            const float E = m == 0 ? P : 0.0f;
+            sums.room[1] += (U + (E - U) * ms) * mic.roomGain;
+        }
+    }
+}
+
+// Spaced microphones apart, by the decorrelated, high-passed mid in the side;
+// the sum (the mono fold-down) stays as it is.
+void BrakmoorStudio::spreadPair (const SampleControls& controls, MixSums& sums) noexcept
+{
+    // Started from silence, the decorrelator hears the mid fade in, so its
+    // echoes cannot start with a step.
+    if (! spreadLive)
+    {
+        spreadFeed.setCurrentAndTargetValue (0.0f);
+        spreadFeed.setTargetValue (1.0f);
+    }
+    const float mid = (sums.main[0] + sums.main[1]) * 0.5f;
+    // Two one-pole high-passes: the spread rises by 12 dB an octave up to the corner.
+    float apart = decorrelator.process (mid * spreadFeed.getNextValue());
+    for (auto& low : spreadLow)
+    {
+        low += controls.spreadCoeff * (apart - low);
+        apart -= low;
+    }
+    const float side = controls.spread * apart;
+    sums.main[0] += side;
+    sums.main[1] -= side;
+    spreadLive = true;
+}
+
 void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuffer<float>& mic2, int numSamples,
                                  bool twoMics, juce::AudioBuffer<float>* roomSend) noexcept
 {
@@ -724,59 +779,11 @@ void BrakmoorStudio::runSamples (juce::AudioBuffer<float>& mic1, juce::AudioBuff
                 writeIndex[m] = 0;
 
             const float mono = regressSide (m, stereo ? (o[0] + o[1]) / 2.0f : o[0], ms, sums.mid);
-            const float P = mono * mic.weight;
-
-            // Stage: panning into the mix and the room send, each term blended
-            // from ordinary panning (U) to Mid/Side (S, E) by ms: microphone 1 is
-            // the mid, microphone 2 the side, and the room hears the mid only.
-            {
-                const float U = o[0] * mic.weight * mic.panGain[0];
-                const float S = (m == 1 && ! stereo) ? 0.0f : P;
-                sums.main[0] += U + (S - U) * ms;
-                if (roomOn)
-                {
-                    const float E = m == 0 ? P : 0.0f;
-                    sums.room[0] += (U + (E - U) * ms) * mic.roomGain;
-                }
-            }
-
-            if (stereo)
-            {
-                const float U = o[1] * mic.weight * mic.panGain[1];
-                const float S1 = m == 0 ? P : -P;
-                sums.main[1] += U + (S1 - U) * ms;
-                if (roomOn)
-                {
-                    const float E = m == 0 ? P : 0.0f;
-                    sums.room[1] += (U + (E - U) * ms) * mic.roomGain;
-                }
-            }
+            panIntoMix (m, o, mono * mic.weight, mic, ms, stereo, roomOn, sums);
         }
 
-        // Stage: spaced microphones apart, by the decorrelated, high-passed
-        // mid in the side; the sum (the mono fold-down) stays as it is.
         if (stereo && (controls.spread > 0.0f || spreadLive))
-        {
-            // Started from silence, the decorrelator hears the mid fade in,
-            // so its echoes cannot start with a step.
-            if (! spreadLive)
-            {
-                spreadFeed.setCurrentAndTargetValue (0.0f);
-                spreadFeed.setTargetValue (1.0f);
-            }
-            const float mid = (sums.main[0] + sums.main[1]) * 0.5f;
-            // Two one-pole high-passes: the spread rises by 12 dB an octave up to the corner.
-            float apart = decorrelator.process (mid * spreadFeed.getNextValue());
-            for (auto& low : spreadLow)
-            {
-                low += controls.spreadCoeff * (apart - low);
-                apart -= low;
-            }
-            const float side = controls.spread * apart;
-            sums.main[0] += side;
-            sums.main[1] -= side;
-            spreadLive = true;
-        }
+            spreadPair (controls, sums);
 
         // Stage: the room's level (the dry mix makes room for it) and width.
         roomWidths[h] = width;

@@ -163,6 +163,9 @@ private:
     void delayAndWeighBands (int mic, int channels, float (&frame)[2], const MicrophoneControls& micControls,
                              float* const (&lines)[2][2]) noexcept;
     float regressSide (int mic, float mono, float midSide, float& mid) noexcept;
+    void panIntoMix (int mic, const float (&frame)[2], float weighedMono, const MicrophoneControls& micControls,
+                     float midSide, bool stereo, bool roomOn, MixSums& sums) const noexcept;
+    void spreadPair (const SampleControls& controls, MixSums& sums) noexcept;
 };
 
 } // namespace corvantis
