@@ -127,15 +127,19 @@ public:
         BrakmoorBiquad sections[6];
         if (x == nullptr)
             return levelsThrough (sections, 0);
-        sections[0].design (BrakmoorBiquad::highPass, sampleRate, value (lowCut, x[lowCut]), 0.70710678, 0.0);
-        sections[1].design (BrakmoorBiquad::lowShelf, sampleRate, value (bassFreq, x[bassFreq]), 0.70710678, value (lowGain, x[lowGain]));
-        sections[2].design (BrakmoorBiquad::peaking, sampleRate, value (midFreq, x[midFreq]), value (midQ, x[midQ]), value (midGain, x[midGain]));
-        sections[3].design (BrakmoorBiquad::highShelf, sampleRate, value (airFreq, x[airFreq]), 0.70710678, value (highGain, x[highGain]));
-        sections[4].design (BrakmoorBiquad::peaking, sampleRate, value (presenceFreq, x[presenceFreq]), value (presenceQ, x[presenceQ]),
-                            value (presenceGain, x[presenceGain]));
+        using Band = EqualizerBand;
+        const auto band = [&] (Band::Index b, int frequency, int q, int gain)
+        {
+            Band::design (sections[b], b, sampleRate, value (frequency, x[frequency]), q >= 0 ? value (q, x[q]) : 0.70710678,
+                          gain >= 0 ? value (gain, x[gain]) : 0.0);
+        };
+        band (Band::lowCut, lowCut, -1, -1);
+        band (Band::lowShelf, bassFreq, -1, lowGain);
+        band (Band::mid, midFreq, midQ, midGain);
+        band (Band::highShelf, airFreq, -1, highGain);
+        band (Band::mid2, presenceFreq, presenceQ, presenceGain);
         if (notch)
-            sections[5].design (BrakmoorBiquad::peaking, sampleRate, value (notchFreq, x[notchFreq]), value (notchQ, x[notchQ]),
-                                -value (notchDepth, x[notchDepth]));
+            band (Band::notch, notchFreq, notchQ, notchDepth);
         return levelsThrough (sections, notch ? 6 : 5);
     }
 
