@@ -1,5 +1,9 @@
 #include "dsp/DryDelay.h"
 
+#include "dsp/RingWrite.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,11 +89,26 @@ void DryDelay::process (const float* const* input, float* const* output, int cha
             }
         }
 
-        int at = written;
+        // The block goes into the line first: the line is longer than the
+        // longest delay and a block together, so nothing still to be read is
+        // overwritten.
+        writeRing (line, length, written, input[c], numSamples);
         const bool fading = channel.fade.isSmoothing() || channel.fade.getTargetValue() > 0.0f;
+        if (! fading && channel.playing.stages == 0)
+        {
+            // A settled whole-sample delay: straight copies, the sign applied after.
+            int from = written - channel.playing.delay;
+            if (from < 0)
+                from += length;
+            readRing (line, length, from, output[c], numSamples);
+            if (channel.playing.sign < 0.0f)
+                juce::FloatVectorOperations::negate (output[c], output[c], numSamples);
+            continue;
+        }
+
+        int at = written;
         for (int i = 0; i < numSamples; ++i)
         {
-            line[at] = input[c][i];
             float y = read (channel, channel.playing, at);
             if (fading)
             {
