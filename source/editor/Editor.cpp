@@ -53,6 +53,8 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
         part->setExplicitFocusOrder (++order);
     footer.setExplicitFocusOrder (++order);
 
+    // Clicks outside any control give the window the keyboard, for its shortcuts.
+    setWantsKeyboardFocus (true);
     setSize (1040, 694);
     colourTabs();
     resized();
@@ -139,6 +141,29 @@ void BrakmoorEditor::timerCallback()
 }
 
 //==============================================================================
+void BrakmoorEditor::stepHistory (bool redo)
+{
+    auto& history = processor.history();
+    if (redo ? history.redo() : history.undo())
+        timerCallback();
+}
+
+bool BrakmoorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    if (letter == 'z')
+        stepHistory (mods.isShiftDown());
+    else if (letter == 'y' && ! mods.isShiftDown())
+        stepHistory (true);
+    else
+        return false;
+    return true;
+}
+
+//==============================================================================
 // The menu and the file choosers.
 
 void BrakmoorEditor::showMenu()
@@ -206,6 +231,7 @@ void BrakmoorEditor::menuResult (int r)
     else if (r == 8)
     {
         // Switching the automatic alignment off also undoes what it applied.
+        const EditHistory::Step step (processor.history(), "Automatic guitar alignment");
         const bool wasOn = params.autoPair.get();
         processor.setParam (params.autoPair, wasOn ? 0.0f : 1.0f);
         if (wasOn)
@@ -248,9 +274,19 @@ void BrakmoorEditor::chooserResult (int mode, const juce::File& file)
     bool ok = false;
     switch (mode)
     {
-        case 0: ok = processor.importIR (file, error, 0); break;
-        case 1: ok = processor.importIR (file, error, 1); break;
-        case 2: ok = processor.loadPreset (file, error); break;
+        case 0:
+        case 1:
+        {
+            const EditHistory::Snapshot step (processor.history(), "Import into guitar " + juce::String (mode == 0 ? "A" : "B"));
+            ok = processor.importIR (file, error, mode);
+            break;
+        }
+        case 2:
+        {
+            const EditHistory::Snapshot step (processor.history(), "Load preset " + file.getFileNameWithoutExtension());
+            ok = processor.loadPreset (file, error);
+            break;
+        }
         case 3: ok = processor.savePreset (file, error); break;
         case 4:
         case 5:
@@ -291,7 +327,10 @@ void BrakmoorEditor::captureFinished (int slot, const juce::String& takeName, bo
     if (! folder.createDirectory() || ! file.replaceWithData (wav.getData(), wav.getSize()))
         error = "Could not write the captured impulse.";
     else
+    {
+        const EditHistory::Snapshot step (processor.history(), "Capture into guitar " + juce::String (slot == 0 ? "A" : "B"));
         processor.importIR (file, error, slot);
+    }
     file.deleteFile();
     if (error.isNotEmpty())
         showError (error);

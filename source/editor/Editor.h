@@ -38,6 +38,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (Cmd on a Mac).
+    bool keyPressed (const juce::KeyPress&) override;
 
     // A WAV dropped on guitar A's or B's area of the GUITAR page is imported into that slot.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -65,6 +67,7 @@ private:
     void refreshNow() override { timerCallback(); }
     void showPage (int newPage) override { selectPage (newPage); }
     void showError (const juce::String& message) override;
+    void stepHistory (bool redo) override;
 
     std::array<EditorPart*, EditorPage::count> pages() noexcept;
     void colourTabs();

@@ -48,6 +48,11 @@ EditorHeader::EditorHeader (const EditorContext& c, const juce::File& favourites
         rebuildPresets();
     };
 
+    undoButton.setName ("Undo");
+    redoButton.setName ("Redo");
+    undoButton.onClick = [this] { context.host.stepHistory (false); };
+    redoButton.onClick = [this] { context.host.stepHistory (true); };
+
     bypassToggle.setColour (juce::ToggleButton::tickColourId, accent);
     attachments.attach (params.bypass, bypassToggle);
 
@@ -59,8 +64,8 @@ EditorHeader::EditorHeader (const EditorContext& c, const juce::File& favourites
         logo = juce::Drawable::createFromSVG (*xml);
 
     for (auto* control : std::initializer_list<juce::Component*> { &prevPresetButton, &presetBox, &nextPresetButton,
-                                                                    &favouriteButton, &filterButton, &bypassToggle,
-                                                                    &moreButton })
+                                                                    &favouriteButton, &filterButton, &undoButton, &redoButton,
+                                                                    &bypassToggle, &moreButton })
         add (*control);
     rebuildPresets();
 }
@@ -72,8 +77,10 @@ void EditorHeader::layout()
     nextPresetButton.setBounds (636, 9, 32, 32);
     favouriteButton.setBounds (678, 9, 34, 32);
     filterButton.setBounds (720, 9, 90, 32);
-    bypassToggle.setBounds (843, 10, 108, 30);
-    moreButton.setBounds (970, 9, 50, 32);
+    undoButton.setBounds (826, 9, 28, 32);
+    redoButton.setBounds (856, 9, 28, 32);
+    bypassToggle.setBounds (888, 10, 84, 30);
+    moreButton.setBounds (976, 9, 44, 32);
 }
 
 void EditorHeader::paint (juce::Graphics& g)
@@ -123,6 +130,7 @@ void EditorHeader::paintTagline (juce::Graphics& g)
 
 void EditorHeader::refresh (int tick)
 {
+    showHistory();
     if (tick >= 29 && favourites.reload())
         rebuildPresets();
 
@@ -137,6 +145,17 @@ void EditorHeader::refresh (int tick)
         lastPresetText = name;
         presetBox.setText (name, juce::dontSendNotification);
     }
+}
+
+// The buttons say what they would undo and redo.
+void EditorHeader::showHistory()
+{
+    const auto& history = processor.history();
+    const bool canUndo = history.canUndo(), canRedo = history.canRedo();
+    undoButton.setEnabled (canUndo);
+    redoButton.setEnabled (canRedo);
+    undoButton.setTooltip (canUndo ? "Undo " + history.undoName() + " (Ctrl+Z)" : "Nothing to undo");
+    redoButton.setTooltip (canRedo ? "Redo " + history.redoName() + " (Ctrl+Shift+Z)" : "Nothing to redo");
 }
 
 void EditorHeader::rebuildPresets()
@@ -183,13 +202,18 @@ void EditorHeader::selectPreset (int index)
     {
         const int p = BrakmoorProcessor::factoryPresets().indexOf (key.substring (8));
         if (p >= 0)
+        {
+            const EditHistory::Snapshot step (processor.history(), "Load " + key.substring (8));
             processor.setCurrentProgram (p);
+        }
     }
     else
         for (auto& entry : favourites.entries)
             if (entry.id == key)
             {
-                processor.setStateInformation (entry.state.getData(), (int) entry.state.getSize());
+                const EditHistory::Snapshot step (processor.history(), "Load " + entry.name);
+                juce::String error;
+                processor.restore (entry.state.getData(), (int) entry.state.getSize(), error);
                 break;
             }
     context.host.refreshNow();

@@ -44,6 +44,8 @@ public:
     juce::TextButton nextPresetButton { ">" };
     juce::TextButton favouriteButton;
     juce::TextButton filterButton { "All" };
+    // Undo and redo of the user's steps (also Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y).
+    juce::TextButton undoButton, redoButton;
     juce::ToggleButton bypassToggle { "Bypass" };
     juce::TextButton moreButton { "..." };
 
@@ -51,6 +53,7 @@ public:
 
 private:
     void toggleFavourite();
+    void showHistory();
     void paintTagline (juce::Graphics&);
 
     juce::String lastPresetText;

@@ -55,6 +55,7 @@ EffectsPage::EffectsPage (const EditorContext& c)
     eqPresetBox.onChange = [this] {
         if (eqPresetBox.getSelectedId() <= 0)
             return;
+        const EditHistory::Step step (processor.history(), "EQ curve " + eqPresetBox.getText());
         AcousticEQ::apply (processor, eqPresetBox.getSelectedId() - 1);
         shownEqPreset = -2;
         context.host.refreshNow();
@@ -155,6 +156,7 @@ void EffectsPage::bandSelected (int band)
 void EffectsPage::stepEqPreset (bool forward)
 {
     const int m = AcousticEQ::match (processor);
+    const EditHistory::Step step (processor.history(), "EQ curve");
     AcousticEQ::apply (processor, forward ? AcousticEQ::next (m) : AcousticEQ::previous (m));
     shownEqPreset = -2;
     context.host.refreshNow();

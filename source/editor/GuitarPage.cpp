@@ -71,6 +71,7 @@ GuitarPage::GuitarPage (const EditorContext& c)
     autoAlignButton.setTooltip ("Compare the selected IR files and apply relative timing and B polarity. Does not listen to the live input.");
     autoAlignButton.onClick = [this] { processor.requestAlignment(); };
     resetAlignButton.onClick = [this] {
+        const EditHistory::Step step (processor.history(), "Reset alignment");
         processor.setParam (params.guitarBOffset, 0.0f);
         processor.setParam (params.invertB, 0.0f);
     };
@@ -113,6 +114,7 @@ GuitarPage::GuitarPage (const EditorContext& c)
 //==============================================================================
 void GuitarPage::chooseDual (bool dual)
 {
+    const EditHistory::Step step (processor.history(), dual ? "Dual guitars" : "Single guitar");
     // Going dual with B silent in the mix starts from an even blend.
     if (dual && ! shownDual && params.guitarBlend.get() == 0.0f)
         processor.setParam (params.guitarBlend, 50.0f);
@@ -127,6 +129,7 @@ void GuitarPage::guitarChosen (int slot)
     if (id < 1)
         return;
     // A factory guitar leaves the slot's imported impulse.
+    const EditHistory::Step step (processor.history(), slot == 0 ? "Guitar A" : "Guitar B");
     processor.setParam (s.guitar, (float) (id - 1));
     processor.setParam (s.custom, 0.0f);
 }

@@ -45,6 +45,7 @@ StudioPage::StudioPage (const EditorContext& c)
     techniqueBox.onChange = [this] {
         if (techniqueBox.getSelectedId() <= 0)
             return;
+        const EditHistory::Step step (processor.history(), "Technique " + techniqueBox.getText());
         processor.applyTechnique (techniqueBox.getSelectedId() - 1);
         context.host.refreshNow();
         repaint();
@@ -104,6 +105,7 @@ void StudioPage::roomChosen()
 {
     if (roomBox.getSelectedId() < 1)
         return;
+    const EditHistory::Step step (processor.history(), "Studio room");
     shownSpace = roomBox.getSelectedItemIndex();
     processor.setParam (params.space, (float) shownSpace);
     // A room chosen with the room amount at zero should be heard.
@@ -114,6 +116,7 @@ void StudioPage::roomChosen()
 
 void StudioPage::microphoneToggled (int mic)
 {
+    const EditHistory::Step step (processor.history(), mic == 1 ? "Mic 1" : "Mic 2");
     // Both on: the technique's pan (Manual: 65) spreads them; one alone sits in the middle.
     const bool a = mic1Toggle.getToggleState(), b = mic2Toggle.getToggleState();
     const int t = params.technique.index();
@@ -128,6 +131,7 @@ void StudioPage::microphoneToggled (int mic)
 
 void StudioPage::applyStereoPair()
 {
+    const EditHistory::Step step (processor.history(), "Stereo pair");
     processor.applyTechnique (0);
     const int s = params.space.index();
     const std::pair<const BrakmoorParameters::Handle*, float> values[] {

@@ -7,6 +7,7 @@
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
 #include "processor/AlignmentController.h"
+#include "processor/EditHistory.h"
 #include "processor/ImpulseDecoder.h"
 #include "processor/ImpulseWorker.h"
 #include "processor/Parameters.h"
@@ -123,6 +124,8 @@ public:
     BrakmoorEffects& getEffects() noexcept { return effects; }
     int getAlignState() const noexcept { return (int) alignment.state(); }
     const BrakmoorParameters& typedParameters() const noexcept { return params; }
+    // The undo and redo of the user's actions in the window.
+    EditHistory& history() noexcept { return edits; }
     // Waits (message thread, tests and tools) until the worker has handed every
     // changed selection to the audio thread; false on time-out.
     bool waitForImpulses (int timeoutMs) { return worker.waitForImpulses (timeoutMs); }
@@ -186,6 +189,7 @@ private:
     juce::String customName[2];
     juce::String status[4];
     PresetStore presets;
+    EditHistory edits;
 
     // Each parameter's value as parameterChanged last heard it.
     struct Heard

@@ -47,7 +47,8 @@ void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
 void BrakmoorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     juce::String error;
-    restore (data, sizeInBytes, error);
+    if (restore (data, sizeInBytes, error))
+        edits.clear();
 }
 
 bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String& error)

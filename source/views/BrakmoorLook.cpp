@@ -161,6 +161,26 @@ void BrakmoorLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
         return;
     }
 
+    if (button.getName() == "Undo" || button.getName() == "Redo")
+    {
+        // A hooked arrow, turning back (undo) or forward (redo).
+        const float side = button.getName() == "Undo" ? 1.0f : -1.0f;
+        juce::Path hook;
+        hook.startNewSubPath (c.x - 5.5f * side, c.y - 2.5f);
+        hook.lineTo (c.x + 2.0f * side, c.y - 2.5f);
+        hook.cubicTo (c.x + 7.5f * side, c.y - 2.5f, c.x + 7.5f * side, c.y + 5.5f, c.x + 2.0f * side, c.y + 5.5f);
+        hook.lineTo (c.x - 1.5f * side, c.y + 5.5f);
+        juce::Path head;
+        head.startNewSubPath (c.x - 2.0f * side, c.y - 6.0f);
+        head.lineTo (c.x - 5.5f * side, c.y - 2.5f);
+        head.lineTo (c.x - 2.0f * side, c.y + 1.0f);
+        g.setColour (button.isEnabled() ? colour : line);
+        const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        g.strokePath (hook, stroke);
+        g.strokePath (head, stroke);
+        return;
+    }
+
     if (button.getName() == "Favourite preset")
     {
         juce::Path star;

@@ -37,7 +37,7 @@ TEST (EditorFocusOrder, HeaderTabsPageFooterEachInItsOwnOrder)
     auto& s = probe.studio();
     auto& f = probe.footer();
     const std::vector<juce::Component*> expected {
-        &h.prevPresetButton, &h.presetBox, &h.nextPresetButton, &h.favouriteButton, &h.filterButton, &h.bypassToggle,
+        &h.prevPresetButton, &h.presetBox, &h.nextPresetButton, &h.favouriteButton, &h.filterButton, &h.undoButton, &h.redoButton, &h.bypassToggle,
         &h.moreButton,
         &probe.tab (EditorPage::guitar), &probe.tab (EditorPage::studio), &probe.tab (EditorPage::pedals),
         &probe.tab (EditorPage::effects),
@@ -57,6 +57,6 @@ TEST (EditorFocusOrder, HeaderTabsPageFooterEachInItsOwnOrder)
         &p.compBlend.slider, &p.compToggle, &p.doubleAmount.slider, &p.doubleTiming.slider, &p.doubleDetune.slider,
         &p.doubleWidth.slider, &p.doublerToggle };
     const auto visited = keyboardOrder (editor);
-    ASSERT_EQ (visited.size(), 11 + pedals.size() + 2);
-    EXPECT_EQ (std::vector<juce::Component*> (visited.begin() + 11, visited.end() - 2), pedals);
+    ASSERT_EQ (visited.size(), 13 + pedals.size() + 2);
+    EXPECT_EQ (std::vector<juce::Component*> (visited.begin() + 13, visited.end() - 2), pedals);
 }

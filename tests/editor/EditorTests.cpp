@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "editor/EditorFixture.h"
 #include "editor/EditorProbe.h"
 #include "processor/Processor.h"
 #include "views/AcousticEQ.h"
@@ -28,46 +29,6 @@ namespace
     }
 
     float value (BrakmoorProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-    void click (juce::Button& b) { b.triggerClick(); juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
-
-    // A processor, a private favourites file and an editor on them, without a window.
-    struct EditorFixture : ::testing::Test
-    {
-        juce::ScopedJuceInitialiser_GUI gui;
-        juce::TemporaryFile favouritesFile { ".xml" };
-        BrakmoorProcessor processor;
-        std::unique_ptr<BrakmoorEditor> editor;
-        std::unique_ptr<BrakmoorEditorProbe> probe;
-
-        void SetUp() override
-        {
-            processor.prepareToPlay (48000.0, 256);
-            open();
-        }
-
-        void TearDown() override
-        {
-            probe.reset();
-            editor.reset();
-        }
-
-        void open()
-        {
-            probe.reset();
-            editor.reset();
-            editor = std::make_unique<BrakmoorEditor> (processor, favouritesFile.getFile());
-            probe = std::make_unique<BrakmoorEditorProbe> (BrakmoorEditorProbe { *editor });
-        }
-
-        // A parameter by ID, as a test table names it; an unknown ID fails the test.
-        void set (const char* id, float v)
-        {
-            const auto* handle = processor.typedParameters().find (id);
-            ASSERT_NE (handle, nullptr) << id;
-            processor.setParam (*handle, v);
-        }
-    };
 }
 
 //==============================================================================
@@ -698,27 +659,6 @@ namespace
         std::atomic<int> blocks { 0 };
     };
 
-    struct Window
-    {
-        explicit Window (juce::Component& content)
-        {
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (&content, true);
-            window.setVisible (true);
-        }
-        ~Window() { window.clearContentComponent(); }
-        juce::DocumentWindow window { "Corvantis", juce::Colours::black, 0, true };
-    };
-
-    void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    // A loaded machine may take a while to map a window.
-    bool waitUntilShowing (juce::Component& c)
-    {
-        for (int i = 0; i < 100 && ! c.isShowing(); ++i)
-            run (50);
-        return c.isShowing();
-    }
 }
 
 // The hosted bundle's editor opens and closes repeatedly while audio runs and
