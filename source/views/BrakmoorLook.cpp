@@ -325,6 +325,14 @@ void BrakmoorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
     const float angle = start + pos * (end - start);
     const int panelRadius = (int) slider.getProperties()["panelRadius"];
 
+    // The knob the keyboard has reached wears a thin ring.
+    if ((bool) slider.getProperties()["keyFocus"])
+    {
+        const float ring = panelRadius != 0 ? (float) panelRadius + 13 : radius + 7;
+        g.setColour (accent.withAlpha (0.75f));
+        g.drawEllipse (cx - ring, cy - ring, 2 * ring, 2 * ring, 1.2f);
+    }
+
     if (panelRadius != 0)
     {
         const float R = (float) panelRadius;
