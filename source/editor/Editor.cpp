@@ -2,6 +2,7 @@
 
 #include "processor/Processor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis
@@ -12,12 +13,14 @@ using namespace Palette;
 namespace
 {
     const char* const pageNames[EditorPage::count] { "GUITAR", "PEDALS", "EFFECTS", "STUDIO" };
+    // The menu's window sizes, in %.
+    const int windowSizes[] { 75, 100, 125, 150, 200 };
     const juce::Rectangle<int> tabBounds[EditorPage::count] { { 260, 54, 120, 37 }, { 520, 54, 120, 37 },
                                                               { 650, 54, 120, 37 }, { 390, 54, 120, 37 } };
 }
 
 //==============================================================================
-BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favouritesFile)
+BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favouritesFile, const juce::File& settingsFile)
     : juce::AudioProcessorEditor (p),
       processor (p),
       context { p, p.typedParameters(), look, *this },
@@ -26,15 +29,24 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
       guitarPage (context),
       pedalsPage (context),
       effectsPage (context),
-      studioPage (context)
+      studioPage (context),
+      settings (settingsFile != juce::File() ? settingsFile
+                                             : favouritesFile.getSiblingFile (favouritesFile.getFileNameWithoutExtension() + " window.xml"))
 {
     setLookAndFeel (&look);
+    canvas.painter = [this] (juce::Graphics& g)
+    {
+        g.fillAll (background);
+        pages()[(size_t) page]->paintBackdrop (g);
+    };
+    canvas.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (canvas);
 
     // The footer lies under the pages: a pedal's shadow falls on its rule.
-    addAndMakeVisible (header);
-    addAndMakeVisible (footer);
+    canvas.addAndMakeVisible (header);
+    canvas.addAndMakeVisible (footer);
     for (auto* part : pages())
-        addAndMakeVisible (*part);
+        canvas.addAndMakeVisible (*part);
     for (int k = 0; k < EditorPage::count; ++k)
     {
         auto& tab = pageTabs[(size_t) k];
@@ -42,7 +54,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
         tab.setName (name);
         tab.setButtonText (name.substring (0, 1) + name.substring (1).toLowerCase());
         tab.onClick = [this, k] { selectPage (k); };
-        addAndMakeVisible (tab);
+        canvas.addAndMakeVisible (tab);
     }
     // The keyboard's order: the header, the tabs as they stand, the page, the footer.
     int order = 0;
@@ -55,9 +67,23 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
 
     // Clicks outside any control give the window the keyboard, for its shortcuts.
     setWantsKeyboardFocus (true);
-    setSize (1040, 694);
+
+    const float aspect = (float) layoutWidth / (float) layoutHeight;
+    aspectKept.setFixedAspectRatio (aspect);
+    aspectKept.setSizeLimits (juce::roundToInt (layoutWidth * minimumScale), juce::roundToInt (layoutHeight * minimumScale),
+                              juce::roundToInt (layoutWidth * maximumScale), juce::roundToInt (layoutHeight * maximumScale));
+    anySize.setSizeLimits (aspectKept.getMinimumWidth(), aspectKept.getMinimumHeight(), 16384, 16384);
+    const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    setConstrainer (standalone ? &anySize : &aspectKept);
+    setResizable (true, false);
+    corner = std::make_unique<Corner> (*this, &aspectKept);
+    corner->setAlwaysOnTop (true);
+    addAndMakeVisible (*corner);
+
+    userScale = initialScale();
+    setSize (juce::roundToInt (layoutWidth * userScale), juce::roundToInt (layoutHeight * userScale));
     colourTabs();
-    resized();
+    layoutParts();
     timerCallback();
     repaint();
     startTimerHz (30);
@@ -96,22 +122,59 @@ void BrakmoorEditor::selectPage (int newPage)
 {
     page = juce::jlimit (0, EditorPage::count - 1, newPage);
     colourTabs();
-    resized();
+    layoutParts();
     timerCallback();
     repaint();
 }
 
+// The state's size first (the session's), then the user's last, then 100 %.
+float BrakmoorEditor::initialScale() const
+{
+    for (float s : { processor.getEditorScale(), settings.scale() })
+        if (s >= minimumScale && s <= maximumScale)
+            return s;
+    return 1.0f;
+}
+
+void BrakmoorEditor::setUserScale (float scale)
+{
+    scale = juce::jlimit (minimumScale, maximumScale, scale);
+    setSize (juce::roundToInt (layoutWidth * scale), juce::roundToInt (layoutHeight * scale));
+    rememberScale();
+}
+
+// Sizes a host or a window manager gives the window stay the session's (the state's) only.
+void BrakmoorEditor::rememberScale()
+{
+    settings.saveScale (userScale);
+}
+
 void BrakmoorEditor::resized()
 {
-    header.setBounds (0, 0, getWidth(), EditorHeader::height);
-    footer.setBounds (0, EditorFooter::top, getWidth(), getHeight() - EditorFooter::top);
+    // The layout as large as the window holds, in its middle; the window's
+    // background shows beside it when the window has another shape.
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float scale = juce::jlimit (minimumScale, maximumScale, juce::jmin (w / layoutWidth, h / layoutHeight));
+    canvas.setBounds (0, 0, layoutWidth, layoutHeight);
+    canvas.setTransform (juce::AffineTransform::scale (scale).translated ((w - layoutWidth * scale) / 2,
+                                                                          (h - layoutHeight * scale) / 2));
+    if (corner != nullptr)
+        corner->setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
+    userScale = scale;
+    processor.setEditorScale (scale);
+}
+
+void BrakmoorEditor::layoutParts()
+{
+    header.setBounds (0, 0, layoutWidth, EditorHeader::height);
+    footer.setBounds (0, EditorFooter::top, layoutWidth, layoutHeight - EditorFooter::top);
     header.layout();
     footer.layout();
-    // Each page covers the window and is laid out in its pixels.
+    // Each page covers the layout and is laid out in its pixels.
     const auto all = pages();
     for (int k = 0; k < EditorPage::count; ++k)
     {
-        all[(size_t) k]->setBounds (getLocalBounds());
+        all[(size_t) k]->setBounds (canvas.getLocalBounds());
         all[(size_t) k]->setVisible (k == page);
         all[(size_t) k]->layout();
         pageTabs[(size_t) k].setBounds (tabBounds[k]);
@@ -121,7 +184,6 @@ void BrakmoorEditor::resized()
 void BrakmoorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (background);
-    pages()[(size_t) page]->paintBackdrop (g);
 }
 
 //==============================================================================
@@ -197,8 +259,8 @@ void BrakmoorEditor::showMenu()
     menu.addItem (11, "Align dry to wet", true, params.alignDry.get());
     menu.addSeparator();
     menu.addSectionHeader ("WINDOW SIZE");
-    const int current = (int) std::nearbyint (getTransform().mat00 * 100.0f);
-    for (int size : { 100, 110, 125 })
+    const int current = (int) std::nearbyint (userScale * 100.0f);
+    for (int size : windowSizes)
         menu.addItem (size, juce::String (size) + "%", true, current == size);
 
     juce::Component::SafePointer<BrakmoorEditor> safe (this);
@@ -212,8 +274,8 @@ void BrakmoorEditor::showMenu()
 void BrakmoorEditor::menuResult (int r)
 {
     const auto& params = processor.typedParameters();
-    if (r == 100 || r == 110 || r == 125)
-        setScaleFactor ((float) r / 100.0f);
+    if (std::find (std::begin (windowSizes), std::end (windowSizes), r) != std::end (windowSizes))
+        setUserScale ((float) r / 100.0f);
     else if (r >= 1 && r <= 4)
         chooseFile (r == 1 ? 2 : r == 2 ? 3 : r == 3 ? 0 : 1);
     else if (r == 9 || r == 10)
@@ -352,7 +414,8 @@ bool BrakmoorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 int BrakmoorEditor::dropSlot (int x, int y) const
 {
-    return page == EditorPage::guitar ? guitarPage.slotAt (x, y) : -1;
+    const auto at = canvas.getLocalPoint (this, juce::Point<int> (x, y));
+    return page == EditorPage::guitar ? guitarPage.slotAt (at.x, at.y) : -1;
 }
 
 void BrakmoorEditor::filesDropped (const juce::StringArray& files, int x, int y)

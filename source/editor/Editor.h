@@ -4,6 +4,7 @@
 #include "editor/EditorFooter.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorPart.h"
+#include "editor/EditorSettings.h"
 #include "editor/EffectsPage.h"
 #include "editor/GuitarPage.h"
 #include "editor/PedalsPage.h"
@@ -20,19 +21,26 @@ namespace corvantis
 
 class BrakmoorProcessor;
 
-// The plug-in's editor window: a fixed 1040 x 694 layout of a header, four
-// pages (GUITAR, PEDALS, EFFECTS, STUDIO) behind their tabs, and a footer with
-// the level meters. Each part owns its controls; the window composes them,
-// switches the pages, runs the menu and the file choosers, and polls the
-// processor 30 times a second for what the parts show. It holds no sound
-// state: controls reach parameters through attachments or setParam.
+// The plug-in's editor window: a 1040 x 694 layout of a header, four pages
+// (GUITAR, PEDALS, EFFECTS, STUDIO) behind their tabs, and a footer with the
+// level meters, drawn at any size from 75 % to 200 % (the corner resizes it,
+// keeping its aspect; everything is drawn at the window's own resolution).
+// Each part owns its controls; the window composes them, switches the pages,
+// runs the menu and the file choosers, and polls the processor 30 times a
+// second for what the parts show. It holds no sound state: controls reach
+// parameters through attachments or setParam.
 class BrakmoorEditor : public juce::AudioProcessorEditor,
                        public juce::Timer,
                        public juce::FileDragAndDropTarget,
                        private EditorHost
 {
 public:
-    BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile);
+    static constexpr int layoutWidth = 1040, layoutHeight = 694;
+    static constexpr float minimumScale = 0.75f, maximumScale = 2.0f;
+
+    // The window remembers its size for the user in settingsFile (by default a
+    // file beside the favourites named after them).
+    BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile, const juce::File& settingsFile = {});
     ~BrakmoorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -48,6 +56,9 @@ public:
     int dropSlot (int x, int y) const;
 
     void selectPage (int newPage);
+    // The window's size as a scale of its layout (the menu's "WINDOW SIZE" and the corner set it).
+    void setUserScale (float scale);
+    float getUserScale() const noexcept { return userScale; }
     void rebuildPresets() { header.rebuildPresets(); }
     void selectPreset (int index) { header.selectPreset (index); }
     void stepPreset (int delta) { header.stepPreset (delta); }
@@ -70,12 +81,24 @@ private:
     void stepHistory (bool redo) override;
 
     std::array<EditorPart*, EditorPage::count> pages() noexcept;
+    void layoutParts();
+    float initialScale() const;
+    // The size the user chose (the corner, the menu) becomes the user's for new windows.
+    void rememberScale();
     void colourTabs();
     void captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav, const juce::String& error);
 
+    // Everything the window shows, laid out in the layout's pixels and scaled to the window.
+    struct Canvas : juce::Component
+    {
+        std::function<void (juce::Graphics&)> painter;
+        void paint (juce::Graphics& g) override { painter (g); }
+    };
+
     BrakmoorProcessor& processor;
     BrakmoorLook look;
-    juce::TooltipWindow tooltips { this, 650 };
+    Canvas canvas;
+    juce::TooltipWindow tooltips { &canvas, 650 };
     EditorContext context;
     EditorHeader header;
     EditorFooter footer;
@@ -85,6 +108,23 @@ private:
     StudioPage studioPage;
     // Tabs for pages 0 GUITAR ... 3 STUDIO; they stand GUITAR, STUDIO, PEDALS, EFFECTS.
     std::array<juce::TextButton, EditorPage::count> pageTabs;
+
+    // The corner keeps the layout's aspect; hosts are held to it too, while the
+    // standalone program's window takes any size (a maximised one) and the layout sits in its middle.
+    juce::ComponentBoundsConstrainer aspectKept, anySize;
+    struct Corner : juce::ResizableCornerComponent
+    {
+        Corner (BrakmoorEditor& e, juce::ComponentBoundsConstrainer* c) : juce::ResizableCornerComponent (&e, c), editor (e) {}
+        void mouseUp (const juce::MouseEvent& m) override
+        {
+            juce::ResizableCornerComponent::mouseUp (m);
+            editor.rememberScale();
+        }
+        BrakmoorEditor& editor;
+    };
+    std::unique_ptr<Corner> corner;
+    EditorSettings settings;
+    float userScale = 1.0f;
 
     int page = EditorPage::guitar;
     int tickCount = 0;

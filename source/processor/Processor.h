@@ -124,6 +124,9 @@ public:
     BrakmoorEffects& getEffects() noexcept { return effects; }
     int getAlignState() const noexcept { return (int) alignment.state(); }
     const BrakmoorParameters& typedParameters() const noexcept { return params; }
+    // The window's size the state keeps, as a scale of its layout; 0 while none is known.
+    float getEditorScale() const noexcept { return editorScale.load(); }
+    void setEditorScale (float scale) noexcept { editorScale = scale; }
     // The undo and redo of the user's actions in the window.
     EditHistory& history() noexcept { return edits; }
     // Waits (message thread, tests and tools) until the worker has handed every
@@ -203,6 +206,7 @@ private:
     };
     std::vector<Heard> heard;
     std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<float> editorScale { 0.0f };
     // The output channels the slots were prepared for: the worker reads this, never
     // the bus layout, which a host may change from another thread.
     std::atomic<int> preparedChannels { 2 };

@@ -38,6 +38,8 @@ void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty ("customNameB", customName[1], nullptr);
     }
     presets.writeInto (state);
+    if (const float scale = editorScale.load(); scale > 0.0f)
+        state.setProperty ("editorScale", scale, nullptr);
     state.setProperty ("version", StateDocument::currentVersion, nullptr);
 
     if (auto xml = state.createXml())
@@ -91,6 +93,8 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
     setParameterValuesWithoutGestures (schema, values);
 
     presets.becomeRestored (document.presetName, document.presetId, document.program);
+    if (document.editorScale.has_value())
+        editorScale = *document.editorScale;
     showSelections();   // before the worker decodes, or without one (a program with no audio device)
 
     for (int i = 0; i < numSlots; ++i)

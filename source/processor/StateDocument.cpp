@@ -134,6 +134,10 @@ bool StateDocument::parse (const void* data, int sizeInBytes, const StateSchema&
     if (xml->hasAttribute ("presetName"))
         document.presetName = xml->getStringAttribute ("presetName");
     document.program = xml->getIntAttribute ("program", 0);
+    // Only a window size within reason is kept; any other is ignored, not refused.
+    if (double scale = 0.0; xml->hasAttribute ("editorScale") && parseNumber (xml->getStringAttribute ("editorScale"), scale)
+                            && scale >= 0.5 && scale <= 4.0)
+        document.editorScale = (float) scale;
 
     out = std::move (document);
     return true;

@@ -50,6 +50,8 @@ public:
 
     std::optional<juce::String> presetId, presetName;
     int program = 0;   // as stored, not clamped
+    // The window's size as a scale of its layout, when the state keeps one (a sane one).
+    std::optional<float> editorScale;
 };
 
 } // namespace corvantis

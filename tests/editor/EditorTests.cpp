@@ -584,9 +584,11 @@ TEST_F (EditorFixture, MenuResults)
     EXPECT_TRUE (value (processor, "alignDry") > 0.5f);
 
     editor->menuResult (125);
-    EXPECT_NEAR (editor->getTransform().mat00, 1.25f, 1e-6f);
+    EXPECT_EQ (editor->getWidth(), 1300);
+    EXPECT_NEAR (editor->getUserScale(), 1.25f, 1e-6f);
     editor->menuResult (100);
-    EXPECT_NEAR (editor->getTransform().mat00, 1.0f, 1e-6f);
+    EXPECT_EQ (editor->getWidth(), 1040);
+    EXPECT_NEAR (editor->getUserScale(), 1.0f, 1e-6f);
     editor->menuResult (0);
 }
 

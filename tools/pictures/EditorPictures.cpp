@@ -1,6 +1,7 @@
 // corvantis-editor-pictures: renders every page and state of the editor, and its
-// menu, at 100 % and 125 % into a folder, and with a reference folder compares each
-// picture pixel by pixel with the one of the same name there. Needs a display (run
+// menu, at 100 % and 125 %, and the pages at 75 %, 150 % and 200 % (the window
+// resized, as its corner does), into a folder, and with a reference folder compares
+// each picture pixel by pixel with the one of the same name there. Needs a display (run
 // it under tests/run-under-xvfb.sh). Exit status: 0 when every picture matches (or
 // none was compared), 1 when one differs, 2 on a usage error.
 
@@ -80,15 +81,17 @@ namespace
         }
     };
 
-    juce::Image render (juce::Component& c, float scale)
+    // The window at a size, as the user would see it: the editor resized, drawn at its own pixels.
+    juce::Image render (BrakmoorEditor& editor, int percent)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
-                           juce::roundToInt ((float) c.getHeight() * scale), true);
+        editor.setUserScale ((float) percent / 100.0f);
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        c.paintEntireComponent (g, false);
+        editor.paintEntireComponent (g, false);
         return image;
     }
+
+    juce::String sizeSuffix (int percent) { return "-" + juce::String (percent).paddedLeft ('0', 3); }
 
     void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
@@ -126,6 +129,7 @@ namespace
         const char* name;
         std::function<void (BrakmoorProcessor&, BrakmoorEditor&)> setup;
         bool menu = false;
+        bool allSizes = false;   // also at 75 %, 150 % and 200 %
     };
 
     std::vector<State> states (const juce::File& impulse)
@@ -139,8 +143,8 @@ namespace
                 display->onBandSelected (b);
         }; };
         return {
-            { "guitar-single", [] (auto&, auto&) {} },
-            { "guitar-dual", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); } },
+            { "guitar-single", [] (auto&, auto&) {}, false, true },
+            { "guitar-dual", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); }, false, true },
             { "guitar-custom-a", [=] (auto& p, auto&) { import (p, 0); } },
             { "guitar-dual-custom-b", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); import (p, 1); } },
             { "guitar-alignment", [=] (auto& p, auto& e) {
@@ -153,14 +157,14 @@ namespace
                   set (p, &P::dualGuitars, 1);
                   set (p, &P::guitarA, 2);
                   set (p, &P::guitarB, 6); } },
-            { "pedals", [] (auto&, auto& e) { e.selectPage (1); } },
+            { "pedals", [] (auto&, auto& e) { e.selectPage (1); }, false, true },
             { "pedals-on-gr", [=] (auto& p, auto& e) {
                   set (p, &P::preampOn, 1); set (p, &P::doublerOn, 0); set (p, &P::compOn, 1);
                   p.gainReduction.store (12.0f);
                   e.selectPage (1);
                   for (int i = 0; i < 20; ++i)
                       e.timerCallback(); } },
-            { "effects", [] (auto&, auto& e) { e.selectPage (2); } },
+            { "effects", [] (auto&, auto& e) { e.selectPage (2); }, false, true },
             { "effects-on-legacy", [=] (auto& p, auto& e) {
                   set (p, &P::eqOn, 1); set (p, &P::notchOn, 1); set (p, &P::reverbOn, 1); set (p, &P::midGain, 5);
                   e.selectPage (2); } },
@@ -176,7 +180,7 @@ namespace
                       next->triggerClick();
                       run (20);
                   } } },
-            { "studio", [] (auto&, auto& e) { e.selectPage (3); } },
+            { "studio", [] (auto&, auto& e) { e.selectPage (3); }, false, true },
             { "studio-ortf", [] (auto& p, auto& e) { e.selectPage (3); p.applyTechnique (3); } },
             { "studio-midside", [] (auto& p, auto& e) { e.selectPage (3); p.applyTechnique (4); } },
             { "studio-mic1-off", [=] (auto& p, auto& e) {
@@ -194,15 +198,20 @@ namespace
 
     void shootMenu (BrakmoorEditor& editor, const juce::String& name, Pictures& pictures)
     {
+        // The window manager may maximise the window: the editor keeps its own size inside it.
+        juce::Component holder;
+        holder.setSize (editor.getWidth(), editor.getHeight());
+        holder.addAndMakeVisible (editor);
         juce::DocumentWindow window { "Corvantis", juce::Colours::black, 0, true };
         window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (&editor, true);
+        window.setContentNonOwned (&holder, true);
         window.setVisible (true);
         for (int i = 0; i < 100 && ! editor.isShowing(); ++i)
             run (50);
         for (float scale : { 1.0f, 1.25f })
         {
             editor.menuResult (scale == 1.0f ? 100 : 125);
+            editor.setTopLeftPosition (0, 0);
             run (50);
             auto& desktop = juce::Desktop::getInstance();
             // The menu window opens at once, beside the window's own.
@@ -215,6 +224,7 @@ namespace
             run (100);
         }
         window.clearContentComponent();
+        holder.removeChildComponent (&editor);
     }
 
     int runAll (const juce::File& folder, const juce::File& reference)
@@ -229,18 +239,23 @@ namespace
         }
         for (auto& state : states (impulse))
         {
-            juce::TemporaryFile favourites (".xml");
+            juce::TemporaryFile favourites (".xml"), settings (".xml");
             BrakmoorProcessor processor;
             processor.prepareToPlay (48000.0, 256);
-            auto editor = std::make_unique<BrakmoorEditor> (processor, favourites.getFile());
+            auto editor = std::make_unique<BrakmoorEditor> (processor, favourites.getFile(), settings.getFile());
             state.setup (processor, *editor);
             for (int i = 0; i < 3; ++i)
                 editor->timerCallback();
             if (state.menu)
                 shootMenu (*editor, state.name, pictures);
             else
-                for (float scale : { 1.0f, 1.25f })
-                    pictures.save (render (*editor, scale), juce::String (state.name) + (scale == 1.0f ? "-100" : "-125"));
+            {
+                std::vector<int> sizes { 100, 125 };
+                if (state.allSizes)
+                    sizes.insert (sizes.end(), { 75, 150, 200 });
+                for (int percent : sizes)
+                    pictures.save (render (*editor, percent), juce::String (state.name) + sizeSuffix (percent));
+            }
             editor.reset();
             run (50);
         }
