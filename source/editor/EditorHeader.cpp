@@ -213,7 +213,7 @@ void EditorHeader::selectPreset (int index)
             {
                 const EditHistory::Snapshot step (processor.history(), "Load " + entry.name);
                 juce::String error;
-                processor.restore (entry.state.getData(), (int) entry.state.getSize(), error);
+                processor.restoreSetting (entry.state.getData(), (int) entry.state.getSize(), error);
                 break;
             }
     context.host.refreshNow();
@@ -252,7 +252,7 @@ void EditorHeader::toggleFavourite()
         entry.name = entry.name.dropLastCharacters (2);
     // A factory favourite is recalled by name; any other carries the whole state.
     if (! entry.id.startsWith ("factory:"))
-        processor.getStateInformation (entry.state);
+        processor.getSettingInformation (entry.state);
 
     juce::String error;
     if (! favourites.toggle (entry, error))

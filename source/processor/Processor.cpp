@@ -41,11 +41,11 @@ BrakmoorProcessor::BrakmoorProcessor()
       presets ({ [this]
                  {
                      juce::MemoryBlock block;
-                     getStateInformation (block);
+                     getSettingInformation (block);
                      return block;
                  },
                  [this] (const void* data, int size, juce::String& error, bool& carriesKey)
-                 { return restore (data, size, error, carriesKey); } }),
+                 { return restore (data, size, error, carriesKey, false); } }),
       edits (*this, { [this]
                       {
                           EditHistory::Captured c;

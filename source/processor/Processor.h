@@ -106,8 +106,19 @@ public:
     void applyAlignmentResult() { alignment.applyResult(); }
     juce::String getAlignmentStatus() const { return alignment.status(); }
 
-    // State and presets.
+    // State and presets. A state holds two settings to compare, A and B, one of
+    // them live; restore replaces both (a host's state, an undo step), while
+    // restoreSetting (a preset, a favourite) replaces the live one only.
     bool restore (const void* data, int sizeInBytes, juce::String& error);
+    bool restoreSetting (const void* data, int sizeInBytes, juce::String& error);
+    // The live setting alone, as a preset file holds it.
+    void getSettingInformation (juce::MemoryBlock& destData);
+    // A/B compare: which setting is live (0 A, 1 B); switching keeps the other as it was.
+    int getCompareSlot() const;
+    void selectCompareSlot (int slot);
+    // B becomes a copy of A (whichever is live).
+    void copyAToB();
+    bool compareSettingsDiffer();
     bool savePreset (const juce::File& file, juce::String& error);
     bool loadPreset (const juce::File& file, juce::String& error);
     juce::String getPresetName() const;
@@ -165,7 +176,8 @@ private:
     void setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values);
     void applyState (StateDocument&& document, const StateSchema& schema);
     // restore, also saying whether the block carried a preset key (preset files of old versions do not).
-    bool restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey);
+    bool restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey, bool wholeState);
+    std::unique_ptr<juce::XmlElement> settingXml();
 
     BrakmoorParameters params { parameters };
     BrakmoorEffects effects;
@@ -191,6 +203,9 @@ private:
     juce::MemoryBlock customWav[2];
     juce::String customName[2];
     juce::String status[4];
+    // The compared setting that is not live (as a state document of one setting), and which is live.
+    std::unique_ptr<juce::XmlElement> compareOther;
+    int compareSlot = 0;
     PresetStore presets;
     EditHistory edits;
 

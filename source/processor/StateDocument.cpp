@@ -139,6 +139,24 @@ bool StateDocument::parse (const void* data, int sizeInBytes, const StateSchema&
                             && scale >= 0.5 && scale <= 4.0)
         document.editorScale = (float) scale;
 
+    // The other compared setting is checked like the live one before anything changes.
+    if (auto* compare = xml->getChildByName ("COMPARE"))
+    {
+        document.compareLive = compare->getStringAttribute ("live") == "B" ? 1 : 0;
+        if (auto* other = compare->getChildByName ("BRAKMOOR"))
+        {
+            auto copy = std::make_unique<juce::XmlElement> (*other);
+            copy->deleteAllChildElementsWithTagName ("COMPARE");
+            copy->removeAttribute ("editorScale");
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*copy, block);
+            StateDocument check;
+            if (! parse (block.getData(), (int) block.getSize(), schema, check, error))
+                return false;
+            document.compareOther = std::shared_ptr<const juce::XmlElement> (std::move (copy));
+        }
+    }
+
     out = std::move (document);
     return true;
 }
