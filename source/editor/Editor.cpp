@@ -20,16 +20,24 @@ namespace
 }
 
 //==============================================================================
-BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favouritesFile, const juce::File& settingsFile)
+BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favouritesFile, const juce::File& settingsFile,
+                                const juce::File& presetsFolder)
     : juce::AudioProcessorEditor (p),
       processor (p),
       context { p, p.typedParameters(), look, *this },
-      header (context, favouritesFile),
+      header (context, favouritesFile,
+              presetsFolder != juce::File() ? presetsFolder
+                                            : favouritesFile.getSiblingFile (favouritesFile.getFileNameWithoutExtension() + " presets")),
       footer (context),
       guitarPage (context),
       pedalsPage (context),
       effectsPage (context),
       studioPage (context),
+      browser (header.catalogue, header.filter,
+               { [this] (int entry) { header.loadEntry (entry); },
+                 [this] { return processor.getPresetId(); },
+                 [this] { togglePresetBrowser(); },
+                 [this] { header.rebuildPresets(); } }),
       settings (settingsFile != juce::File() ? settingsFile
                                              : favouritesFile.getSiblingFile (favouritesFile.getFileNameWithoutExtension() + " window.xml"))
 {
@@ -56,6 +64,10 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
         tab.onClick = [this, k] { selectPage (k); };
         canvas.addAndMakeVisible (tab);
     }
+    // Over the pages and the tabs, under the header.
+    canvas.addChildComponent (browser);
+    header.onCatalogueChanged = [this] { browser.refreshList(); };
+    header.rebuildPresets();
     // The keyboard's order: the header, the tabs as they stand, the page, the footer.
     int order = 0;
     header.setExplicitFocusOrder (++order);
@@ -64,6 +76,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     for (auto* part : pages())
         part->setExplicitFocusOrder (++order);
     footer.setExplicitFocusOrder (++order);
+    browser.setExplicitFocusOrder (++order);
 
     // Clicks outside any control give the window the keyboard, for its shortcuts.
     setWantsKeyboardFocus (true);
@@ -120,6 +133,7 @@ void BrakmoorEditor::colourTabs()
 
 void BrakmoorEditor::selectPage (int newPage)
 {
+    browser.setVisible (false);
     page = juce::jlimit (0, EditorPage::count - 1, newPage);
     colourTabs();
     layoutParts();
@@ -179,6 +193,22 @@ void BrakmoorEditor::layoutParts()
         all[(size_t) k]->layout();
         pageTabs[(size_t) k].setBounds (tabBounds[k]);
     }
+    browser.setBounds (0, EditorHeader::height, layoutWidth, EditorFooter::top - EditorHeader::height);
+}
+
+void BrakmoorEditor::togglePresetBrowser()
+{
+    const bool open = ! browser.isVisible();
+    browser.setVisible (open);
+    if (open)
+    {
+        browser.toFront (false);
+        browser.refreshList();
+        if (isShowing())
+            browser.focusSearch();
+    }
+    else if (isShowing())
+        grabKeyboardFocus();
 }
 
 void BrakmoorEditor::paint (juce::Graphics& g)
@@ -198,6 +228,8 @@ void BrakmoorEditor::timerCallback()
     studioPage.refresh (tick);
     effectsPage.refresh();
     header.refresh (tick);
+    if (browser.isVisible())
+        browser.showCurrent();
     pedalsPage.refresh();
     footer.refresh();
 }
@@ -308,13 +340,20 @@ void BrakmoorEditor::chooseFile (int mode)
 {
     const bool preset = mode == 2 || mode == 3;
     const bool take = mode == 4 || mode == 5;
-    const auto initial = mode == 3
-        ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("pelmarch preset.brakmoor")
-        : juce::File();
+    // Presets open and save in the plug-in's own folder, made when first needed;
+    // a new preset is proposed under the current program's name.
+    const auto folder = header.catalogue.folder();
+    folder.createDirectory();
+    auto name = processor.getPresetName();
+    if (name.endsWith (" *"))
+        name = name.dropLastCharacters (2);
+    const auto fileName = juce::File::createLegalFileName (name.trim().isEmpty() ? "pelmarch preset" : name.trim()) + ".brakmoor";
+    const auto initial = mode == 3 ? folder.getChildFile (fileName) : preset ? folder : juce::File();
+    const juce::String slot = (mode == 0 || mode == 4) ? "A" : "B";
     const juce::String title = mode == 2 ? "Load pelmarch preset"
                              : mode == 3 ? "Save pelmarch preset"
-                             : take      ? "Capture from a take: pickup left, microphone right"
-                                         : "Import impulse response";
+                             : take      ? "Capture into guitar " + slot + " from a take: pickup left, microphone right"
+                                         : "Import impulse response into guitar " + slot;
     chooser = std::make_unique<juce::FileChooser> (title, initial, preset ? "*.brakmoor" : take ? "*.wav;*.aif;*.aiff" : "*.wav",
                                                    true, false, nullptr);
 

@@ -5,6 +5,7 @@
 #include "editor/EditorHeader.h"
 #include "editor/EditorPart.h"
 #include "editor/EditorSettings.h"
+#include "editor/PresetBrowser.h"
 #include "editor/EffectsPage.h"
 #include "editor/GuitarPage.h"
 #include "editor/PedalsPage.h"
@@ -38,9 +39,11 @@ public:
     static constexpr int layoutWidth = 1040, layoutHeight = 694;
     static constexpr float minimumScale = 0.75f, maximumScale = 2.0f;
 
-    // The window remembers its size for the user in settingsFile (by default a
-    // file beside the favourites named after them).
-    BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile, const juce::File& settingsFile = {});
+    // The window remembers its size for the user in settingsFile, and lists and
+    // saves the user's presets in presetsFolder (by default a file and a folder
+    // beside the favourites named after them).
+    BrakmoorEditor (BrakmoorProcessor& processor, const juce::File& favouritesFile, const juce::File& settingsFile = {},
+                    const juce::File& presetsFolder = {});
     ~BrakmoorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -63,6 +66,8 @@ public:
     void selectPreset (int index) { header.selectPreset (index); }
     void stepPreset (int delta) { header.stepPreset (delta); }
     void showMenu() override;
+    void togglePresetBrowser() override;
+    bool isBrowsingPresets() const { return browser.isVisible(); }
     void chooseFile (int mode);
 
     // What the asynchronous menu and chooser callbacks run once they arrive.
@@ -108,6 +113,7 @@ private:
     StudioPage studioPage;
     // Tabs for pages 0 GUITAR ... 3 STUDIO; they stand GUITAR, STUDIO, PEDALS, EFFECTS.
     std::array<juce::TextButton, EditorPage::count> pageTabs;
+    PresetBrowser browser;
 
     // The corner keeps the layout's aspect; hosts are held to it too, while the
     // standalone program's window takes any size (a maximised one) and the layout sits in its middle.

@@ -10,7 +10,8 @@ void installBrakmoorEditor()
     BrakmoorProcessor::installEditor ([] (BrakmoorProcessor& processor) -> juce::AudioProcessorEditor*
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("BRAKMOOR");
-        return new BrakmoorEditor (processor, folder.getChildFile ("favourites.xml"), folder.getChildFile ("window.xml"));
+        return new BrakmoorEditor (processor, folder.getChildFile ("favourites.xml"), folder.getChildFile ("window.xml"),
+                                   folder.getChildFile ("Presets"));
     });
 }
 

@@ -67,7 +67,9 @@ BrakmoorLook::BrakmoorLook()
         { juce::Slider::rotarySliderFillColourId, accent },
         { juce::ToggleButton::textColourId, ink },
         { juce::ToggleButton::tickColourId, accent },
-        { juce::Label::textColourId, muted } };
+        { juce::Label::textColourId, muted },
+        { juce::ScrollBar::thumbColourId, line },
+        { juce::ScrollBar::trackColourId, clear } };
     for (auto& [id, colour] : defaults)
         setColour (id, colour);
 }
@@ -88,7 +90,8 @@ bool BrakmoorLook::isGuitarArrow (const juce::Button& b)
 bool BrakmoorLook::isBoxed (const juce::Button& b, bool highlighted)
 {
     const auto text = b.getButtonText();
-    return b.getName() == "Mode" || text.containsIgnoreCase ("align") || text == "Back to mix" || highlighted;
+    return b.getName() == "Mode" || b.getName().startsWith ("Compare") || text.containsIgnoreCase ("align")
+           || text == "Back to mix" || highlighted;
 }
 
 void BrakmoorLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -158,6 +161,20 @@ void BrakmoorLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
         g.setColour (colour);
         for (float dx : { -7.0f, 0.0f, 7.0f })
             g.fillEllipse (c.x + dx - 1.6f, c.y - 1.6f, 3.2f, 3.2f);
+        return;
+    }
+
+    if (button.getName() == "Copy A to B")
+    {
+        g.setColour (colour);
+        g.setFont (ui (12.0f, "Semibold", 0.0f));
+        g.drawText ("A", juce::Rectangle<float> (c.x - 13, c.y - 8, 9, 16), juce::Justification::centred, false);
+        g.drawText ("B", juce::Rectangle<float> (c.x + 4, c.y - 8, 9, 16), juce::Justification::centred, false);
+        juce::Path arrow;
+        arrow.startNewSubPath (c.x - 1.5f, c.y - 3);
+        arrow.lineTo (c.x + 1.5f, c.y);
+        arrow.lineTo (c.x - 1.5f, c.y + 3);
+        g.strokePath (arrow, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return;
     }
 

@@ -40,7 +40,7 @@ TEST (EditorFocusOrder, HeaderTabsPageFooterEachInItsOwnOrder)
     auto& s = probe.studio();
     auto& f = probe.footer();
     const std::vector<juce::Component*> expected {
-        &h.prevPresetButton, &h.presetBox, &h.nextPresetButton, &h.favouriteButton, &h.filterButton, &h.undoButton, &h.bypassToggle,
+        &h.prevPresetButton, &h.presetBox, &h.nextPresetButton, &h.favouriteButton, &h.compareA, &h.compareB, &h.copyAToB, &h.undoButton, &h.bypassToggle,
         &h.moreButton,
         &probe.tab (EditorPage::guitar), &probe.tab (EditorPage::studio), &probe.tab (EditorPage::pedals),
         &probe.tab (EditorPage::effects),
@@ -60,6 +60,6 @@ TEST (EditorFocusOrder, HeaderTabsPageFooterEachInItsOwnOrder)
         &p.compBlend.slider, &p.compToggle, &p.doubleAmount.slider, &p.doubleTiming.slider, &p.doubleDetune.slider,
         &p.doubleWidth.slider, &p.doublerToggle };
     const auto visited = keyboardOrder (editor);
-    ASSERT_EQ (visited.size(), 12 + pedals.size() + 2);
-    EXPECT_EQ (std::vector<juce::Component*> (visited.begin() + 12, visited.end() - 2), pedals);
+    ASSERT_EQ (visited.size(), 14 + pedals.size() + 2);
+    EXPECT_EQ (std::vector<juce::Component*> (visited.begin() + 14, visited.end() - 2), pedals);
 }

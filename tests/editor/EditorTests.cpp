@@ -34,7 +34,7 @@ namespace
 //==============================================================================
 TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
 {
-    // Every part's knobs are the window's 45, each attached to a parameter of its own.
+    // Every part's knobs are the window's 48, each attached to a parameter of its own.
     std::set<ParameterKnob*> inParts;
     std::set<juce::String> parameters;
     for (auto* part : probe->parts())
@@ -47,8 +47,8 @@ TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
         }
     const auto all = probe->knobs();
     EXPECT_EQ (inParts, std::set<ParameterKnob*> (all.begin(), all.end()));
-    EXPECT_EQ (probe->knobCount(), 45);
-    EXPECT_EQ (parameters.size(), 45u);
+    EXPECT_EQ (probe->knobCount(), 48);
+    EXPECT_EQ (parameters.size(), 48u);
     EXPECT_EQ (probe->page(), 0);
     EXPECT_EQ (editor->getWidth(), 1040);
     for (int k = 0; k < 4; ++k)
@@ -397,56 +397,6 @@ TEST_F (EditorFixture, MonoOutputDisablesStudioPansAndDoublerWidth)
 }
 
 //==============================================================================
-TEST_F (EditorFixture, PresetListSeparatorsStarsAndFilter)
-{
-    const auto factory = BrakmoorProcessor::factoryPresets();
-    juce::String error;
-    ASSERT_TRUE (probe->favourites().toggle ({ "factory:" + factory[3], "My third", {} }, error));
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    ASSERT_TRUE (probe->favourites().toggle ({ "user:0123456789abcdef0123456789abcdef", "Own sound", state }, error));
-    editor->rebuildPresets();
-
-    // Separators after every eighth factory item only; the starred factory item is listed once.
-    std::vector<juce::String> rows;
-    for (juce::PopupMenu::MenuItemIterator it (*probe->presetBox().getRootMenu()); it.next();)
-        rows.push_back (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    ASSERT_EQ ((int) probe->presetIds().size(), factory.size() + 1);
-    for (size_t r = 0, items = 0; r < rows.size(); ++r)
-    {
-        if (rows[r] == "-")
-        {
-            EXPECT_TRUE (items % 8 == 0 && items > 0 && (int) items < factory.size()) << r;
-        }
-        else
-            ++items;
-    }
-    EXPECT_EQ (std::count (rows.begin(), rows.end(), juce::String ("-")), (factory.size() - 1) / 8);
-    EXPECT_EQ (rows[3], juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
-    EXPECT_EQ (rows.back(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 Own sound")));
-
-    click (probe->filter());
-    EXPECT_EQ (probe->filter().getButtonText(), "Favourites");
-    EXPECT_EQ (probe->presetIds(), (std::vector<juce::String> { "factory:" + factory[3], "user:0123456789abcdef0123456789abcdef" }));
-    // The store keeps factory favourites under the current factory name.
-    EXPECT_EQ (probe->presetBox().getItemText (0), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
-
-    // Recalling the user favourite restores its state; the factory one loads by name.
-    probe->presetBox().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getPresetId(), "factory:" + factory[3]);
-    EXPECT_EQ (probe->favourite().getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")));
-    EXPECT_EQ (probe->favourite().findColour (juce::TextButton::textColourOffId), Palette::tints[2]);
-
-    // Empty favourites: the hint and disabled arrows.
-    ASSERT_TRUE (probe->favourites().toggle ({ "factory:" + factory[3], "", {} }, error));
-    ASSERT_TRUE (probe->favourites().toggle ({ "user:0123456789abcdef0123456789abcdef", "", {} }, error));
-    editor->rebuildPresets();
-    EXPECT_TRUE (probe->presetIds().empty());
-    EXPECT_EQ (probe->presetBox().getTextWhenNothingSelected(), "No favourites yet");
-    EXPECT_FALSE (probe->prevPreset().isEnabled());
-    EXPECT_FALSE (probe->nextPreset().isEnabled());
-}
-
 TEST_F (EditorFixture, PresetStepsWrapAndStartFromTheEnds)
 {
     const auto factory = BrakmoorProcessor::factoryPresets();

@@ -172,6 +172,9 @@ namespace
             { "effects-band1", band (1) },
             { "effects-band3", band (3) },
             { "effects-band4", band (4) },
+            { "effects-notch", [=] (auto& p, auto& e) {
+                  set (p, &P::notchOn, 1); set (p, &P::notchDepth, 12); set (p, &P::notchFreq, 2500);
+                  band (5) (p, e); } },
             { "effects-eq-preset", [] (auto&, auto& e) {
                   e.selectPage (2);
                   if (auto* next = dynamic_cast<juce::Button*> (findNamed (e, "Next EQ preset")))
@@ -191,6 +194,15 @@ namespace
             { "studio-custom", [=] (auto& p, auto& e) { import (p, 0); e.selectPage (3); } },
             { "meters", [] (auto& p, auto&) { p.outputPeak.store (1.2f); p.inputPeak.store (0.3f); } },
             { "program-7", [] (auto& p, auto&) { p.setCurrentProgram (7); } },
+            { "browser", [] (auto& p, auto& e) { p.setCurrentProgram (13); e.togglePresetBrowser(); }, false, true },
+            { "browser-filtered", [] (auto& p, auto& e) {
+                  p.setCurrentProgram (44);
+                  e.togglePresetBrowser();
+                  if (auto* room = dynamic_cast<juce::ComboBox*> (findNamed (e, "Browser room")))
+                      room->setSelectedId (7, juce::sendNotificationSync);
+                  if (auto* guitars = dynamic_cast<juce::ComboBox*> (findNamed (e, "Browser guitars")))
+                      guitars->setSelectedId (3, juce::sendNotificationSync); } },
+            { "compare-b", [] (auto& p, auto&) { p.selectCompareSlot (1); p.setCurrentProgram (30); } },
             { "menu-single", [] (auto&, auto&) {}, true },
             { "menu-dual-custom", [=] (auto& p, auto&) { set (p, &P::dualGuitars, 1); set (p, &P::customA, 1); }, true },
         };
