@@ -9,6 +9,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace corvantis
 {
 
@@ -21,8 +23,8 @@ namespace
 
 GuitarPage::GuitarPage (const EditorContext& c)
     : EditorPart (c),
-      slotNameA (ui (13.0f, "Semibold", 0.0f), nameColour),
-      slotNameB (ui (13.0f, "Semibold", 0.0f), nameColour),
+      slotNameA (ui (22.0f, "Semibold", 0.0f), background),
+      slotNameB (ui (22.0f, "Semibold", 0.0f), background),
       guitarBlend (c, c.params.guitarBlend, "A / B", " % B"),
       dryWet (c, c.params.blend, "DRY / WET", " %"),
       guitarBOffset (c, c.params.guitarBOffset, "B OFFSET", " ms"),
@@ -128,8 +130,13 @@ void GuitarPage::guitarChosen (int slot)
     const int id = s.box.getSelectedId();
     if (id < 1)
         return;
-    // A factory guitar leaves the slot's imported impulse.
     const EditHistory::Step step (processor.history(), slot == 0 ? "Guitar A" : "Guitar B");
+    // The imported impulse's item goes back to it; a factory guitar leaves it.
+    if (id == importedId)
+    {
+        processor.setParam (s.custom, 1.0f);
+        return;
+    }
     processor.setParam (s.guitar, (float) (id - 1));
     processor.setParam (s.custom, 0.0f);
 }
@@ -185,6 +192,7 @@ void GuitarPage::refresh()
 void GuitarPage::showSlot (int slot)
 {
     auto& s = slots[(size_t) slot];
+    showImported (slot);
     const bool isCustom = s.custom.get();
     const int i = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1, (int) s.guitar.raw());
     const int key = isCustom ? -1 : i + 3;
@@ -199,7 +207,9 @@ void GuitarPage::showSlot (int slot)
     if (key != s.shownKey)
     {
         s.shownKey = key;
-        if (isCustom)
+        if (isCustom && s.importedName.isNotEmpty())
+            s.box.setSelectedId (importedId, juce::dontSendNotification);
+        else if (isCustom)
             s.box.setText ("Imported impulse", juce::dontSendNotification);
         else
             s.box.setSelectedId (i + 1, juce::dontSendNotification);
@@ -207,7 +217,68 @@ void GuitarPage::showSlot (int slot)
     s.name.setText (processor.getStatus (slot));
 }
 
-// Under "Custom IR": a slot that shows and has no guitar picture.
+// The slot's imported impulse, read again when it changes (an import, a restore):
+// its item at the end of the list, and its envelope and what it is for the picture.
+void GuitarPage::showImported (int slot)
+{
+    auto& s = slots[(size_t) slot];
+    const int version = processor.getSlot (slot).version.load();
+    if (version == s.envelopeVersion)
+        return;
+    s.envelopeVersion = version;
+
+    const auto wav = processor.getCustomWav (slot);
+    const auto name = wav.isEmpty() ? juce::String() : processor.getCustomName (slot);
+    s.envelope.clear();
+    s.details.clear();
+    BrakmoorProcessor::Decoded decoded;
+    juce::String error;
+    if (! wav.isEmpty() && BrakmoorProcessor::decode (wav, decoded, error, true) && decoded.buffer.getNumSamples() > 0)
+    {
+        // The peak of each of 320 columns, on a square-root scale so that the decay's tail shows.
+        const auto& b = decoded.buffer;
+        const int n = b.getNumSamples(), columns = 320;
+        std::vector<float> peaks ((size_t) columns, 0.0f);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                auto& p = peaks[(size_t) juce::jmin (columns - 1, (int) ((juce::int64) i * columns / n))];
+                p = juce::jmax (p, std::abs (b.getSample (c, i)));
+            }
+        const float top = juce::jmax (1.0e-9f, *std::max_element (peaks.begin(), peaks.end()));
+        juce::Path env;
+        env.startNewSubPath (0.0f, 0.0f);
+        for (int k = 0; k < columns; ++k)
+            env.lineTo ((float) k / (columns - 1), -std::sqrt (peaks[(size_t) k] / top));
+        for (int k = columns - 1; k >= 0; --k)
+            env.lineTo ((float) k / (columns - 1), std::sqrt (peaks[(size_t) k] / top));
+        env.closeSubPath();
+        s.envelope = env;
+        s.details = juce::String (b.getNumChannels() > 1 ? "stereo" : "mono") + "   /   "
+                    + juce::String (juce::roundToInt (n * 1000.0 / decoded.sampleRate)) + " ms   /   "
+                    + juce::String (decoded.sampleRate / 1000.0, 1) + " kHz";
+    }
+
+    if (name != s.importedName)
+    {
+        s.importedName = name;
+        // The box lists the twelve guitars, then the slot's own impulse while it has one.
+        const int selected = s.box.getSelectedId();
+        s.box.clear (juce::dontSendNotification);
+        s.box.addItemList (BrakmoorLibrary::choices(), 1);
+        if (name.isNotEmpty())
+        {
+            s.box.addSeparator();
+            s.box.addItem (juce::File::createFileWithoutCheckingPath (name).getFileNameWithoutExtension(), importedId);
+        }
+        s.shownKey = -2;
+        if (selected > 0 && (selected != importedId || name.isNotEmpty()))
+            s.box.setSelectedId (selected, juce::dontSendNotification);
+    }
+    repaint();
+}
+
+// Under the imported impulse's envelope: a slot that shows and has no guitar picture.
 void GuitarPage::showName (int slot)
 {
     auto& s = slots[(size_t) slot];
@@ -231,7 +302,7 @@ void GuitarPage::layout()
     for (int slot = 0; slot < 2; ++slot)
     {
         auto& s = slots[(size_t) slot];
-        s.name.setBounds (76, juce::roundToInt (slotTop (slot)) + 127, 310, 25);
+        s.name.setBounds (90, juce::roundToInt (slotTop (slot)) + 124, 620, 30);
         showName (slot);
     }
 
@@ -321,10 +392,22 @@ void GuitarPage::paintSlot (juce::Graphics& g, int slot)
     }
     else
     {
-        // The slot's file name (slotNameA / slotNameB) shows under the heading.
-        g.setColour (background);
-        g.setFont (ui (28.0f, "Semibold", 0.0f));
-        g.drawText ("Custom IR", juce::Rectangle<float> (76, Y + 80, 300, 42), juce::Justification::centredLeft, false);
+        // The imported impulse in the guitar's place: its envelope, then (slotNameA /
+        // slotNameB) its file name, and what it is.
+        const juce::Rectangle<float> wave (90, Y + 22, 620, 96);
+        g.setColour (background.withAlpha (0.12f));
+        g.fillRect (wave.withHeight (1.0f).withY (wave.getCentreY()));
+        if (! s.envelope.isEmpty())
+        {
+            const auto place = juce::AffineTransform::scale (wave.getWidth(), wave.getHeight() / 2)
+                                   .translated (wave.getX(), wave.getCentreY());
+            g.setColour (nameColour.withAlpha (0.85f));
+            g.fillPath (s.envelope, place);
+        }
+        g.setColour (background.withAlpha (0.55f));
+        g.setFont (ui (12.0f, "Semibold", 0.06f));
+        g.drawText (s.details.isEmpty() ? juce::String ("IMPORTED IMPULSE") : "IMPORTED IMPULSE   /   " + s.details.toUpperCase(),
+                    juce::Rectangle<float> (90, Y + 156, 620, 18), juce::Justification::centredLeft, true);
     }
 
     // The name plate behind the slot's chooser; in dual mode with the slot's letter.

@@ -36,6 +36,8 @@ public:
 
     juce::TextButton singleButton { "Single" }, dualButton { "Dual" };
     juce::ComboBox guitarBoxA, guitarBoxB;
+    // An imported impulse is the list's last item, after the twelve guitars.
+    static constexpr int importedId = 100;
     // Previous A, next A, previous B, next B.
     std::array<juce::TextButton, 4> guitarArrows;
     // The file name (or error) of an imported impulse, under "Custom IR".
@@ -64,6 +66,11 @@ private:
         juce::Image sheet;
         int sheetKey = -2;   // the picture index of the sheet: guitar + 3, or -1 for an imported impulse
         int shownKey = -2;   // what the box last showed; none at first, so the first refresh sets it
+        // The imported impulse: its name in the list, its envelope and what it is, drawn in the guitar's place.
+        juce::String importedName;
+        juce::Path envelope;
+        juce::String details;
+        int envelopeVersion = -1;
         // The seven shadow copies under the guitar, composed once per guitar and
         // pixel scale: drawing them one by one costs most of a full paint.
         juce::Image shadow;
@@ -76,6 +83,7 @@ private:
     void chooseDual (bool dual);
     void showSlot (int slot);
     void showName (int slot);
+    void showImported (int slot);
     float slotTop (int slot) const noexcept;
     void paintSlot (juce::Graphics&, int slot);
     void paintMixer (juce::Graphics&);

@@ -93,6 +93,9 @@ public:
     }
     bool importIR (const juce::File& file, juce::String& error, int slot);
     bool hasCustomIR (int slot) const;
+    // The imported WAV of guitar slot A (0) or B (1) and its file name; empty for none.
+    juce::MemoryBlock getCustomWav (int slot) const;
+    juce::String getCustomName (int slot) const;
     juce::String getStatus (int slot) const;
 
     // Techniques and parameter writes made for the user.
