@@ -66,6 +66,7 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     }
     // Over the pages and the tabs, under the header.
     canvas.addChildComponent (browser);
+    canvas.addChildComponent (jobPanel);
     header.onCatalogueChanged = [this] { browser.refreshList(); };
     header.rebuildPresets();
     // The keyboard's order: the header, the tabs as they stand, the page, the footer.
@@ -107,6 +108,7 @@ BrakmoorEditor::~BrakmoorEditor()
 {
     stopTimer();
     capture.reset();
+    match.reset();
     // A menu of ours still open closes with the window, before the look it is drawn
     // with goes. It is the only menu open: a click anywhere else would have closed it.
     auto& desktop = juce::Desktop::getInstance();
@@ -194,6 +196,7 @@ void BrakmoorEditor::layoutParts()
         pageTabs[(size_t) k].setBounds (tabBounds[k]);
     }
     browser.setBounds (0, EditorHeader::height, layoutWidth, EditorFooter::top - EditorHeader::height);
+    jobPanel.setBounds (230, 170, 580, 340);
 }
 
 void BrakmoorEditor::togglePresetBrowser()
@@ -230,6 +233,11 @@ void BrakmoorEditor::timerCallback()
     header.refresh (tick);
     if (browser.isVisible())
         browser.showCurrent();
+    if (capture != nullptr || match != nullptr)
+    {
+        jobPanel.setProgress (capture != nullptr ? capture->getProgress() : match->getProgress());
+        jobPanel.repaint();
+    }
     pedalsPage.refresh();
     footer.refresh();
 }
@@ -278,12 +286,13 @@ void BrakmoorEditor::showMenu()
     menu.addItem (6, "Use imported IR B", processor.hasCustomIR (1), customB);
     {
         juce::PopupMenu captureMenu;
-        captureMenu.addItem (9, "Into guitar A", ! isCapturing());
-        captureMenu.addItem (10, "Into guitar B", ! isCapturing());
+        captureMenu.addItem (9, "Into guitar A", ! isCapturing() && ! isMatching());
+        captureMenu.addItem (10, "Into guitar B", ! isCapturing() && ! isMatching());
         menu.addSubMenu ("Capture IR from recording...", captureMenu);
     }
-    if (dual && (custom || customB))
-        menu.addItem (7, "Imported IR alignment...");
+    menu.addItem (12, "Match a reference recording...", ! isCapturing() && ! isMatching());
+    if (dual)
+        menu.addItem (7, custom || customB ? "Imported IR alignment..." : "A/B alignment...");
     if (dual && ! custom && ! customB)
         menu.addItem (8, "Automatic guitar alignment", true, params.autoPair.get());
     menu.addSeparator();
@@ -312,6 +321,8 @@ void BrakmoorEditor::menuResult (int r)
         chooseFile (r == 1 ? 2 : r == 2 ? 3 : r == 3 ? 0 : 1);
     else if (r == 9 || r == 10)
         chooseFile (r == 9 ? 4 : 5);
+    else if (r == 12)
+        chooseFile (6);
     else if (r == 5 || r == 6 || r == 11)
     {
         const auto& toggle = r == 5 ? params.customA : r == 6 ? params.customB : params.alignDry;
@@ -323,17 +334,7 @@ void BrakmoorEditor::menuResult (int r)
         selectPage (EditorPage::guitar);
     }
     else if (r == 8)
-    {
-        // Switching the automatic alignment off also undoes what it applied.
-        const EditHistory::Step step (processor.history(), "Automatic guitar alignment");
-        const bool wasOn = params.autoPair.get();
-        processor.setParam (params.autoPair, wasOn ? 0.0f : 1.0f);
-        if (wasOn)
-        {
-            processor.setParam (params.guitarBOffset, 0.0f);
-            processor.setParam (params.invertB, 0.0f);
-        }
-    }
+        guitarPage.setAutomaticAlignment (! params.autoPair.get());
 }
 
 void BrakmoorEditor::chooseFile (int mode)
@@ -350,11 +351,15 @@ void BrakmoorEditor::chooseFile (int mode)
     const auto fileName = juce::File::createLegalFileName (name.trim().isEmpty() ? "pelmarch preset" : name.trim()) + ".brakmoor";
     const auto initial = mode == 3 ? folder.getChildFile (fileName) : preset ? folder : juce::File();
     const juce::String slot = (mode == 0 || mode == 4) ? "A" : "B";
+    const bool recording = take || mode == 6 || mode == 7;
     const juce::String title = mode == 2 ? "Load pelmarch preset"
                              : mode == 3 ? "Save pelmarch preset"
+                             : mode == 6 ? "Match: the DI (pickup) recording to match"
+                             : mode == 7 ? "Match: the reference recording to sound like"
                              : take      ? "Capture into guitar " + slot + " from a take: pickup left, microphone right"
                                          : "Import impulse response into guitar " + slot;
-    chooser = std::make_unique<juce::FileChooser> (title, initial, preset ? "*.brakmoor" : take ? "*.wav;*.aif;*.aiff" : "*.wav",
+    chooser = std::make_unique<juce::FileChooser> (title, mode == 7 ? matchDI.getParentDirectory() : initial,
+                                                   preset ? "*.brakmoor" : recording ? "*.wav;*.aif;*.aiff" : "*.wav",
                                                    true, false, nullptr);
 
     const int chooserFlags = mode == 3 ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
@@ -402,6 +407,28 @@ void BrakmoorEditor::chooserResult (int mode, const juce::File& file)
                 if (safe != nullptr)
                     safe->captureFinished (slot, name, done, wav, message);
             });
+            jobPanel.start ("Capturing guitar " + juce::String (slot == 0 ? "A" : "B") + " from " + file.getFileName(),
+                            [safe] { if (safe != nullptr) safe->capture.reset(); });
+            return;
+        }
+        case 6:
+            matchDI = file;
+            chooseFile (7);
+            return;
+        case 7:
+        {
+            if (isMatching() || isCapturing())
+                return;
+            // The match renders the DI through every program: it runs off the message thread.
+            juce::Component::SafePointer<BrakmoorEditor> safe (this);
+            const auto name = file.getFileNameWithoutExtension();
+            match = std::make_unique<MatchJob> (matchDI, file, [safe, name] (bool done, const ReferenceMatch::Result& result,
+                                                                              const juce::String& message) {
+                if (safe != nullptr)
+                    safe->matchFinished (name, done, result, message);
+            });
+            jobPanel.start ("Matching " + matchDI.getFileName() + " to " + file.getFileName(),
+                            [safe] { if (safe != nullptr) safe->match.reset(); });
             return;
         }
         default: return;
@@ -413,12 +440,12 @@ void BrakmoorEditor::chooserResult (int mode, const juce::File& file)
 }
 
 void BrakmoorEditor::captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav,
-                                      const juce::String& message)
+                                      const juce::String& text)
 {
     capture.reset();
     if (! ok)
     {
-        showError (message);
+        jobFailed (text);
         return;
     }
     // importIR takes a file, and its name becomes the slot's status text.
@@ -434,9 +461,50 @@ void BrakmoorEditor::captureFinished (int slot, const juce::String& takeName, bo
     }
     file.deleteFile();
     if (error.isNotEmpty())
-        showError (error);
+        jobFailed (error);
     else
+    {
+        jobPanel.finish (true, "Imported into guitar " + juce::String (slot == 0 ? "A" : "B") + " as " + file.getFileName()
+                                   + ".\n\n" + text);
         timerCallback();
+    }
+}
+
+void BrakmoorEditor::matchFinished (const juce::String& referenceName, bool ok, const ReferenceMatch::Result& result,
+                                    const juce::String& error)
+{
+    match.reset();
+    if (! ok || result.programs.empty())
+    {
+        jobFailed (error);
+        return;
+    }
+    {
+        // The closest program, then the fitted equalizer over it: one step, as a program is.
+        const EditHistory::Snapshot step (processor.history(), "Match " + referenceName);
+        processor.setCurrentProgram (result.program);
+        ReferenceMatch::apply (result, processor);
+    }
+    juce::String text;
+    const auto& best = result.programs.front();
+    text << "Closest program: " << best.name << " (" << juce::String (best.distanceDb, 2) << " dB apart).\n";
+    juce::StringArray next;
+    for (size_t i = 1; i < juce::jmin ((size_t) 5, result.programs.size()); ++i)
+        next.add (result.programs[i].name + " (" + juce::String (result.programs[i].distanceDb, 2) + " dB)");
+    if (! next.isEmpty())
+        text << "Then " << next.joinIntoString (", ") << ".\n";
+    text << "The equalizer" << (result.notchUsed ? " and the notch were" : " was") << " fitted to what was left: the matched "
+         << "sound lies " << juce::String (result.residualDb, 2) << " dB (RMS) from the reference, at most "
+         << juce::String (result.largestBandDb, 1) << " dB in a third-octave band from 100 Hz to 10 kHz.\n\n"
+         << "Undo (Ctrl+Z) brings your settings back; save it as a preset to keep it.";
+    jobPanel.finish (true, text);
+    timerCallback();
+}
+
+void BrakmoorEditor::jobFailed (const juce::String& message)
+{
+    lastError = message;
+    jobPanel.finish (false, message);
 }
 
 void BrakmoorEditor::showError (const juce::String& message)

@@ -8,6 +8,8 @@
 #include "editor/PresetBrowser.h"
 #include "editor/EffectsPage.h"
 #include "editor/GuitarPage.h"
+#include "editor/JobPanel.h"
+#include "editor/MatchJob.h"
 #include "editor/PedalsPage.h"
 #include "editor/StudioPage.h"
 #include "views/BrakmoorLook.h"
@@ -71,10 +73,13 @@ public:
     void chooseFile (int mode);
 
     // What the asynchronous menu and chooser callbacks run once they arrive.
-    // Modes 4 and 5 capture a body impulse from a take into slot A or B.
+    // Modes 4 and 5 capture a body impulse from a take into slot A or B; modes 6
+    // and 7 choose the DI and then the reference recording of a match.
     void menuResult (int result);
     void chooserResult (int mode, const juce::File& file);
     bool isCapturing() const { return capture != nullptr; }
+    bool isMatching() const { return match != nullptr; }
+    JobPanel& getJobPanel() noexcept { return jobPanel; }
 
 private:
     friend struct BrakmoorEditorProbe;
@@ -91,7 +96,10 @@ private:
     // The size the user chose (the corner, the menu) becomes the user's for new windows.
     void rememberScale();
     void colourTabs();
-    void captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav, const juce::String& error);
+    void captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav, const juce::String& text);
+    void matchFinished (const juce::String& referenceName, bool ok, const ReferenceMatch::Result&, const juce::String& error);
+    // A job's error, in its panel rather than a box of its own.
+    void jobFailed (const juce::String& message);
 
     // Everything the window shows, laid out in the layout's pixels and scaled to the window.
     struct Canvas : juce::Component
@@ -136,6 +144,9 @@ private:
     int tickCount = 0;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<CaptureJob> capture;
+    std::unique_ptr<MatchJob> match;
+    juce::File matchDI;
+    JobPanel jobPanel;
     // The message of the last error box, kept for the window's tests.
     juce::String lastError;
 

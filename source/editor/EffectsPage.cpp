@@ -103,7 +103,8 @@ EffectsPage::EffectsPage (const EditorContext& c)
     int item = 0;
     for (const auto& space : BrakmoorChoices::reverbSpaces())
         reverbBox.addItem ("M7 / " + space, ++item);
-    reverbBox.setTooltip ("True-stereo M7 impulse responses.");
+    reverbBox.setTooltip ("The M7 reverb's space, after the equalizer: true-stereo impulse responses of a small wooden room "
+                          "or a plate. The studio room is set on the STUDIO page.");
     attachments.attach (params.reverbType, reverbBox);
 
     // The keyboard's order: the equalizer panel left to right and top to bottom, then the reverb's.
@@ -234,7 +235,7 @@ void EffectsPage::paint (juce::Graphics& g)
     EditorArtwork::panel (g, { 718, 104, 304, 506 });
     g.setColour (tints[2]);
     g.setFont (ui (12.0f, "Semibold", 0.0f));
-    g.drawText ("M7  /  SPACE", juce::Rectangle<float> (886, 114, 128, 24), juce::Justification::centredLeft, false);
+    g.drawText ("M7 REVERB", juce::Rectangle<float> (886, 114, 128, 24), juce::Justification::centredLeft, false);
     g.setColour (muted);
     g.setFont (ui (11.0f, "Semibold", 0.0f));
     g.drawText ("SELECTED BAND", juce::Rectangle<float> (43, 476, 184, 20), juce::Justification::centredLeft, false);

@@ -60,12 +60,30 @@ GuitarPage::GuitarPage (const EditorContext& c)
     }
 
     guitarBlend.light ("A / B", background, true).withPanelRadius (28);
+    // The blend as both shares: "A 53 / 47 B".
+    guitarBlend.slider.textFromValueFunction = [] (double v)
+    {
+        const int b = juce::roundToInt (v);
+        return "A " + juce::String (100 - b) + " / " + juce::String (b) + " B";
+    };
+    guitarBlend.slider.valueFromTextFunction = [] (const juce::String& text)
+    {
+        // The last number given is B's share.
+        const auto numbers = juce::StringArray::fromTokens (text.retainCharacters ("0123456789. "), " ", "");
+        for (int i = numbers.size(); --i >= 0;)
+            if (numbers[i].isNotEmpty())
+                return numbers[i].getDoubleValue();
+        return 0.0;
+    };
+    guitarBlend.slider.updateText();
+    guitarBlend.withTooltip ("How much of guitar B is heard against A: A 100 / 0 B is A alone, A 50 / 50 B an even blend. "
+                             "Double-click to reset; click the value to type.");
     dryWet.light ("Dry / Wet", background, true).withPanelRadius (28);
 
     guitarBypassToggle.setName ("Guitar bypass");
     guitarBypassToggle.getProperties().set ("pedal", true);
     guitarBypassToggle.getProperties().set ("activeLow", true);
-    guitarBypassToggle.setTooltip ("Bypass the entire plug-in. LED on = processing enabled.");
+    guitarBypassToggle.setTooltip ("Bypass the entire plug-in, as the header's Bypass does. LED on = processing enabled.");
     attachments.attach (params.bypass, guitarBypassToggle);
 
     guitarBOffset.slider.setNumDecimalPlacesToDisplay (3);
@@ -80,7 +98,26 @@ GuitarPage::GuitarPage (const EditorContext& c)
     timingToggle.setTooltip ("Compare timing correction on/off. B polarity is controlled separately.");
     attachments.attach (params.alignOn, timingToggle);
     attachments.attach (params.invertB, invertToggle);
-    alignStatusLabel.setFont (ui (12.5f, "Semibold", 0.04f));
+    autoPairToggle.setTooltip ("Two factory guitars: their timing and polarity come from the factory's own measurement. "
+                               "Switch it off to set them yourself.");
+    autoPairToggle.onClick = [this] { setAutomaticAlignment (autoPairToggle.getToggleState()); };
+    alignStatusLabel.setFont (ui (12.0f, "Semibold", 0.04f));
+    alignStatusLabel.setJustificationType (juce::Justification::topLeft);
+    for (auto* b : { &applyAlignmentButton, &keepAlignmentButton })
+        b->setName ("Mode");
+    applyAlignmentButton.onClick = [this] {
+        processor.confirmAlignment();
+        context.host.refreshNow();
+    };
+    keepAlignmentButton.onClick = [this] {
+        processor.dismissAlignment();
+        context.host.refreshNow();
+    };
+    alignmentButton.setTooltip ("Time and polarity of guitar B against A");
+    alignmentButton.onClick = [this] {
+        alignView = true;
+        context.host.showPage (EditorPage::guitar);
+    };
     backToMixButton.onClick = [this] {
         alignView = ! alignView;
         context.host.showPage (EditorPage::guitar);
@@ -103,13 +140,17 @@ GuitarPage::GuitarPage (const EditorContext& c)
     add (slotNameB);
     add (guitarBlend);
     add (dryWet);
+    add (alignmentButton);
     add (guitarBypassToggle);
+    add (autoPairToggle);
     add (guitarBOffset);
     add (autoAlignButton);
     add (resetAlignButton);
     add (timingToggle);
     add (invertToggle);
     add (alignStatusLabel);
+    add (applyAlignmentButton);
+    add (keepAlignmentButton);
     add (backToMixButton);
 }
 
@@ -165,14 +206,6 @@ int GuitarPage::slotAt (int x, int y) const
 //==============================================================================
 void GuitarPage::refresh()
 {
-    const bool anyCustom = params.customA.get() || params.customB.get();
-    if (alignView && ! anyCustom)
-    {
-        alignView = false;
-        layout();
-        repaint();
-    }
-
     const bool d = params.dualGuitars.get();
     if (d != shownDual)
     {
@@ -182,8 +215,7 @@ void GuitarPage::refresh()
         repaint();
     }
 
-    autoAlignButton.setEnabled (processor.getAlignState() != 1);
-    alignStatusLabel.setText (processor.getAlignmentStatus(), juce::dontSendNotification);
+    showAlignmentControls();
 
     showSlot (0);
     showSlot (1);
@@ -278,6 +310,45 @@ void GuitarPage::showImported (int slot)
     repaint();
 }
 
+void GuitarPage::setAutomaticAlignment (bool on)
+{
+    // Switching the automatic alignment off also undoes what it applied.
+    const EditHistory::Step step (processor.history(), "Automatic guitar alignment");
+    processor.setParam (params.autoPair, on ? 1.0f : 0.0f);
+    if (! on)
+    {
+        processor.setParam (params.guitarBOffset, 0.0f);
+        processor.setParam (params.invertB, 0.0f);
+    }
+    context.host.refreshNow();
+}
+
+// Two factory guitars under the automatic alignment take B's timing and polarity
+// from the factory's own measurement: the panel's own controls then do nothing,
+// so they show disabled, and the status says why.
+void GuitarPage::showAlignmentControls()
+{
+    const bool factoryGuitars = ! params.customA.get() && ! params.customB.get();
+    const bool automatic = processor.factoryPair();
+    const int state = processor.getAlignState();
+    autoPairToggle.setToggleState (params.autoPair.get(), juce::dontSendNotification);
+    autoPairToggle.setEnabled (factoryGuitars);
+    for (auto* c : std::initializer_list<juce::Component*> { &guitarBOffset.slider, &timingToggle, &invertToggle, &resetAlignButton })
+        c->setEnabled (! automatic);
+    autoAlignButton.setEnabled (! automatic && state != 1);
+    const bool asking = state == 3;
+    const bool shown = alignView && shownDual;
+    applyAlignmentButton.setVisible (shown && asking);
+    keepAlignmentButton.setVisible (shown && asking);
+    const juce::String reason ("Automatic: B's timing and polarity come from the factory's measurement of this pair. "
+                               "Switch Automatic off to set them yourself.");
+    const auto text = automatic && ! asking ? reason : processor.getAlignmentStatus();
+    alignStatusLabel.setText (text, juce::dontSendNotification);
+    const juce::String why = automatic ? " (off while Automatic is on)" : "";
+    invertToggle.setTooltip ("Invert the polarity of guitar B" + why);
+    guitarBOffset.withTooltip ("Relative timing: positive delays B, negative delays A. Fractional delay; double-click for zero." + why);
+}
+
 // Under the imported impulse's envelope: a slot that shows and has no guitar picture.
 void GuitarPage::showName (int slot)
 {
@@ -311,24 +382,30 @@ void GuitarPage::layout()
     singleButton.setColour (juce::TextButton::buttonColourId, D ? panel : selectedFill);
     dualButton.setColour (juce::TextButton::buttonColourId, D ? selectedFill : panel);
 
-    guitarBypassToggle.setBounds (877, 475, 104, 76);
-    guitarBypassToggle.setVisible (! alignView);
-
     const bool alignShown = D && alignView;
-    backToMixButton.setBounds (850, 525, 130, 35);
+    guitarBypassToggle.setBounds (877, 475, 104, 76);
+    guitarBypassToggle.setVisible (! alignShown);
+    alignmentButton.setBounds (850, 398, 130, 32);
+    alignmentButton.setVisible (D && ! alignShown);
+
+    backToMixButton.setBounds (850, 530, 130, 35);
     backToMixButton.setButtonText ("Back to mix");
+    autoPairToggle.setBounds (845, 184, 150, 26);
     autoAlignButton.setBounds (831, 326, 100, 30);
     resetAlignButton.setBounds (936, 326, 65, 30);
-    timingToggle.setBounds (845, 367, 130, 30);
-    invertToggle.setBounds (845, 402, 130, 30);
-    alignStatusLabel.setBounds (832, 437, 170, 86);
-    for (auto* c : std::initializer_list<juce::Component*> { &backToMixButton, &autoAlignButton, &resetAlignButton,
+    timingToggle.setBounds (845, 364, 130, 28);
+    invertToggle.setBounds (845, 394, 130, 28);
+    alignStatusLabel.setBounds (832, 424, 170, 72);
+    applyAlignmentButton.setBounds (836, 496, 78, 28);
+    keepAlignmentButton.setBounds (920, 496, 78, 28);
+    for (auto* c : std::initializer_list<juce::Component*> { &backToMixButton, &autoPairToggle, &autoAlignButton, &resetAlignButton,
                                                              &timingToggle, &invertToggle, &alignStatusLabel })
         c->setVisible (alignShown);
+    showAlignmentControls();
 
     hideKnobs();
     if (alignShown)
-        guitarBOffset.place ({ 851, 190, 130, 18 }, { 851, 208, 130, 106 });
+        guitarBOffset.place ({ 851, 212, 130, 18 }, { 851, 228, 130, 94 });
     else if (D)
     {
         guitarBlend.place ({ 850, 129, 130, 18 }, { 850, 147, 130, 99 });
@@ -359,7 +436,7 @@ void GuitarPage::paint (juce::Graphics& g)
         EditorArtwork::panel (g, { 819, 145, 194, 430 });
         g.setColour (accent);
         g.setFont (ui (14.0f, "Semibold", 0.0f));
-        g.drawText ("IR ALIGNMENT", juce::Rectangle<float> (845, 158, 150, 22), juce::Justification::centredLeft, false);
+        g.drawText ("A / B ALIGNMENT", juce::Rectangle<float> (845, 158, 150, 22), juce::Justification::centredLeft, false);
     }
     else
         paintMixer (g);
@@ -432,6 +509,10 @@ void GuitarPage::paintMixer (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     EditorArtwork::enclosure (g, sunsetImage, 0, ArtLayout::spriteTargets[0]);
     EditorArtwork::footswitch (g, analogImage, 216, 915, 513);
+    // The footswitch is the plug-in's bypass: its LED is lit while the plug-in processes.
+    g.setColour (ink.withAlpha (0.75f));
+    g.setFont (ui (11.0f, "Semibold", 0.08f));
+    g.drawText ("PLUG-IN ON", juce::Rectangle<float> (838, 555, 154, 16), juce::Justification::centred, false);
     for (auto* knob : { &guitarBlend, &dryWet })
     {
         auto& s = knob->slider;

@@ -31,6 +31,8 @@ public:
     bool isAlignmentOpen() const noexcept { return alignView; }
     // The menu's "Imported IR alignment...": the window then shows this page.
     void openAlignment() { alignView = true; }
+    // The automatic alignment of two factory guitars on or off (off clears what it set), one undo step.
+    void setAutomaticAlignment (bool on);
     // The guitar slot whose area holds (x, y), or -1.
     int slotAt (int x, int y) const;
 
@@ -44,12 +46,17 @@ public:
     StatusText slotNameA, slotNameB;
     ParameterKnob guitarBlend, dryWet;
     juce::ToggleButton guitarBypassToggle { "Guitar bypass" };
+    // Opens the alignment panel whenever two guitars play.
+    juce::TextButton alignmentButton { "A / B alignment" };
 
     // The alignment panel.
+    juce::ToggleButton autoPairToggle { "Automatic" };
     ParameterKnob guitarBOffset;
     juce::TextButton autoAlignButton { "Auto align" }, resetAlignButton { "Reset" };
     juce::ToggleButton timingToggle { "Timing" }, invertToggle { "Invert B" };
     juce::Label alignStatusLabel;
+    // A result of low similarity waits for one of these.
+    juce::TextButton applyAlignmentButton { "Apply" }, keepAlignmentButton { "Keep B" };
     juce::TextButton backToMixButton { "Back to mix" };
 
 private:
@@ -87,6 +94,7 @@ private:
     float slotTop (int slot) const noexcept;
     void paintSlot (juce::Graphics&, int slot);
     void paintMixer (juce::Graphics&);
+    void showAlignmentControls();
 
     std::array<Slot, 2> slots;
     bool shownDual = false;

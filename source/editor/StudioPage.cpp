@@ -45,8 +45,12 @@ StudioPage::StudioPage (const EditorContext& c)
     techniqueBox.onChange = [this] {
         if (techniqueBox.getSelectedId() <= 0)
             return;
-        const EditHistory::Step step (processor.history(), "Technique " + techniqueBox.getText());
-        processor.applyTechnique (techniqueBox.getSelectedId() - 1);
+        const int before1 = params.mic1Model.index(), before2 = params.mic2Model.index();
+        {
+            const EditHistory::Step step (processor.history(), "Technique " + techniqueBox.getText());
+            processor.applyTechnique (techniqueBox.getSelectedId() - 1);
+        }
+        sayWhatChanged (techniqueBox.getText().replace ("   ", " "), before1, before2);
         context.host.refreshNow();
         repaint();
     };
@@ -70,10 +74,25 @@ StudioPage::StudioPage (const EditorContext& c)
     attachments.attach (params.mic2Model, mic2Box);
     position1.withTooltip (positionTip);
     position2.withTooltip (positionTip);
+    // Where along the guitar, in words: "36 bridge", "body", "40 neck".
+    for (auto* knob : { &position1, &position2 })
+    {
+        knob->slider.textFromValueFunction = [] (double v)
+        {
+            const int r = juce::roundToInt (v);
+            return r == 0 ? juce::String ("body") : juce::String (std::abs (r)) + (r < 0 ? " bridge" : " neck");
+        };
+        knob->slider.valueFromTextFunction = [] (const juce::String& text)
+        {
+            const double v = std::abs (text.retainCharacters ("0123456789.").getDoubleValue());
+            return text.containsIgnoreCase ("bridge") || text.trim().startsWithChar ('-') ? -v : v;
+        };
+        knob->slider.updateText();
+    }
 
     roomBox.setName ("Studio room");
     roomBox.addItemList (BrakmoorChoices::spaces(), 1);
-    roomBox.setTooltip ("Select a studio IR. If Room is off it starts at 28%.");
+    roomBox.setTooltip ("The studio space the microphones stand in. If Room is off it starts at 28%.");
     roomBox.onChange = [this] { roomChosen(); };
     room.withTooltip ("Blend room reflections with the microphones. At 0% only the direct sound remains. M7 is separate.");
     alignToggle.setTooltip ("Remove the relative travel time between microphones.");
@@ -98,6 +117,7 @@ StudioPage::StudioPage (const EditorContext& c)
     add (mic2Box);
     for (auto* knob : { &position2, &distance2, &level2, &pan2 })
         add (*knob);
+    addChildComponent (notice);
 }
 
 //==============================================================================
@@ -131,6 +151,7 @@ void StudioPage::microphoneToggled (int mic)
 
 void StudioPage::applyStereoPair()
 {
+    const int before1 = params.mic1Model.index(), before2 = params.mic2Model.index();
     const EditHistory::Step step (processor.history(), "Stereo pair");
     processor.applyTechnique (0);
     const int s = params.space.index();
@@ -142,7 +163,38 @@ void StudioPage::applyStereoPair()
         { &params.roomAmount, 22.0f }, { &params.mic1On, 1.0f }, { &params.mic2On, 1.0f } };
     for (auto& [handle, value] : values)
         processor.setParam (*handle, value);
+    sayWhatChanged ("Stereo pair", before1, before2);
     context.host.refreshNow();
+}
+
+void StudioPage::sayWhatChanged (const juce::String& step, int model1Before, int model2Before)
+{
+    const auto names = BrakmoorProcessor::microphones();
+    juce::StringArray changes;
+    const int now[2] { params.mic1Model.index(), params.mic2Model.index() };
+    const int before[2] { model1Before, model2Before };
+    for (int m = 0; m < 2; ++m)
+        if (now[m] != before[m])
+            changes.add ("microphone " + juce::String (m + 1) + " is now " + names[now[m]] + " (was " + names[before[m]] + ")");
+    if (changes.isEmpty())
+    {
+        notice.ticksLeft = 0;
+        notice.setVisible (false);
+        return;
+    }
+    notice.text = step + ": " + changes.joinIntoString (", ") + ". Undo (Ctrl+Z) brings yours back.";
+    notice.ticksLeft = 8 * 30;
+    notice.setVisible (true);
+    notice.repaint();
+}
+
+void StudioPage::Notice::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xE5121214));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    g.setColour (background);
+    g.setFont (ui (12.5f, "Semibold", 0.0f));
+    g.drawFittedText (text, getLocalBounds().reduced (12, 4), juce::Justification::centred, 2, 0.9f);
 }
 
 //==============================================================================
@@ -170,6 +222,8 @@ void StudioPage::refresh (int tick)
 
     showGuitar();
     scene.refresh();
+    if (notice.ticksLeft > 0 && --notice.ticksLeft == 0)
+        notice.setVisible (false);
     // The description lines under the panels.
     if (tick % 5 == 0)
         repaint (18, 565, 1004, 26);
@@ -214,6 +268,7 @@ void StudioPage::layout()
     techniqueBox.setBounds (18, 58, 212, 32);
     stereoPairButton.setBounds (864, 58, 152, 32);
     scene.setBounds (18, 103, 1004, 273);
+    notice.setBounds (212, 116, 616, 44);
     mic1Toggle.setBounds (30, 401, 89, 32);
     micBox.setBounds (122, 402, 241, 30);
     roomBox.setBounds (474, 401, 165, 32);
@@ -240,7 +295,7 @@ void StudioPage::paint (juce::Graphics& g)
     EditorArtwork::panel (g, { 664, 389, 358, 221 });
     g.setColour (ink);
     g.setFont (ui (14.0f, "Semibold", 0.0f));
-    g.drawText ("MIXER", juce::Rectangle<float> (403, 402, 104, 29), juce::Justification::centredLeft, false);
+    g.drawText ("SPACE", juce::Rectangle<float> (403, 402, 104, 29), juce::Justification::centredLeft, false);
 
     g.setColour (muted);
     g.setFont (ui (13.0f, "Semibold", 0.0f));

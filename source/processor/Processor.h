@@ -107,6 +107,9 @@ public:
     // controller on the message thread once finished.
     void requestAlignment() { alignment.request(); }
     void applyAlignmentResult() { alignment.applyResult(); }
+    // The user's answer to a result of low similarity (state 3: it waits for one).
+    void confirmAlignment() { alignment.confirm(); }
+    void dismissAlignment() { alignment.dismiss(); }
     juce::String getAlignmentStatus() const { return alignment.status(); }
 
     // State and presets. A state holds two settings to compare, A and B, one of

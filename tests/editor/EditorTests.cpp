@@ -374,9 +374,11 @@ TEST_F (EditorFixture, DualOffClosesTheAlignmentView)
     probe->tick();
     editor->menuResult (7);
     ASSERT_TRUE (probe->alignView());
+    // Two factory guitars keep the panel: it is reachable whenever two guitars play.
     set ("custom", 0.0f);
     probe->tick();
-    EXPECT_FALSE (probe->alignView());
+    EXPECT_TRUE (probe->alignView());
+    EXPECT_TRUE (probe->shown (probe->backToMix()));
 }
 
 TEST_F (EditorFixture, MonoOutputDisablesStudioPansAndDoublerWidth)

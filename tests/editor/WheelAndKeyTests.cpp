@@ -25,6 +25,9 @@ namespace
 
 TEST_F (EditorFixture, WheelAndKeysTurnEveryKnobAndShiftIsFiner)
 {
+    // B's timing knob is disabled while the factory pair's automatic alignment holds it.
+    set ("autoPair", 0.0f);
+    probe->tick();
     for (auto* knob : probe->knobs())
     {
         auto& s = knob->slider;
