@@ -443,9 +443,10 @@ void BrakmoorEditor::captureFinished (int slot, const juce::String& takeName, bo
                                       const juce::String& text)
 {
     capture.reset();
+    const juce::String letter (slot == 0 ? "A" : "B");
     if (! ok)
     {
-        jobFailed (text);
+        jobFailed ("Could not capture guitar " + letter, text);
         return;
     }
     // importIR takes a file, and its name becomes the slot's status text.
@@ -461,11 +462,11 @@ void BrakmoorEditor::captureFinished (int slot, const juce::String& takeName, bo
     }
     file.deleteFile();
     if (error.isNotEmpty())
-        jobFailed (error);
+        jobFailed ("Could not capture guitar " + letter, error);
     else
     {
-        jobPanel.finish (true, "Imported into guitar " + juce::String (slot == 0 ? "A" : "B") + " as " + file.getFileName()
-                                   + ".\n\n" + text);
+        jobPanel.finish (true, "Captured guitar " + letter + " from " + takeName,
+                         "Imported into guitar " + letter + " as " + file.getFileName() + ".\n\n" + text);
         timerCallback();
     }
 }
@@ -476,7 +477,7 @@ void BrakmoorEditor::matchFinished (const juce::String& referenceName, bool ok, 
     match.reset();
     if (! ok || result.programs.empty())
     {
-        jobFailed (error);
+        jobFailed ("Could not match " + referenceName, error);
         return;
     }
     {
@@ -497,14 +498,14 @@ void BrakmoorEditor::matchFinished (const juce::String& referenceName, bool ok, 
          << "sound lies " << juce::String (result.residualDb, 2) << " dB (RMS) from the reference, at most "
          << juce::String (result.largestBandDb, 1) << " dB in a third-octave band from 100 Hz to 10 kHz.\n\n"
          << "Undo (Ctrl+Z) brings your settings back; save it as a preset to keep it.";
-    jobPanel.finish (true, text);
+    jobPanel.finish (true, "Matched to " + referenceName, text);
     timerCallback();
 }
 
-void BrakmoorEditor::jobFailed (const juce::String& message)
+void BrakmoorEditor::jobFailed (const juce::String& title, const juce::String& message)
 {
     lastError = message;
-    jobPanel.finish (false, message);
+    jobPanel.finish (false, title, message);
 }
 
 void BrakmoorEditor::showError (const juce::String& message)

@@ -99,7 +99,7 @@ private:
     void captureFinished (int slot, const juce::String& takeName, bool ok, const juce::MemoryBlock& wav, const juce::String& text);
     void matchFinished (const juce::String& referenceName, bool ok, const ReferenceMatch::Result&, const juce::String& error);
     // A job's error, in its panel rather than a box of its own.
-    void jobFailed (const juce::String& message);
+    void jobFailed (const juce::String& title, const juce::String& message);
 
     // Everything the window shows, laid out in the layout's pixels and scaled to the window.
     struct Canvas : juce::Component

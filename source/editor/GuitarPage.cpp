@@ -25,7 +25,7 @@ GuitarPage::GuitarPage (const EditorContext& c)
     : EditorPart (c),
       slotNameA (ui (22.0f, "Semibold", 0.0f), background),
       slotNameB (ui (22.0f, "Semibold", 0.0f), background),
-      guitarBlend (c, c.params.guitarBlend, "A / B", " % B"),
+      guitarBlend (c, c.params.guitarBlend, "A / B", ""),
       dryWet (c, c.params.blend, "DRY / WET", " %"),
       guitarBOffset (c, c.params.guitarBOffset, "B OFFSET", " ms"),
       slots { { Slot (guitarBoxA, slotNameA, c.params.guitarA, c.params.customA),
@@ -210,7 +210,8 @@ void GuitarPage::refresh()
     if (d != shownDual)
     {
         shownDual = d;
-        alignView = false;
+        // One guitar has nothing to align: the panel closes with the second guitar.
+        alignView = alignView && d;
         layout();
         repaint();
     }

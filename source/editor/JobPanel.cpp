@@ -40,8 +40,9 @@ void JobPanel::start (const juce::String& newTitle, std::function<void()> cancel
     repaint();
 }
 
-void JobPanel::finish (bool ok, const juce::String& text)
+void JobPanel::finish (bool ok, const juce::String& newTitle, const juce::String& text)
 {
+    title = newTitle;
     running = false;
     failed = ! ok;
     resultText = text;

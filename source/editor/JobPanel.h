@@ -19,10 +19,11 @@ public:
     void start (const juce::String& title, std::function<void()> cancel);
     // Progress, 0 ... 1, from the message thread.
     void setProgress (double fraction) { progress = juce::jlimit (0.0, 1.0, fraction); }
-    // The job ended: what it found, or its error.
-    void finish (bool ok, const juce::String& text);
+    // The job ended: what it found, or its error, under a title that says it is done.
+    void finish (bool ok, const juce::String& newTitle, const juce::String& text);
 
     bool isRunning() const noexcept { return running; }
+    const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getText() const noexcept { return resultText; }
 
     void paint (juce::Graphics&) override;

@@ -21,7 +21,9 @@ namespace
                                            "Soft and warm", "Focused midrange", "Detailed acoustic",
                                            "Natural and delicate", "Dark vintage ribbon", "Bright and airy" };
 
-    const char* const positionTip = "Bridge (-100) through body (0) to neck (+100). Drag the microphone on the guitar.";
+    const char* const positionTip = "Where the microphone points along the guitar, as a share of the way from the body "
+                                    "to the bridge or to the neck: 100 % to bridge, body, 100 % to neck. "
+                                    "Drag the microphone on the guitar.";
 }
 
 StudioPage::StudioPage (const EditorContext& c)
@@ -74,13 +76,13 @@ StudioPage::StudioPage (const EditorContext& c)
     attachments.attach (params.mic2Model, mic2Box);
     position1.withTooltip (positionTip);
     position2.withTooltip (positionTip);
-    // Where along the guitar, in words: "36 bridge", "body", "40 neck".
+    // Where along the guitar, in words: "36 % to bridge", "body", "40 % to neck".
     for (auto* knob : { &position1, &position2 })
     {
         knob->slider.textFromValueFunction = [] (double v)
         {
             const int r = juce::roundToInt (v);
-            return r == 0 ? juce::String ("body") : juce::String (std::abs (r)) + (r < 0 ? " bridge" : " neck");
+            return r == 0 ? juce::String ("body") : juce::String (std::abs (r)) + (r < 0 ? " % to bridge" : " % to neck");
         };
         knob->slider.valueFromTextFunction = [] (const juce::String& text)
         {
@@ -173,9 +175,12 @@ void StudioPage::sayWhatChanged (const juce::String& step, int model1Before, int
     juce::StringArray changes;
     const int now[2] { params.mic1Model.index(), params.mic2Model.index() };
     const int before[2] { model1Before, model2Before };
-    for (int m = 0; m < 2; ++m)
-        if (now[m] != before[m])
-            changes.add ("microphone " + juce::String (m + 1) + " is now " + names[now[m]] + " (was " + names[before[m]] + ")");
+    if (now[0] != before[0] && now[0] == now[1] && before[0] == before[1])
+        changes.add ("both microphones are now " + names[now[0]] + " (were " + names[before[0]] + ")");
+    else
+        for (int m = 0; m < 2; ++m)
+            if (now[m] != before[m])
+                changes.add ("microphone " + juce::String (m + 1) + " is now " + names[now[m]] + " (was " + names[before[m]] + ")");
     if (changes.isEmpty())
     {
         notice.ticksLeft = 0;

@@ -140,6 +140,9 @@ void BrakmoorLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
         colour = (selected || highlighted) ? accent : ink;
     else
         colour = (selected && ! down) ? background : highlighted ? accent : ink;
+    // A button that does nothing now (undo and redo say so by their own stroke).
+    if (! button.isEnabled() && ! tab)
+        colour = muted.withAlpha (0.7f);
 
     if (text == "<" || text == ">")
     {
@@ -251,12 +254,15 @@ void BrakmoorLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butt
         return;
     }
 
-    g.setColour (on ? button.findColour (juce::ToggleButton::tickColourId) : line);
+    // A disabled switch keeps its position, faded, and its name turns grey.
+    const bool enabled = button.isEnabled();
+    const auto tick = button.findColour (juce::ToggleButton::tickColourId);
+    g.setColour (on ? (enabled ? tick : tick.withAlpha (0.35f)) : line.withAlpha (enabled ? 1.0f : 0.6f));
     g.fillRoundedRectangle (0, cy - 8, 28, 16, 8.0f);
-    g.setColour (on ? background : muted);
+    g.setColour (on ? background : muted.withAlpha (enabled ? 1.0f : 0.5f));
     g.fillEllipse (on ? 15.0f : 3.0f, cy - 5, 10, 10);
 
-    g.setColour (highlighted ? ink : ink.withAlpha (0.9f));
+    g.setColour (! enabled ? muted : highlighted ? ink : ink.withAlpha (0.9f));
     g.setFont (ui (14.5f, "Semibold", 0.0f));
     g.drawText (button.getButtonText(), juce::Rectangle<float> (38, 0, w - 38, h),
                 juce::Justification::centredLeft, true);

@@ -797,10 +797,20 @@ TEST_F (EditorFixture, CaptureFromATakeImportsTheBody)
     if (auto* a = findAlert())
         a->exitModalState (0);
 
+    EXPECT_EQ (editor->getJobPanel().getText(), probe->lastError());   // in the job's panel, not a box of its own
+
+    // The panel shows the progress while it runs, then the delay and the coherence by band.
     editor->chooserResult (4, take.getFile());
     EXPECT_TRUE (editor->isCapturing());
+    EXPECT_TRUE (editor->getJobPanel().isVisible() && editor->getJobPanel().isRunning());
     ASSERT_TRUE (waitForCapture (*editor));
     EXPECT_TRUE (processor.hasCustomIR (0)) << probe->lastError();
+    EXPECT_TRUE (editor->getJobPanel().getTitle().startsWith ("Captured guitar A from ")) << editor->getJobPanel().getTitle();
+    const auto report = editor->getJobPanel().getText();
+    EXPECT_TRUE (report.startsWith ("Imported into guitar A as ")) << report;
+    EXPECT_TRUE (report.contains ("Delay: the microphone's response starts ")) << report;
+    EXPECT_TRUE (report.contains ("Coherence per octave band")) << report;
+    EXPECT_TRUE (report.contains ("1 kHz  ")) << report;
     EXPECT_TRUE (value (processor, "custom") > 0.5f);
     EXPECT_TRUE (processor.getStatus (0).contains ("body")) << processor.getStatus (0);
 

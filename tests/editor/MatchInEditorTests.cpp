@@ -54,6 +54,7 @@ TEST_F (EditorFixture, MatchesAReferenceInTheBackgroundAndLoadsItAsOneStep)
 
     const auto& panel = editor->getJobPanel();
     EXPECT_FALSE (panel.isRunning());
+    EXPECT_EQ (panel.getTitle(), "Matched to reference");
     EXPECT_TRUE (panel.getText().startsWith ("Closest program: ")) << panel.getText();
     EXPECT_TRUE (processor.typedParameters().eqOn.get());
     auto& drive = processor.typedParameters().drive.parameter();
@@ -70,6 +71,7 @@ TEST_F (EditorFixture, MatchesAReferenceInTheBackgroundAndLoadsItAsOneStep)
     ASSERT_TRUE (waitFor ([&] { return ! editor->isMatching(); }, 60));
     EXPECT_FALSE (probe->lastError().isEmpty());
     EXPECT_EQ (panel.getText(), probe->lastError());
+    EXPECT_EQ (panel.getTitle(), "Could not match silence");
     editor->chooserResult (6, di);
     editor->chooserResult (7, reference);
     ASSERT_TRUE (editor->isMatching());

@@ -95,18 +95,6 @@ namespace
 
     void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    bool writeImpulse (const juce::File& file)
-    {
-        juce::AudioBuffer<float> b (1, 480);
-        b.clear();
-        b.setSample (0, 0, 1.0f);
-        b.setSample (0, 40, -0.4f);
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
-        return writer != nullptr && writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
-
     juce::Component* findNamed (juce::Component& parent, const juce::String& name)
     {
         for (auto* child : parent.getChildren())
@@ -117,6 +105,103 @@ namespace
                 return found;
         }
         return nullptr;
+    }
+
+    juce::Button* findButton (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+            if (auto* found = findButton (*child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void clickButton (juce::Component& parent, const juce::String& text)
+    {
+        if (auto* button = findButton (parent, text))
+            button->triggerClick();
+        run (20);
+    }
+
+    // A decaying noise burst of 100 ms: a body impulse of the pictures' own.
+    std::vector<float> noiseBurst (juce::int64 seed)
+    {
+        juce::Random random (seed);
+        std::vector<float> out (4800);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (random.nextFloat() * 2.0f - 1.0f) * std::exp (-5.0f * (float) i / 4800.0f);
+        return out;
+    }
+
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, (unsigned) audio.getNumChannels(), 24, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    bool writeImpulse (const juce::File& file)
+    {
+        juce::AudioBuffer<float> b (1, 480);
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        b.setSample (0, 40, -0.4f);
+        return writeWav (file, b);
+    }
+
+    // Guitar B a quarter of A, inverted and 0.5 ms late, under noise of its own: the
+    // alignment finds it but is not sure, and asks.
+    void askAboutAlignment (BrakmoorProcessor& p)
+    {
+        const auto one = noiseBurst (1), two = noiseBurst (2);
+        juce::AudioBuffer<float> a (1, 4800), b (1, 4800);
+        for (int i = 0; i < 4800; ++i)
+        {
+            a.setSample (0, i, one[(size_t) i]);
+            b.setSample (0, i, (i >= 24 ? -0.25f * one[(size_t) (i - 24)] : 0.0f) + two[(size_t) i]);
+        }
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto fileA = temp.getChildFile ("Pictures body A.wav"), fileB = temp.getChildFile ("Pictures body B.wav");
+        juce::String error;
+        if (writeWav (fileA, a) && writeWav (fileB, b) && p.importIR (fileA, error, 0) && p.importIR (fileB, error, 1))
+        {
+            p.setParam (p.typedParameters().dualGuitars, 1.0f);
+            p.requestAlignment();
+            for (int i = 0; i < 600 && p.getAlignState() != 3; ++i)
+                run (5);
+        }
+        fileA.deleteFile();
+        fileB.deleteFile();
+    }
+
+    // A take of 10.5 s, the pickup left and a microphone 1.4 ms later right, captured into guitar A.
+    void captureIntoA (BrakmoorEditor& e)
+    {
+        const int n = 504000;
+        juce::Random random (7);
+        std::vector<float> pickup ((size_t) n);
+        for (auto& x : pickup)
+            x = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+        juce::AudioBuffer<float> take (2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            auto at = [&pickup] (int k) { return k >= 0 ? pickup[(size_t) k] : 0.0f; };
+            take.setSample (0, i, pickup[(size_t) i]);
+            take.setSample (1, i, 0.6f * at (i - 67) - 0.3f * at (i - 90) + 0.15f * at (i - 160) + 0.002f * (random.nextFloat() - 0.5f));
+        }
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Pictures take.wav");
+        if (writeWav (file, take))
+        {
+            e.chooserResult (4, file);
+            for (int i = 0; i < 600 && e.isCapturing(); ++i)
+                run (20);
+        }
+        file.deleteFile();
     }
 
     BrakmoorEQDisplay* findDisplay (juce::Component& parent)
@@ -152,6 +237,15 @@ namespace
                   set (p, &P::customA, 1);
                   e.timerCallback();
                   e.menuResult (7); } },
+            { "guitar-alignment-automatic", [=] (auto& p, auto& e) {
+                  set (p, &P::dualGuitars, 1);
+                  e.timerCallback();
+                  clickButton (e, "A / B alignment"); }, false, true },
+            { "guitar-alignment-asking", [=] (auto& p, auto& e) {
+                  askAboutAlignment (p);
+                  e.timerCallback();
+                  e.menuResult (7); } },
+            { "guitar-capture-result", [=] (auto&, auto& e) { captureIntoA (e); } },
             { "guitar-bypassed", [=] (auto& p, auto&) { set (p, &P::bypass, 1); set (p, &P::guitarA, 4); } },
             { "guitar-mirrored", [=] (auto& p, auto&) {
                   set (p, &P::dualGuitars, 1);
@@ -191,6 +285,13 @@ namespace
                   set (p, &P::mic1On, 0);
                   set (p, &P::mic2On, 1);
                   set (p, &P::mic2Model, 3); } },
+            { "studio-technique-notice", [=] (auto& p, auto& e) {
+                  e.selectPage (3);
+                  set (p, &P::mic1Model, 2);
+                  set (p, &P::mic2Model, 2);
+                  e.timerCallback();
+                  if (auto* box = dynamic_cast<juce::ComboBox*> (findNamed (e, "Stereo technique")))
+                      box->setSelectedId (4, juce::sendNotificationSync); } },
             { "studio-custom", [=] (auto& p, auto& e) { import (p, 0); e.selectPage (3); } },
             { "meters", [] (auto& p, auto&) { p.outputPeak.store (1.2f); p.inputPeak.store (0.3f); } },
             { "program-7", [] (auto& p, auto&) { p.setCurrentProgram (7); } },
