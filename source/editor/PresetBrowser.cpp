@@ -101,8 +101,8 @@ private:
     PresetBrowser& browser;
 };
 
-PresetBrowser::PresetBrowser (PresetCatalogue& c, PresetCatalogue::Filter& f, Links l)
-    : catalogue (c), filter (f), links (std::move (l)), list (std::make_unique<List> (*this))
+PresetBrowser::PresetBrowser (PresetCatalogue& shownCatalogue, PresetCatalogue::Filter& f, Links l)
+    : catalogue (shownCatalogue), filter (f), links (std::move (l)), list (std::make_unique<List> (*this))
 {
     setWantsKeyboardFocus (true);
 
