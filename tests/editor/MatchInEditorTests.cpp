@@ -65,7 +65,9 @@ TEST_F (EditorFixture, MatchesAReferenceInTheBackgroundAndLoadsItAsOneStep)
     EXPECT_FALSE (processor.history().canUndo());
 
     // A reference that cannot be matched says why in the panel; Cancel stops a match and nothing arrives.
-    const auto silence = writeAudio (folder, "silence.wav", juce::AudioBuffer<float> (1, 48000), 48000.0);
+    juce::AudioBuffer<float> quiet (1, 48000);
+    quiet.clear();
+    const auto silence = writeAudio (folder, "silence.wav", quiet, 48000.0);
     editor->chooserResult (6, di);
     editor->chooserResult (7, silence);
     ASSERT_TRUE (waitFor ([&] { return ! editor->isMatching(); }, 60));
