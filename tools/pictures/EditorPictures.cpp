@@ -5,6 +5,7 @@
 // it under tests/run-under-xvfb.sh). Exit status: 0 when every picture matches (or
 // none was compared), 1 when one differs, 2 on a usage error.
 
+#include "DemoPerformance.h"
 #include "editor/Editor.h"
 #include "processor/Processor.h"
 
@@ -204,6 +205,29 @@ namespace
         file.deleteFile();
     }
 
+    // "Match a reference recording...": two seconds of the demo's DI against another
+    // performance of it, the result loaded and summed up in the job's panel.
+    void matchDemo (BrakmoorEditor& e)
+    {
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto di = temp.getChildFile ("Pictures DI.wav"), reference = temp.getChildFile ("Pictures reference.wav");
+        auto take = [] (int variation)
+        {
+            auto audio = DemoPerformance::render (48000.0, variation);
+            audio.setSize (1, 96000, true);
+            return audio;
+        };
+        if (writeWav (di, take (0)) && writeWav (reference, take (1)))
+        {
+            e.chooserResult (6, di);
+            e.chooserResult (7, reference);
+            for (int i = 0; i < 3000 && e.isMatching(); ++i)
+                run (20);
+        }
+        di.deleteFile();
+        reference.deleteFile();
+    }
+
     BrakmoorEQDisplay* findDisplay (juce::Component& parent)
     {
         return dynamic_cast<BrakmoorEQDisplay*> (findNamed (parent, "Equalizer response"));
@@ -246,6 +270,7 @@ namespace
                   e.timerCallback();
                   e.menuResult (7); } },
             { "guitar-capture-result", [=] (auto&, auto& e) { captureIntoA (e); } },
+            { "guitar-match-result", [=] (auto&, auto& e) { matchDemo (e); } },
             { "guitar-bypassed", [=] (auto& p, auto&) { set (p, &P::bypass, 1); set (p, &P::guitarA, 4); } },
             { "guitar-mirrored", [=] (auto& p, auto&) {
                   set (p, &P::dualGuitars, 1);
