@@ -89,7 +89,10 @@ BrakmoorEditor::BrakmoorEditor (BrakmoorProcessor& p, const juce::File& favourit
     anySize.setSizeLimits (aspectKept.getMinimumWidth(), aspectKept.getMinimumHeight(), 16384, 16384);
     const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     setConstrainer (standalone ? &anySize : &aspectKept);
-    setResizable (true, false);
+    // In a host the window is resized by its own corner (and the menu), which asks the
+    // host for each size. A view the host may resize too hung a validator's editor test
+    // now and then, in its X connection, under a window manager that maximises windows.
+    setResizable (standalone, false);
     corner = std::make_unique<Corner> (*this, &aspectKept);
     corner->setAlwaysOnTop (true);
     addAndMakeVisible (*corner);
