@@ -155,7 +155,7 @@ TEST (StateFixtures, EveryStoredFormRestoresToItsExpectedState)
 
         const auto written = xmlOf (stateOf (p));
         ASSERT_NE (written, nullptr);
-        EXPECT_EQ (written->getIntAttribute ("version"), 16);
+        EXPECT_EQ (written->getIntAttribute ("version"), 17);
         EXPECT_EQ (written->getIntAttribute ("program"), c.program);
 
         const char* const wavAttributes[2] = { "customWav", "customWavB" };
@@ -182,7 +182,7 @@ TEST (StateFixtures, TheWriterGivesTheStoredBytesForTheSameState)
         const char* file;
         bool restoreFirst;
     };
-    const Case cases[] = { { "init.state", false }, { "version-16.state", true }, { "Evening Session.brakmoor", true } };
+    const Case cases[] = { { "init-17.state", false }, { "version-17.state", true } };
 
     for (const auto& c : cases)
     {

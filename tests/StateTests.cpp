@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "processor/StateDocument.h"
 #include "support/ParameterHost.h"
 #include "support/HostedPlugin.h"
 #include "support/TestProgram.h"
@@ -104,7 +105,7 @@ TEST (State, BlockLayoutAndRoundTripOfEveryField)
     const auto xml = xmlOf (block);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "BRAKMOOR");
-    EXPECT_EQ (xml->getIntAttribute ("version"), 16);
+    EXPECT_EQ (xml->getIntAttribute ("version"), StateDocument::currentVersion);
     EXPECT_EQ (xml->getIntAttribute ("program"), 37);
     EXPECT_EQ (xml->getStringAttribute ("customName"), "Body A.wav");
     EXPECT_EQ (xml->getStringAttribute ("customNameB"), "Body B.wav");

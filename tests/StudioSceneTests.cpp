@@ -212,13 +212,13 @@ TEST_F (Scene, ReadOutsNameMidAndSideOnlyWhenBothAreOn)
     processor.applyTechnique (4);
     set ("dist1", 35);
     set ("dist2", 35);
-    EXPECT_EQ (scene.readout (0), "M   35 cm   0" + degree);
-    EXPECT_EQ (scene.readout (1), "S   35 cm   -90" + degree);
+    EXPECT_EQ (scene.readout (0), "Mid   35 cm   0" + degree);
+    EXPECT_EQ (scene.readout (1), "Side   35 cm   -90" + degree);
     saveReview (render (scene), "scene-mid-side");
 
     set ("mic2On", 0);
-    EXPECT_EQ (scene.readout (0), "1   35 cm   0" + degree);
+    EXPECT_EQ (scene.readout (0), "Mic 1   35 cm   0" + degree);
     set ("mic2On", 1);
     set ("mic1On", 0);
-    EXPECT_EQ (scene.readout (1), "2   35 cm   -90" + degree);
+    EXPECT_EQ (scene.readout (1), "Mic 2   35 cm   -90" + degree);
 }

@@ -21,7 +21,7 @@ CaptureJob::~CaptureJob()
 }
 
 bool CaptureJob::capture (const juce::File& file, juce::MemoryBlock& wav, juce::String& error,
-                          const std::function<bool (double)>& progress)
+                          const std::function<bool (double)>& progress, juce::String* report)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -59,19 +59,42 @@ bool CaptureJob::capture (const juce::File& file, juce::MemoryBlock& wav, juce::
         return false;
     }
     wav = BodyCapture::toWav (result.impulse);
+    if (report != nullptr)
+    {
+        // As the command-line tool reports it: the delay, then how far each octave can be trusted.
+        auto fromPickup = [] (double ms)
+        { return juce::String (std::abs (ms), 2) + " ms " + (ms < 0 ? "before" : "after") + " the pickup"; };
+        juce::String text;
+        text << "Delay: the microphone's response starts " << fromPickup (result.onsetMs) << "; its strongest arrival comes "
+             << fromPickup (result.strongestMs) << ".\n"
+             << "Impulse: " << juce::String (result.lengthMs, 0) << " ms, written without that delay.\n"
+             << "Coherence per octave band (1: the microphone follows the pickup):\n";
+        for (const auto& band : result.bands (1.0, 62.5, 16000.0))
+        {
+            const auto hz = band.centreHz >= 1000.0 ? juce::String (band.centreHz / 1000.0, 0) + " kHz"
+                                                    : juce::String (juce::roundToInt (band.centreHz)) + " Hz";
+            const auto verdict = band.coherence >= 0.8f ? "trusted" : band.coherence >= 0.5f ? "rough" : "not trusted";
+            text << "   " << hz << "  " << juce::String (band.coherence, 2) << "  " << verdict << "\n";
+        }
+        *report = text;
+    }
     return true;
 }
 
 void CaptureJob::run()
 {
     juce::MemoryBlock wav;
-    juce::String error;
-    const bool ok = capture (take, wav, error, [this] (double) { return ! threadShouldExit(); });
+    juce::String error, report;
+    const bool ok = capture (take, wav, error, [this] (double fraction)
+    {
+        progress = fraction;
+        return ! threadShouldExit();
+    }, &report);
     if (threadShouldExit())
         return;
-    juce::MessageManager::callAsync ([alive = alive, done = done, ok, wav = std::move (wav), error] {
+    juce::MessageManager::callAsync ([alive = alive, done = done, ok, wav = std::move (wav), text = ok ? report : error] {
         if (alive->load() && done)
-            done (ok, wav, error);
+            done (ok, wav, text);
     });
 }
 

@@ -13,42 +13,63 @@ namespace
 {
     const juce::String filledStar = juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85"));
     const juce::String emptyStar = juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x86"));
-    const juce::String starPrefix = filledStar + " ";
 }
 
-EditorHeader::EditorHeader (const EditorContext& c, const juce::File& favouritesFile)
-    : EditorPart (c), favourites (favouritesFile), attachments (c.processor)
+EditorHeader::EditorHeader (const EditorContext& c, const juce::File& favouritesFile, const juce::File& presetsFolder)
+    : EditorPart (c), favourites (favouritesFile), catalogue (presetsFolder), attachments (c.processor)
 {
     favourites.reload();
     favouriteButton.setButtonText (emptyStar);
 
     prevPresetButton.setName ("Previous preset");
-    prevPresetButton.setTooltip ("Previous preset in the current list");
+    prevPresetButton.setTooltip ("Previous preset in the browser's list");
     prevPresetButton.onClick = [this] { stepPreset (-1); };
 
     presetBox.setName ("Presets");
     presetBox.setJustificationType (juce::Justification::centred);
-    presetBox.onChange = [this] {
-        lastPresetText = presetBox.getText();
-        selectPreset (presetBox.getSelectedId() - 1);
-    };
+    presetBox.setTooltip ("Browse the presets: search, filter by room, guitars and microphones");
+    presetBox.onOpen = [this] { context.host.togglePresetBrowser(); };
 
     nextPresetButton.setName ("Next preset");
-    nextPresetButton.setTooltip ("Next preset in the current list");
+    nextPresetButton.setTooltip ("Next preset in the browser's list");
     nextPresetButton.onClick = [this] { stepPreset (1); };
 
     favouriteButton.setName ("Favourite preset");
     favouriteButton.setTooltip ("Bookmark this preset. Edited factory presets should be saved first.");
     favouriteButton.onClick = [this] { toggleFavourite(); };
 
-    filterButton.setName ("Favourite filter");
-    filterButton.setTooltip ("Show all presets or favourites only");
-    filterButton.onClick = [this] {
-        favouritesOnly = ! favouritesOnly;
-        rebuildPresets();
+    compareA.setName ("Compare A");
+    compareB.setName ("Compare B");
+    compareA.setTooltip ("Setting A. A and B are two complete settings to compare; the session keeps both.");
+    compareB.setTooltip ("Setting B. A and B are two complete settings to compare; the session keeps both.");
+    copyAToB.setName ("Copy A to B");
+    copyAToB.setTooltip ("copy A to B");
+    for (int slot = 0; slot < 2; ++slot)
+        (slot == 0 ? compareA : compareB).onClick = [this, slot] {
+            if (processor.getCompareSlot() == slot)
+                return;
+            {
+                const EditHistory::Snapshot step (processor.history(), slot == 0 ? "Compare A" : "Compare B");
+                processor.selectCompareSlot (slot);
+            }
+            context.host.refreshNow();
+        };
+    copyAToB.onClick = [this] {
+        {
+            const EditHistory::Snapshot step (processor.history(), "Copy A to B");
+            processor.copyAToB();
+        }
+        context.host.refreshNow();
     };
 
+    undoButton.setName ("Undo");
+    redoButton.setName ("Redo");
+    undoButton.onClick = [this] { context.host.stepHistory (false); };
+    redoButton.onClick = [this] { context.host.stepHistory (true); };
+
     bypassToggle.setColour (juce::ToggleButton::tickColourId, accent);
+    bypassToggle.setTooltip ("Bypass the whole plug-in (on: the input passes unprocessed). The GUITAR page's footswitch does "
+                             "the same; its LED is lit while the plug-in processes.");
     attachments.attach (params.bypass, bypassToggle);
 
     moreButton.setName ("More options");
@@ -59,8 +80,8 @@ EditorHeader::EditorHeader (const EditorContext& c, const juce::File& favourites
         logo = juce::Drawable::createFromSVG (*xml);
 
     for (auto* control : std::initializer_list<juce::Component*> { &prevPresetButton, &presetBox, &nextPresetButton,
-                                                                    &favouriteButton, &filterButton, &bypassToggle,
-                                                                    &moreButton })
+                                                                    &favouriteButton, &compareA, &compareB, &copyAToB,
+                                                                    &undoButton, &redoButton, &bypassToggle, &moreButton })
         add (*control);
     rebuildPresets();
 }
@@ -71,9 +92,13 @@ void EditorHeader::layout()
     presetBox.setBounds (332, 9, 300, 32);
     nextPresetButton.setBounds (636, 9, 32, 32);
     favouriteButton.setBounds (678, 9, 34, 32);
-    filterButton.setBounds (720, 9, 90, 32);
-    bypassToggle.setBounds (843, 10, 108, 30);
-    moreButton.setBounds (970, 9, 50, 32);
+    compareA.setBounds (722, 9, 28, 32);
+    compareB.setBounds (752, 9, 28, 32);
+    copyAToB.setBounds (782, 9, 32, 32);
+    undoButton.setBounds (826, 9, 28, 32);
+    redoButton.setBounds (856, 9, 28, 32);
+    bypassToggle.setBounds (888, 10, 84, 30);
+    moreButton.setBounds (976, 9, 44, 32);
 }
 
 void EditorHeader::paint (juce::Graphics& g)
@@ -123,86 +148,115 @@ void EditorHeader::paintTagline (juce::Graphics& g)
 
 void EditorHeader::refresh (int tick)
 {
-    if (tick >= 29 && favourites.reload())
-        rebuildPresets();
+    showHistory();
+    showCompare();
+    if (tick >= 29)
+    {
+        favourites.reload();
+        if (catalogue.refresh (favourites) && onCatalogueChanged)
+            onCatalogueChanged();
+    }
 
     const bool starred = favourites.contains (processor.getPresetId());
     favouriteButton.setButtonText (starred ? filledStar : emptyStar);
     favouriteButton.setColour (juce::TextButton::textColourOffId, starred ? tints[2] : ink);
 
-    // A name the user has just picked from the list, whose text is not the last one shown, is left alone.
     const auto name = processor.getPresetName();
-    if (name != lastPresetText && (presetBox.getSelectedId() == 0 || presetBox.getText() == lastPresetText))
+    if (name != lastPresetText)
     {
         lastPresetText = name;
         presetBox.setText (name, juce::dontSendNotification);
     }
 }
 
+// The buttons say what they would undo and redo.
+void EditorHeader::showHistory()
+{
+    const auto& history = processor.history();
+    const bool canUndo = history.canUndo(), canRedo = history.canRedo();
+    undoButton.setEnabled (canUndo);
+    redoButton.setEnabled (canRedo);
+    undoButton.setTooltip (canUndo ? "Undo " + history.undoName() + " (Ctrl+Z)" : "Nothing to undo");
+    redoButton.setTooltip (canRedo ? "Redo " + history.redoName() + " (Ctrl+Shift+Z)" : "Nothing to redo");
+}
+
+// The live setting's button is filled.
+void EditorHeader::showCompare()
+{
+    const int live = processor.getCompareSlot();
+    compareA.setColour (juce::TextButton::buttonColourId, live == 0 ? selectedFill : panel);
+    compareB.setColour (juce::TextButton::buttonColourId, live == 1 ? selectedFill : panel);
+}
+
 void EditorHeader::rebuildPresets()
 {
-    presetBox.clear (juce::dontSendNotification);
-    presetIds.clear();
-    const auto factory = BrakmoorProcessor::factoryPresets();
-
-    if (! favouritesOnly)
-        for (auto& name : factory)
-        {
-            if (! presetIds.empty() && presetIds.size() % 8 == 0)
-                presetBox.addSeparator();
-            const auto key = "factory:" + name;
-            presetIds.push_back (key);
-            presetBox.addItem (favourites.contains (key) ? starPrefix + name : name, (int) presetIds.size());
-        }
-
-    // A factory favourite shows in the factory section above, or, in the list of
-    // favourites only, once under its stored name while the factory still has it.
-    for (auto& entry : favourites.entries)
-    {
-        if (entry.id.startsWith ("factory:"))
-            if (! favouritesOnly || ! factory.contains (entry.id.substring (8)))
-                continue;
-        presetIds.push_back (entry.id);
-        presetBox.addItem (starPrefix + entry.name, (int) presetIds.size());
-    }
-
-    filterButton.setButtonText (favouritesOnly ? "Favourites" : "All");
-    presetBox.setTextWhenNothingSelected (favouritesOnly ? "No favourites yet" : "Select preset");
-    prevPresetButton.setEnabled (! presetIds.empty());
-    nextPresetButton.setEnabled (! presetIds.empty());
+    favourites.reload();
+    catalogue.refresh (favourites);
+    // The list changes with the favourites even when the folder does not.
+    if (onCatalogueChanged)
+        onCatalogueChanged();
+    const bool any = ! catalogue.filtered (filter).empty();
+    prevPresetButton.setEnabled (any);
+    nextPresetButton.setEnabled (any);
     lastPresetText = processor.getPresetName();
     presetBox.setText (lastPresetText, juce::dontSendNotification);
 }
 
+std::vector<juce::String> EditorHeader::presetKeys() const
+{
+    std::vector<juce::String> keys;
+    for (int i : catalogue.filtered (filter))
+        keys.push_back (catalogue.entries()[(size_t) i].key);
+    return keys;
+}
+
 void EditorHeader::selectPreset (int index)
 {
-    if (index < 0 || index >= (int) presetIds.size())
+    const auto shown = catalogue.filtered (filter);
+    if (index >= 0 && index < (int) shown.size())
+        loadEntry (shown[(size_t) index]);
+}
+
+void EditorHeader::loadEntry (int index)
+{
+    if (index < 0 || index >= (int) catalogue.entries().size())
         return;
-    const auto key = presetIds[(size_t) index];
-    if (key.startsWith ("factory:"))
+    const auto e = catalogue.entries()[(size_t) index];
+    juce::String error;
     {
-        const int p = BrakmoorProcessor::factoryPresets().indexOf (key.substring (8));
-        if (p >= 0)
-            processor.setCurrentProgram (p);
-    }
-    else
-        for (auto& entry : favourites.entries)
-            if (entry.id == key)
-            {
-                processor.setStateInformation (entry.state.getData(), (int) entry.state.getSize());
+        const EditHistory::Snapshot step (processor.history(), "Load " + e.name);
+        switch (e.source)
+        {
+            case PresetCatalogue::Source::factory:
+                processor.setCurrentProgram (e.program);
                 break;
-            }
+            case PresetCatalogue::Source::file:
+                processor.loadPreset (e.file, error);
+                break;
+            case PresetCatalogue::Source::favourite:
+                for (auto& entry : favourites.entries)
+                    if (entry.id == e.key)
+                    {
+                        processor.restoreSetting (entry.state.getData(), (int) entry.state.getSize(), error);
+                        break;
+                    }
+                break;
+        }
+    }
+    if (error.isNotEmpty())
+        context.host.showError (error);
     context.host.refreshNow();
 }
 
 void EditorHeader::stepPreset (int delta)
 {
-    if (presetIds.empty())
+    const auto shown = catalogue.filtered (filter);
+    if (shown.empty())
         return;
-    const auto current = processor.getPresetId();
+    const int current = catalogue.indexOf (processor.getPresetId());
     int p = -1;
-    for (size_t i = 0; i < presetIds.size(); ++i)
-        if (presetIds[i] == current)
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] == current)
         {
             p = (int) i;
             break;
@@ -210,13 +264,13 @@ void EditorHeader::stepPreset (int delta)
     // Not in the list: next goes to the first entry, previous to the last.
     if (p < 0)
         p = delta > 0 ? -1 : 0;
-    const int n = (int) presetIds.size();
+    const int n = (int) shown.size();
     selectPreset (((p + delta) % n + n) % n);
 }
 
 void EditorHeader::clearPresetSelection()
 {
-    presetBox.setSelectedId (0, juce::dontSendNotification);
+    rebuildPresets();
 }
 
 void EditorHeader::toggleFavourite()
@@ -228,7 +282,7 @@ void EditorHeader::toggleFavourite()
         entry.name = entry.name.dropLastCharacters (2);
     // A factory favourite is recalled by name; any other carries the whole state.
     if (! entry.id.startsWith ("factory:"))
-        processor.getStateInformation (entry.state);
+        processor.getSettingInformation (entry.state);
 
     juce::String error;
     if (! favourites.toggle (entry, error))

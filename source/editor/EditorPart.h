@@ -27,6 +27,10 @@ public:
     virtual void refreshNow() = 0;
     virtual void showPage (int page) = 0;
     virtual void showMenu() = 0;
+    // Opens the preset browser over the page, or closes it.
+    virtual void togglePresetBrowser() = 0;
+    // One step back (redo false) or forward in the undo history.
+    virtual void stepHistory (bool redo) = 0;
     // The warning box with an operation's own error message.
     virtual void showError (const juce::String& message) = 0;
 

@@ -13,11 +13,11 @@ using namespace Palette;
 namespace
 {
     // The band box lists the bands in another order than the display numbers them.
-    const int bandOfBoxIndex[5] { EqualizerBand::lowCut, EqualizerBand::lowShelf, EqualizerBand::mid,
-                                  EqualizerBand::mid2, EqualizerBand::highShelf };
-    const int boxIdOfBand[5] { 1, 2, 3, 5, 4 };
-    const char* const bandDescriptions[5] { "Remove low rumble", "Shape the low end", "Shape the midrange",
-                                            "Shape brightness", "Shape the upper mids" };
+    const int bandOfBoxIndex[6] { EqualizerBand::lowCut, EqualizerBand::lowShelf, EqualizerBand::mid,
+                                  EqualizerBand::mid2, EqualizerBand::highShelf, EqualizerBand::notch };
+    const int boxIdOfBand[6] { 1, 2, 3, 5, 4, 6 };
+    const char* const bandDescriptions[6] { "Remove low rumble", "Shape the low end", "Shape the midrange",
+                                            "Shape brightness", "Shape the upper mids", "Cut one narrow resonance" };
 
     juce::Colour bandColour (int band) { return juce::Colour (BrakmoorEQDisplay::bandColourValues[band]); }
 }
@@ -36,6 +36,9 @@ EffectsPage::EffectsPage (const EditorContext& c)
       mid2Frequency (c, c.params.presenceFreq, "MID 2 Hz", " Hz", bandColour (EqualizerBand::mid2)),
       mid2Gain (c, c.params.presenceGain, "GAIN", " dB", bandColour (EqualizerBand::mid2)),
       mid2Q (c, c.params.presenceQ, "Q", "", bandColour (EqualizerBand::mid2)),
+      notchFrequency (c, c.params.notchFreq, "NOTCH Hz", " Hz", bandColour (EqualizerBand::notch)),
+      notchDepth (c, c.params.notchDepth, "NOTCH DEPTH", " dB", bandColour (EqualizerBand::notch)),
+      notchQ (c, c.params.notchQ, "NOTCH Q", "", bandColour (EqualizerBand::notch)),
       reverbMix (c, c.params.reverbMix, "MIX", " %", tints[2]),
       reverbLowCut (c, c.params.reverbLowCut, "LOW CUT", " Hz", tints[2]),
       reverbHighCut (c, c.params.reverbHighCut, "HIGH CUT", " Hz", tints[2]),
@@ -55,6 +58,7 @@ EffectsPage::EffectsPage (const EditorContext& c)
     eqPresetBox.onChange = [this] {
         if (eqPresetBox.getSelectedId() <= 0)
             return;
+        const EditHistory::Step step (processor.history(), "EQ curve " + eqPresetBox.getText());
         AcousticEQ::apply (processor, eqPresetBox.getSelectedId() - 1);
         shownEqPreset = -2;
         context.host.refreshNow();
@@ -67,12 +71,14 @@ EffectsPage::EffectsPage (const EditorContext& c)
     eqNextButton.onClick = [this] { stepEqPreset (true); };
 
     legacyCutToggle.setColour (juce::ToggleButton::tickColourId, bandColour (EqualizerBand::notch));
+    legacyCutToggle.setTooltip ("The notch: a narrow cut for one resonance, on its own switch. Pick \"Notch\" in the "
+                                "band list or drag its red node.");
     attachments.attach (params.notchOn, legacyCutToggle);
     spectrumToggle.setToggleState (true, juce::dontSendNotification);
     spectrumToggle.setTooltip ("Post-EQ stereo spectrum. FFT runs only while this panel is visible.");
 
     eqDisplay.onBandSelected = [this] (int band) { bandSelected (band); };
-    bandBox.addItemList ({ "Low cut", "Low shelf", "Mid 1", "Mid 2", "High shelf" }, 1);
+    bandBox.addItemList ({ "Low cut", "Low shelf", "Mid 1", "Mid 2", "High shelf", "Notch" }, 1);
     bandBox.setSelectedId (boxIdOfBand[currentBand], juce::dontSendNotification);
     bandBox.onChange = [this] { bandChosen(); };
 
@@ -87,6 +93,9 @@ EffectsPage::EffectsPage (const EditorContext& c)
     mid2Frequency.named ("FREQUENCY");
     mid2Gain.named ("GAIN");
     mid2Q.named ("WIDTH  /  Q");
+    notchFrequency.named ("FREQUENCY");
+    notchDepth.named ("DEPTH");
+    notchQ.named ("WIDTH  /  Q");
 
     reverbToggle.setButtonText ("Reverb");
     reverbToggle.setColour (juce::ToggleButton::tickColourId, tints[2]);
@@ -94,7 +103,8 @@ EffectsPage::EffectsPage (const EditorContext& c)
     int item = 0;
     for (const auto& space : BrakmoorChoices::reverbSpaces())
         reverbBox.addItem ("M7 / " + space, ++item);
-    reverbBox.setTooltip ("True-stereo M7 impulse responses.");
+    reverbBox.setTooltip ("The M7 reverb's space, after the equalizer: true-stereo impulse responses of a small wooden room "
+                          "or a plate. The studio room is set on the STUDIO page.");
     attachments.attach (params.reverbType, reverbBox);
 
     // The keyboard's order: the equalizer panel left to right and top to bottom, then the reverb's.
@@ -107,7 +117,7 @@ EffectsPage::EffectsPage (const EditorContext& c)
     add (eqDisplay);
     add (bandBox);
     for (int band : { EqualizerBand::lowCut, EqualizerBand::lowShelf, EqualizerBand::mid, EqualizerBand::mid2,
-                      EqualizerBand::highShelf })
+                      EqualizerBand::highShelf, EqualizerBand::notch })
         for (auto* knob : bandKnobs (band))
             add (*knob);
     add (reverbToggle);
@@ -125,6 +135,7 @@ std::vector<ParameterKnob*> EffectsPage::bandKnobs (int band)
         case EqualizerBand::mid:       return { &midFrequency, &midGain, &midQ };
         case EqualizerBand::highShelf: return { &highFrequency, &highGain };
         case EqualizerBand::mid2:      return { &mid2Frequency, &mid2Gain, &mid2Q };
+        case EqualizerBand::notch:     return { &notchFrequency, &notchDepth, &notchQ };
         default:                       return {};
     }
 }
@@ -133,7 +144,7 @@ std::vector<ParameterKnob*> EffectsPage::bandKnobs (int band)
 void EffectsPage::bandChosen()
 {
     const int i = bandBox.getSelectedItemIndex();
-    if (i < 0 || i > 4)
+    if (i < 0 || i > 5)
         return;
     eqDisplay.endDrag();
     eqDisplay.selectedBand = bandOfBoxIndex[i];
@@ -144,7 +155,7 @@ void EffectsPage::bandChosen()
 
 void EffectsPage::bandSelected (int band)
 {
-    if (band < 0 || band > 4)
+    if (band < 0 || band > 5)
         return;
     currentBand = band;
     bandBox.setSelectedId (boxIdOfBand[band], juce::dontSendNotification);
@@ -155,6 +166,7 @@ void EffectsPage::bandSelected (int band)
 void EffectsPage::stepEqPreset (bool forward)
 {
     const int m = AcousticEQ::match (processor);
+    const EditHistory::Step step (processor.history(), "EQ curve");
     AcousticEQ::apply (processor, forward ? AcousticEQ::next (m) : AcousticEQ::previous (m));
     shownEqPreset = -2;
     context.host.refreshNow();
@@ -168,7 +180,6 @@ void EffectsPage::refresh()
     if (isVisible())
     {
         eqDisplay.refresh();
-        legacyCutToggle.setVisible (legacyCutToggle.getToggleState());
         const int m = AcousticEQ::match (processor);
         if (m != shownEqPreset)
         {
@@ -183,6 +194,8 @@ void EffectsPage::refresh()
         knob->dim (params.eqOn.get(), true);
     for (auto* knob : { &reverbMix, &reverbLowCut, &reverbHighCut, &preDelay, &reverbWidth })
         knob->dim (params.reverbOn.get(), true);
+    for (auto* knob : { &notchFrequency, &notchDepth, &notchQ })
+        knob->dim (params.notchOn.get(), true);
 }
 
 //==============================================================================
@@ -193,7 +206,6 @@ void EffectsPage::layout()
     eqPresetBox.setBounds (216, 110, 185, 30);
     eqNextButton.setBounds (402, 110, 30, 30);
     legacyCutToggle.setBounds (440, 111, 120, 28);
-    legacyCutToggle.setVisible (legacyCutToggle.getToggleState());
     spectrumToggle.setBounds (566, 111, 128, 28);
     eqDisplay.setBounds (31, 145, 662, 309);
     bandBox.setBounds (40, 505, 179, 34);
@@ -223,12 +235,12 @@ void EffectsPage::paint (juce::Graphics& g)
     EditorArtwork::panel (g, { 718, 104, 304, 506 });
     g.setColour (tints[2]);
     g.setFont (ui (12.0f, "Semibold", 0.0f));
-    g.drawText ("M7  /  SPACE", juce::Rectangle<float> (886, 114, 128, 24), juce::Justification::centredLeft, false);
+    g.drawText ("M7 REVERB", juce::Rectangle<float> (886, 114, 128, 24), juce::Justification::centredLeft, false);
     g.setColour (muted);
     g.setFont (ui (11.0f, "Semibold", 0.0f));
     g.drawText ("SELECTED BAND", juce::Rectangle<float> (43, 476, 184, 20), juce::Justification::centredLeft, false);
     g.setFont (ui (12.0f, "Semibold", 0.0f));
-    g.drawText (bandDescriptions[juce::jlimit (0, 4, currentBand)], juce::Rectangle<float> (44, 550, 200, 22),
+    g.drawText (bandDescriptions[juce::jlimit (0, 5, currentBand)], juce::Rectangle<float> (44, 550, 200, 22),
                 juce::Justification::centredLeft, false);
     g.setColour (line);
     g.drawVerticalLine (240, 476, 579);

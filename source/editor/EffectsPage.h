@@ -30,15 +30,17 @@ public:
     juce::TextButton eqPrevButton { "<" };
     juce::ComboBox eqPresetBox;
     juce::TextButton eqNextButton { ">" };
-    juce::ToggleButton legacyCutToggle { "Legacy cut" }, spectrumToggle { "Spectrum" };
+    // The notch's switch (the equalizer's own switch leaves it alone).
+    juce::ToggleButton legacyCutToggle { "Notch" }, spectrumToggle { "Spectrum" };
     BrakmoorEQDisplay eqDisplay;
     juce::ComboBox bandBox;
-    // The bands' knobs: low cut, low shelf, mid, high shelf, mid 2.
+    // The bands' knobs: low cut, low shelf, mid, high shelf, mid 2, notch.
     ParameterKnob lowCut;
     ParameterKnob lowFrequency, lowGain;
     ParameterKnob midFrequency, midGain, midQ;
     ParameterKnob highFrequency, highGain;
     ParameterKnob mid2Frequency, mid2Gain, mid2Q;
+    ParameterKnob notchFrequency, notchDepth, notchQ;
 
     juce::ToggleButton reverbToggle;
     juce::ComboBox reverbBox;

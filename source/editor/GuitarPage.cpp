@@ -9,6 +9,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace corvantis
 {
 
@@ -21,9 +23,9 @@ namespace
 
 GuitarPage::GuitarPage (const EditorContext& c)
     : EditorPart (c),
-      slotNameA (ui (13.0f, "Semibold", 0.0f), nameColour),
-      slotNameB (ui (13.0f, "Semibold", 0.0f), nameColour),
-      guitarBlend (c, c.params.guitarBlend, "A / B", " % B"),
+      slotNameA (ui (22.0f, "Semibold", 0.0f), background),
+      slotNameB (ui (22.0f, "Semibold", 0.0f), background),
+      guitarBlend (c, c.params.guitarBlend, "A / B", ""),
       dryWet (c, c.params.blend, "DRY / WET", " %"),
       guitarBOffset (c, c.params.guitarBOffset, "B OFFSET", " ms"),
       slots { { Slot (guitarBoxA, slotNameA, c.params.guitarA, c.params.customA),
@@ -58,12 +60,30 @@ GuitarPage::GuitarPage (const EditorContext& c)
     }
 
     guitarBlend.light ("A / B", background, true).withPanelRadius (28);
+    // The blend as both shares: "A 53 / 47 B".
+    guitarBlend.slider.textFromValueFunction = [] (double v)
+    {
+        const int b = juce::roundToInt (v);
+        return "A " + juce::String (100 - b) + " / " + juce::String (b) + " B";
+    };
+    guitarBlend.slider.valueFromTextFunction = [] (const juce::String& text)
+    {
+        // The last number given is B's share.
+        const auto numbers = juce::StringArray::fromTokens (text.retainCharacters ("0123456789. "), " ", "");
+        for (int i = numbers.size(); --i >= 0;)
+            if (numbers[i].isNotEmpty())
+                return numbers[i].getDoubleValue();
+        return 0.0;
+    };
+    guitarBlend.slider.updateText();
+    guitarBlend.withTooltip ("How much of guitar B is heard against A: A 100 / 0 B is A alone, A 50 / 50 B an even blend. "
+                             "Double-click to reset; click the value to type.");
     dryWet.light ("Dry / Wet", background, true).withPanelRadius (28);
 
     guitarBypassToggle.setName ("Guitar bypass");
     guitarBypassToggle.getProperties().set ("pedal", true);
     guitarBypassToggle.getProperties().set ("activeLow", true);
-    guitarBypassToggle.setTooltip ("Bypass the entire plug-in. LED on = processing enabled.");
+    guitarBypassToggle.setTooltip ("Bypass the entire plug-in, as the header's Bypass does. LED on = processing enabled.");
     attachments.attach (params.bypass, guitarBypassToggle);
 
     guitarBOffset.slider.setNumDecimalPlacesToDisplay (3);
@@ -71,13 +91,33 @@ GuitarPage::GuitarPage (const EditorContext& c)
     autoAlignButton.setTooltip ("Compare the selected IR files and apply relative timing and B polarity. Does not listen to the live input.");
     autoAlignButton.onClick = [this] { processor.requestAlignment(); };
     resetAlignButton.onClick = [this] {
+        const EditHistory::Step step (processor.history(), "Reset alignment");
         processor.setParam (params.guitarBOffset, 0.0f);
         processor.setParam (params.invertB, 0.0f);
     };
     timingToggle.setTooltip ("Compare timing correction on/off. B polarity is controlled separately.");
     attachments.attach (params.alignOn, timingToggle);
     attachments.attach (params.invertB, invertToggle);
-    alignStatusLabel.setFont (ui (12.5f, "Semibold", 0.04f));
+    autoPairToggle.setTooltip ("Two factory guitars: their timing and polarity come from the factory's own measurement. "
+                               "Switch it off to set them yourself.");
+    autoPairToggle.onClick = [this] { setAutomaticAlignment (autoPairToggle.getToggleState()); };
+    alignStatusLabel.setFont (ui (12.0f, "Semibold", 0.04f));
+    alignStatusLabel.setJustificationType (juce::Justification::topLeft);
+    for (auto* b : { &applyAlignmentButton, &keepAlignmentButton })
+        b->setName ("Mode");
+    applyAlignmentButton.onClick = [this] {
+        processor.confirmAlignment();
+        context.host.refreshNow();
+    };
+    keepAlignmentButton.onClick = [this] {
+        processor.dismissAlignment();
+        context.host.refreshNow();
+    };
+    alignmentButton.setTooltip ("Time and polarity of guitar B against A");
+    alignmentButton.onClick = [this] {
+        alignView = true;
+        context.host.showPage (EditorPage::guitar);
+    };
     backToMixButton.onClick = [this] {
         alignView = ! alignView;
         context.host.showPage (EditorPage::guitar);
@@ -100,19 +140,24 @@ GuitarPage::GuitarPage (const EditorContext& c)
     add (slotNameB);
     add (guitarBlend);
     add (dryWet);
+    add (alignmentButton);
     add (guitarBypassToggle);
+    add (autoPairToggle);
     add (guitarBOffset);
     add (autoAlignButton);
     add (resetAlignButton);
     add (timingToggle);
     add (invertToggle);
     add (alignStatusLabel);
+    add (applyAlignmentButton);
+    add (keepAlignmentButton);
     add (backToMixButton);
 }
 
 //==============================================================================
 void GuitarPage::chooseDual (bool dual)
 {
+    const EditHistory::Step step (processor.history(), dual ? "Dual guitars" : "Single guitar");
     // Going dual with B silent in the mix starts from an even blend.
     if (dual && ! shownDual && params.guitarBlend.get() == 0.0f)
         processor.setParam (params.guitarBlend, 50.0f);
@@ -126,7 +171,13 @@ void GuitarPage::guitarChosen (int slot)
     const int id = s.box.getSelectedId();
     if (id < 1)
         return;
-    // A factory guitar leaves the slot's imported impulse.
+    const EditHistory::Step step (processor.history(), slot == 0 ? "Guitar A" : "Guitar B");
+    // The imported impulse's item goes back to it; a factory guitar leaves it.
+    if (id == importedId)
+    {
+        processor.setParam (s.custom, 1.0f);
+        return;
+    }
     processor.setParam (s.guitar, (float) (id - 1));
     processor.setParam (s.custom, 0.0f);
 }
@@ -155,25 +206,17 @@ int GuitarPage::slotAt (int x, int y) const
 //==============================================================================
 void GuitarPage::refresh()
 {
-    const bool anyCustom = params.customA.get() || params.customB.get();
-    if (alignView && ! anyCustom)
-    {
-        alignView = false;
-        layout();
-        repaint();
-    }
-
     const bool d = params.dualGuitars.get();
     if (d != shownDual)
     {
         shownDual = d;
-        alignView = false;
+        // One guitar has nothing to align: the panel closes with the second guitar.
+        alignView = alignView && d;
         layout();
         repaint();
     }
 
-    autoAlignButton.setEnabled (processor.getAlignState() != 1);
-    alignStatusLabel.setText (processor.getAlignmentStatus(), juce::dontSendNotification);
+    showAlignmentControls();
 
     showSlot (0);
     showSlot (1);
@@ -182,6 +225,7 @@ void GuitarPage::refresh()
 void GuitarPage::showSlot (int slot)
 {
     auto& s = slots[(size_t) slot];
+    showImported (slot);
     const bool isCustom = s.custom.get();
     const int i = juce::jlimit (0, BrakmoorLibrary::numGuitars - 1, (int) s.guitar.raw());
     const int key = isCustom ? -1 : i + 3;
@@ -196,7 +240,9 @@ void GuitarPage::showSlot (int slot)
     if (key != s.shownKey)
     {
         s.shownKey = key;
-        if (isCustom)
+        if (isCustom && s.importedName.isNotEmpty())
+            s.box.setSelectedId (importedId, juce::dontSendNotification);
+        else if (isCustom)
             s.box.setText ("Imported impulse", juce::dontSendNotification);
         else
             s.box.setSelectedId (i + 1, juce::dontSendNotification);
@@ -204,7 +250,107 @@ void GuitarPage::showSlot (int slot)
     s.name.setText (processor.getStatus (slot));
 }
 
-// Under "Custom IR": a slot that shows and has no guitar picture.
+// The slot's imported impulse, read again when it changes (an import, a restore):
+// its item at the end of the list, and its envelope and what it is for the picture.
+void GuitarPage::showImported (int slot)
+{
+    auto& s = slots[(size_t) slot];
+    const int version = processor.getSlot (slot).version.load();
+    if (version == s.envelopeVersion)
+        return;
+    s.envelopeVersion = version;
+
+    const auto wav = processor.getCustomWav (slot);
+    const auto name = wav.isEmpty() ? juce::String() : processor.getCustomName (slot);
+    s.envelope.clear();
+    s.details.clear();
+    BrakmoorProcessor::Decoded decoded;
+    juce::String error;
+    if (! wav.isEmpty() && BrakmoorProcessor::decode (wav, decoded, error, true) && decoded.buffer.getNumSamples() > 0)
+    {
+        // The peak of each of 320 columns, on a square-root scale so that the decay's tail shows.
+        const auto& b = decoded.buffer;
+        const int n = b.getNumSamples(), columns = 320;
+        std::vector<float> peaks ((size_t) columns, 0.0f);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                auto& p = peaks[(size_t) juce::jmin (columns - 1, (int) ((juce::int64) i * columns / n))];
+                p = juce::jmax (p, std::abs (b.getSample (c, i)));
+            }
+        const float top = juce::jmax (1.0e-9f, *std::max_element (peaks.begin(), peaks.end()));
+        juce::Path env;
+        env.startNewSubPath (0.0f, 0.0f);
+        for (int k = 0; k < columns; ++k)
+            env.lineTo ((float) k / (columns - 1), -std::sqrt (peaks[(size_t) k] / top));
+        for (int k = columns - 1; k >= 0; --k)
+            env.lineTo ((float) k / (columns - 1), std::sqrt (peaks[(size_t) k] / top));
+        env.closeSubPath();
+        s.envelope = env;
+        s.details = juce::String (b.getNumChannels() > 1 ? "stereo" : "mono") + "   /   "
+                    + juce::String (juce::roundToInt (n * 1000.0 / decoded.sampleRate)) + " ms   /   "
+                    + juce::String (decoded.sampleRate / 1000.0, 1) + " kHz";
+    }
+
+    if (name != s.importedName)
+    {
+        s.importedName = name;
+        // The box lists the twelve guitars, then the slot's own impulse while it has one.
+        const int selected = s.box.getSelectedId();
+        s.box.clear (juce::dontSendNotification);
+        s.box.addItemList (BrakmoorLibrary::choices(), 1);
+        if (name.isNotEmpty())
+        {
+            s.box.addSeparator();
+            s.box.addItem (juce::File::createFileWithoutCheckingPath (name).getFileNameWithoutExtension(), importedId);
+        }
+        s.shownKey = -2;
+        if (selected > 0 && (selected != importedId || name.isNotEmpty()))
+            s.box.setSelectedId (selected, juce::dontSendNotification);
+    }
+    repaint();
+}
+
+void GuitarPage::setAutomaticAlignment (bool on)
+{
+    // Switching the automatic alignment off also undoes what it applied.
+    const EditHistory::Step step (processor.history(), "Automatic guitar alignment");
+    processor.setParam (params.autoPair, on ? 1.0f : 0.0f);
+    if (! on)
+    {
+        processor.setParam (params.guitarBOffset, 0.0f);
+        processor.setParam (params.invertB, 0.0f);
+    }
+    context.host.refreshNow();
+}
+
+// Two factory guitars under the automatic alignment take B's timing and polarity
+// from the factory's own measurement: the panel's own controls then do nothing,
+// so they show disabled, and the status says why.
+void GuitarPage::showAlignmentControls()
+{
+    const bool factoryGuitars = ! params.customA.get() && ! params.customB.get();
+    const bool automatic = processor.factoryPair();
+    const int state = processor.getAlignState();
+    autoPairToggle.setToggleState (params.autoPair.get(), juce::dontSendNotification);
+    autoPairToggle.setEnabled (factoryGuitars);
+    for (auto* c : std::initializer_list<juce::Component*> { &guitarBOffset.slider, &timingToggle, &invertToggle, &resetAlignButton })
+        c->setEnabled (! automatic);
+    autoAlignButton.setEnabled (! automatic && state != 1);
+    const bool asking = state == 3;
+    const bool shown = alignView && shownDual;
+    applyAlignmentButton.setVisible (shown && asking);
+    keepAlignmentButton.setVisible (shown && asking);
+    const juce::String reason ("Automatic: B's timing and polarity come from the factory's measurement of this pair. "
+                               "Switch Automatic off to set them yourself.");
+    const auto text = automatic && ! asking ? reason : processor.getAlignmentStatus();
+    alignStatusLabel.setText (text, juce::dontSendNotification);
+    const juce::String why = automatic ? " (off while Automatic is on)" : "";
+    invertToggle.setTooltip ("Invert the polarity of guitar B" + why);
+    guitarBOffset.withTooltip ("Relative timing: positive delays B, negative delays A. Fractional delay; double-click for zero." + why);
+}
+
+// Under the imported impulse's envelope: a slot that shows and has no guitar picture.
 void GuitarPage::showName (int slot)
 {
     auto& s = slots[(size_t) slot];
@@ -228,7 +374,7 @@ void GuitarPage::layout()
     for (int slot = 0; slot < 2; ++slot)
     {
         auto& s = slots[(size_t) slot];
-        s.name.setBounds (76, juce::roundToInt (slotTop (slot)) + 127, 310, 25);
+        s.name.setBounds (90, juce::roundToInt (slotTop (slot)) + 124, 620, 30);
         showName (slot);
     }
 
@@ -237,24 +383,30 @@ void GuitarPage::layout()
     singleButton.setColour (juce::TextButton::buttonColourId, D ? panel : selectedFill);
     dualButton.setColour (juce::TextButton::buttonColourId, D ? selectedFill : panel);
 
-    guitarBypassToggle.setBounds (877, 475, 104, 76);
-    guitarBypassToggle.setVisible (! alignView);
-
     const bool alignShown = D && alignView;
-    backToMixButton.setBounds (850, 525, 130, 35);
+    guitarBypassToggle.setBounds (877, 475, 104, 76);
+    guitarBypassToggle.setVisible (! alignShown);
+    alignmentButton.setBounds (850, 398, 130, 32);
+    alignmentButton.setVisible (D && ! alignShown);
+
+    backToMixButton.setBounds (850, 530, 130, 35);
     backToMixButton.setButtonText ("Back to mix");
+    autoPairToggle.setBounds (845, 184, 150, 26);
     autoAlignButton.setBounds (831, 326, 100, 30);
     resetAlignButton.setBounds (936, 326, 65, 30);
-    timingToggle.setBounds (845, 367, 130, 30);
-    invertToggle.setBounds (845, 402, 130, 30);
-    alignStatusLabel.setBounds (832, 437, 170, 86);
-    for (auto* c : std::initializer_list<juce::Component*> { &backToMixButton, &autoAlignButton, &resetAlignButton,
+    timingToggle.setBounds (845, 364, 130, 28);
+    invertToggle.setBounds (845, 394, 130, 28);
+    alignStatusLabel.setBounds (832, 424, 170, 72);
+    applyAlignmentButton.setBounds (836, 496, 78, 28);
+    keepAlignmentButton.setBounds (920, 496, 78, 28);
+    for (auto* c : std::initializer_list<juce::Component*> { &backToMixButton, &autoPairToggle, &autoAlignButton, &resetAlignButton,
                                                              &timingToggle, &invertToggle, &alignStatusLabel })
         c->setVisible (alignShown);
+    showAlignmentControls();
 
     hideKnobs();
     if (alignShown)
-        guitarBOffset.place ({ 851, 190, 130, 18 }, { 851, 208, 130, 106 });
+        guitarBOffset.place ({ 851, 212, 130, 18 }, { 851, 228, 130, 94 });
     else if (D)
     {
         guitarBlend.place ({ 850, 129, 130, 18 }, { 850, 147, 130, 99 });
@@ -285,7 +437,7 @@ void GuitarPage::paint (juce::Graphics& g)
         EditorArtwork::panel (g, { 819, 145, 194, 430 });
         g.setColour (accent);
         g.setFont (ui (14.0f, "Semibold", 0.0f));
-        g.drawText ("IR ALIGNMENT", juce::Rectangle<float> (845, 158, 150, 22), juce::Justification::centredLeft, false);
+        g.drawText ("A / B ALIGNMENT", juce::Rectangle<float> (845, 158, 150, 22), juce::Justification::centredLeft, false);
     }
     else
         paintMixer (g);
@@ -318,10 +470,22 @@ void GuitarPage::paintSlot (juce::Graphics& g, int slot)
     }
     else
     {
-        // The slot's file name (slotNameA / slotNameB) shows under the heading.
-        g.setColour (background);
-        g.setFont (ui (28.0f, "Semibold", 0.0f));
-        g.drawText ("Custom IR", juce::Rectangle<float> (76, Y + 80, 300, 42), juce::Justification::centredLeft, false);
+        // The imported impulse in the guitar's place: its envelope, then (slotNameA /
+        // slotNameB) its file name, and what it is.
+        const juce::Rectangle<float> wave (90, Y + 22, 620, 96);
+        g.setColour (background.withAlpha (0.12f));
+        g.fillRect (wave.withHeight (1.0f).withY (wave.getCentreY()));
+        if (! s.envelope.isEmpty())
+        {
+            const auto place = juce::AffineTransform::scale (wave.getWidth(), wave.getHeight() / 2)
+                                   .translated (wave.getX(), wave.getCentreY());
+            g.setColour (nameColour.withAlpha (0.85f));
+            g.fillPath (s.envelope, place);
+        }
+        g.setColour (background.withAlpha (0.55f));
+        g.setFont (ui (12.0f, "Semibold", 0.06f));
+        g.drawText (s.details.isEmpty() ? juce::String ("IMPORTED IMPULSE") : "IMPORTED IMPULSE   /   " + s.details.toUpperCase(),
+                    juce::Rectangle<float> (90, Y + 156, 620, 18), juce::Justification::centredLeft, true);
     }
 
     // The name plate behind the slot's chooser; in dual mode with the slot's letter.
@@ -346,6 +510,10 @@ void GuitarPage::paintMixer (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     EditorArtwork::enclosure (g, sunsetImage, 0, ArtLayout::spriteTargets[0]);
     EditorArtwork::footswitch (g, analogImage, 216, 915, 513);
+    // The footswitch is the plug-in's bypass: its LED is lit while the plug-in processes.
+    g.setColour (ink.withAlpha (0.75f));
+    g.setFont (ui (11.0f, "Semibold", 0.08f));
+    g.drawText ("PLUG-IN ON", juce::Rectangle<float> (838, 555, 154, 16), juce::Justification::centred, false);
     for (auto* knob : { &guitarBlend, &dryWet })
     {
         auto& s = knob->slider;

@@ -31,23 +31,32 @@ public:
     bool isAlignmentOpen() const noexcept { return alignView; }
     // The menu's "Imported IR alignment...": the window then shows this page.
     void openAlignment() { alignView = true; }
+    // The automatic alignment of two factory guitars on or off (off clears what it set), one undo step.
+    void setAutomaticAlignment (bool on);
     // The guitar slot whose area holds (x, y), or -1.
     int slotAt (int x, int y) const;
 
     juce::TextButton singleButton { "Single" }, dualButton { "Dual" };
     juce::ComboBox guitarBoxA, guitarBoxB;
+    // An imported impulse is the list's last item, after the twelve guitars.
+    static constexpr int importedId = 100;
     // Previous A, next A, previous B, next B.
     std::array<juce::TextButton, 4> guitarArrows;
     // The file name (or error) of an imported impulse, under "Custom IR".
     StatusText slotNameA, slotNameB;
     ParameterKnob guitarBlend, dryWet;
     juce::ToggleButton guitarBypassToggle { "Guitar bypass" };
+    // Opens the alignment panel whenever two guitars play.
+    juce::TextButton alignmentButton { "A / B alignment" };
 
     // The alignment panel.
+    juce::ToggleButton autoPairToggle { "Automatic" };
     ParameterKnob guitarBOffset;
     juce::TextButton autoAlignButton { "Auto align" }, resetAlignButton { "Reset" };
     juce::ToggleButton timingToggle { "Timing" }, invertToggle { "Invert B" };
     juce::Label alignStatusLabel;
+    // A result of low similarity waits for one of these.
+    juce::TextButton applyAlignmentButton { "Apply" }, keepAlignmentButton { "Keep B" };
     juce::TextButton backToMixButton { "Back to mix" };
 
 private:
@@ -64,6 +73,11 @@ private:
         juce::Image sheet;
         int sheetKey = -2;   // the picture index of the sheet: guitar + 3, or -1 for an imported impulse
         int shownKey = -2;   // what the box last showed; none at first, so the first refresh sets it
+        // The imported impulse: its name in the list, its envelope and what it is, drawn in the guitar's place.
+        juce::String importedName;
+        juce::Path envelope;
+        juce::String details;
+        int envelopeVersion = -1;
         // The seven shadow copies under the guitar, composed once per guitar and
         // pixel scale: drawing them one by one costs most of a full paint.
         juce::Image shadow;
@@ -76,9 +90,11 @@ private:
     void chooseDual (bool dual);
     void showSlot (int slot);
     void showName (int slot);
+    void showImported (int slot);
     float slotTop (int slot) const noexcept;
     void paintSlot (juce::Graphics&, int slot);
     void paintMixer (juce::Graphics&);
+    void showAlignmentControls();
 
     std::array<Slot, 2> slots;
     bool shownDual = false;

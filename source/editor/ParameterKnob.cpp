@@ -18,7 +18,6 @@ ParameterKnob::ParameterKnob (const EditorContext& context, const BrakmoorParame
     slider.setTooltip (parameter.getName (100) + ". Double-click to reset; click the value to type.");
     slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
     slider.setMouseDragSensitivity (180);
-    slider.setScrollWheelEnabled (false);
     slider.setColour (juce::Slider::rotarySliderFillColourId, fill);
 
     label.setText (name, juce::dontSendNotification);

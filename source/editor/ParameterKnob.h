@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorPart.h"
+#include "editor/KnobSlider.h"
 #include "views/BrakmoorLook.h"
 
 #include <memory>
@@ -37,7 +38,7 @@ public:
     const BrakmoorParameters::Handle& parameter() const noexcept { return handle; }
     bool isAttached() const noexcept { return attachment != nullptr; }
 
-    juce::Slider slider;
+    KnobSlider slider;
     juce::Label label;
 
 private:

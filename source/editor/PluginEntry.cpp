@@ -9,9 +9,9 @@ void installBrakmoorEditor()
 {
     BrakmoorProcessor::installEditor ([] (BrakmoorProcessor& processor) -> juce::AudioProcessorEditor*
     {
-        const auto favourites = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                    .getChildFile ("BRAKMOOR/favourites.xml");
-        return new BrakmoorEditor (processor, favourites);
+        const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("BRAKMOOR");
+        return new BrakmoorEditor (processor, folder.getChildFile ("favourites.xml"), folder.getChildFile ("window.xml"),
+                                   folder.getChildFile ("Presets"));
     });
 }
 

@@ -21,7 +21,9 @@ namespace
                                            "Soft and warm", "Focused midrange", "Detailed acoustic",
                                            "Natural and delicate", "Dark vintage ribbon", "Bright and airy" };
 
-    const char* const positionTip = "Bridge (-100) through body (0) to neck (+100). Drag the microphone on the guitar.";
+    const char* const positionTip = "Where the microphone points along the guitar, as a share of the way from the body "
+                                    "to the bridge or to the neck: 100 % to bridge, body, 100 % to neck. "
+                                    "Drag the microphone on the guitar.";
 }
 
 StudioPage::StudioPage (const EditorContext& c)
@@ -45,7 +47,12 @@ StudioPage::StudioPage (const EditorContext& c)
     techniqueBox.onChange = [this] {
         if (techniqueBox.getSelectedId() <= 0)
             return;
-        processor.applyTechnique (techniqueBox.getSelectedId() - 1);
+        const int before1 = params.mic1Model.index(), before2 = params.mic2Model.index();
+        {
+            const EditHistory::Step step (processor.history(), "Technique " + techniqueBox.getText());
+            processor.applyTechnique (techniqueBox.getSelectedId() - 1);
+        }
+        sayWhatChanged (techniqueBox.getText().replace ("   ", " "), before1, before2);
         context.host.refreshNow();
         repaint();
     };
@@ -69,10 +76,25 @@ StudioPage::StudioPage (const EditorContext& c)
     attachments.attach (params.mic2Model, mic2Box);
     position1.withTooltip (positionTip);
     position2.withTooltip (positionTip);
+    // Where along the guitar, in words: "36 % to bridge", "body", "40 % to neck".
+    for (auto* knob : { &position1, &position2 })
+    {
+        knob->slider.textFromValueFunction = [] (double v)
+        {
+            const int r = juce::roundToInt (v);
+            return r == 0 ? juce::String ("body") : juce::String (std::abs (r)) + (r < 0 ? " % to bridge" : " % to neck");
+        };
+        knob->slider.valueFromTextFunction = [] (const juce::String& text)
+        {
+            const double v = std::abs (text.retainCharacters ("0123456789.").getDoubleValue());
+            return text.containsIgnoreCase ("bridge") || text.trim().startsWithChar ('-') ? -v : v;
+        };
+        knob->slider.updateText();
+    }
 
     roomBox.setName ("Studio room");
     roomBox.addItemList (BrakmoorChoices::spaces(), 1);
-    roomBox.setTooltip ("Select a studio IR. If Room is off it starts at 28%.");
+    roomBox.setTooltip ("The studio space the microphones stand in. If Room is off it starts at 28%.");
     roomBox.onChange = [this] { roomChosen(); };
     room.withTooltip ("Blend room reflections with the microphones. At 0% only the direct sound remains. M7 is separate.");
     alignToggle.setTooltip ("Remove the relative travel time between microphones.");
@@ -97,6 +119,7 @@ StudioPage::StudioPage (const EditorContext& c)
     add (mic2Box);
     for (auto* knob : { &position2, &distance2, &level2, &pan2 })
         add (*knob);
+    addChildComponent (notice);
 }
 
 //==============================================================================
@@ -104,6 +127,7 @@ void StudioPage::roomChosen()
 {
     if (roomBox.getSelectedId() < 1)
         return;
+    const EditHistory::Step step (processor.history(), "Studio room");
     shownSpace = roomBox.getSelectedItemIndex();
     processor.setParam (params.space, (float) shownSpace);
     // A room chosen with the room amount at zero should be heard.
@@ -114,6 +138,7 @@ void StudioPage::roomChosen()
 
 void StudioPage::microphoneToggled (int mic)
 {
+    const EditHistory::Step step (processor.history(), mic == 1 ? "Mic 1" : "Mic 2");
     // Both on: the technique's pan (Manual: 65) spreads them; one alone sits in the middle.
     const bool a = mic1Toggle.getToggleState(), b = mic2Toggle.getToggleState();
     const int t = params.technique.index();
@@ -128,6 +153,8 @@ void StudioPage::microphoneToggled (int mic)
 
 void StudioPage::applyStereoPair()
 {
+    const int before1 = params.mic1Model.index(), before2 = params.mic2Model.index();
+    const EditHistory::Step step (processor.history(), "Stereo pair");
     processor.applyTechnique (0);
     const int s = params.space.index();
     const std::pair<const BrakmoorParameters::Handle*, float> values[] {
@@ -138,7 +165,41 @@ void StudioPage::applyStereoPair()
         { &params.roomAmount, 22.0f }, { &params.mic1On, 1.0f }, { &params.mic2On, 1.0f } };
     for (auto& [handle, value] : values)
         processor.setParam (*handle, value);
+    sayWhatChanged ("Stereo pair", before1, before2);
     context.host.refreshNow();
+}
+
+void StudioPage::sayWhatChanged (const juce::String& step, int model1Before, int model2Before)
+{
+    const auto names = BrakmoorProcessor::microphones();
+    juce::StringArray changes;
+    const int now[2] { params.mic1Model.index(), params.mic2Model.index() };
+    const int before[2] { model1Before, model2Before };
+    if (now[0] != before[0] && now[0] == now[1] && before[0] == before[1])
+        changes.add ("both microphones are now " + names[now[0]] + " (were " + names[before[0]] + ")");
+    else
+        for (int m = 0; m < 2; ++m)
+            if (now[m] != before[m])
+                changes.add ("microphone " + juce::String (m + 1) + " is now " + names[now[m]] + " (was " + names[before[m]] + ")");
+    if (changes.isEmpty())
+    {
+        notice.ticksLeft = 0;
+        notice.setVisible (false);
+        return;
+    }
+    notice.text = step + ": " + changes.joinIntoString (", ") + ". Undo (Ctrl+Z) brings yours back.";
+    notice.ticksLeft = 8 * 30;
+    notice.setVisible (true);
+    notice.repaint();
+}
+
+void StudioPage::Notice::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xE5121214));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    g.setColour (background);
+    g.setFont (ui (12.5f, "Semibold", 0.0f));
+    g.drawFittedText (text, getLocalBounds().reduced (12, 4), juce::Justification::centred, 2, 0.9f);
 }
 
 //==============================================================================
@@ -166,6 +227,8 @@ void StudioPage::refresh (int tick)
 
     showGuitar();
     scene.refresh();
+    if (notice.ticksLeft > 0 && --notice.ticksLeft == 0)
+        notice.setVisible (false);
     // The description lines under the panels.
     if (tick % 5 == 0)
         repaint (18, 565, 1004, 26);
@@ -210,6 +273,7 @@ void StudioPage::layout()
     techniqueBox.setBounds (18, 58, 212, 32);
     stereoPairButton.setBounds (864, 58, 152, 32);
     scene.setBounds (18, 103, 1004, 273);
+    notice.setBounds (212, 116, 616, 44);
     mic1Toggle.setBounds (30, 401, 89, 32);
     micBox.setBounds (122, 402, 241, 30);
     roomBox.setBounds (474, 401, 165, 32);
@@ -236,7 +300,7 @@ void StudioPage::paint (juce::Graphics& g)
     EditorArtwork::panel (g, { 664, 389, 358, 221 });
     g.setColour (ink);
     g.setFont (ui (14.0f, "Semibold", 0.0f));
-    g.drawText ("MIXER", juce::Rectangle<float> (403, 402, 104, 29), juce::Justification::centredLeft, false);
+    g.drawText ("SPACE", juce::Rectangle<float> (403, 402, 104, 29), juce::Justification::centredLeft, false);
 
     g.setColour (muted);
     g.setFont (ui (13.0f, "Semibold", 0.0f));

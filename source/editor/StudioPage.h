@@ -35,14 +35,26 @@ public:
     // The mixer.
     juce::ComboBox roomBox;
     ParameterKnob stereoWidth, room;
-    juce::ToggleButton alignToggle { "Align" }, flipToggle { "Flip 2" };
+    juce::ToggleButton alignToggle { "Align" }, flipToggle { "Invert 2" };
     // Microphone 2.
     juce::ToggleButton mic2Toggle { "Mic 2" };
     juce::ComboBox mic2Box;
     ParameterKnob position2, distance2, level2, pan2;
 
+    // What a technique or the stereo pair changed of the user's microphones, for a few seconds over the scene.
+    struct Notice : juce::Component
+    {
+        Notice() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override;
+        juce::String text;
+        int ticksLeft = 0;
+    };
+    Notice notice;
+
 private:
     void roomChosen();
+    // Tells what the step changed of the microphone models; undo brings them back.
+    void sayWhatChanged (const juce::String& step, int model1Before, int model2Before);
     void microphoneToggled (int mic);
     void applyStereoPair();
     void enableControls();

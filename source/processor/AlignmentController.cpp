@@ -62,31 +62,64 @@ void AlignmentController::applyResult()
         return;
 
     AlignmentResult r;
-    bool apply = false;
     {
         const juce::ScopedLock sl (lock);
+        r = result;
         if (links.changeCount() != resultCount)
             statusText = "Settings changed. Run Auto again.";
-        else if (result.reliable)
-            apply = true;
-        else
+        else if (! result.reliable)
             statusText = "No reliable match. Adjust timing by ear.";
-        r = result;
+        else if (result.similarity < confidentSimilarity)
+        {
+            statusText = "Low similarity (" + juce::String (juce::roundToInt (r.similarity * 100.0f)) + "%). Apply "
+                         + juce::String (r.shiftMs, 2) + " ms" + (r.inverted ? " and invert B" : "") + " anyway?";
+            current = asking;
+            return;
+        }
     }
 
-    if (apply)
-    {
-        // The parameter writes run outside the lock: their listeners reach the
-        // host, which may call back into the processor.
-        links.apply (r.shiftMs, r.inverted);
-
-        const juce::ScopedLock sl (lock);
-        statusText = "Applied / similarity " + juce::String (juce::roundToInt (r.similarity * 100.0f)) + "%"
-                     + (r.inverted ? " / B inverted" : "");
-        resultCount = links.changeCount();
-    }
-
+    if (r.reliable && r.similarity >= confidentSimilarity && links.changeCount() == resultCount)
+        apply (r);
     current = idle;
+}
+
+void AlignmentController::confirm()
+{
+    if (current.load() != asking)
+        return;
+    AlignmentResult r;
+    bool stale = false;
+    {
+        const juce::ScopedLock sl (lock);
+        r = result;
+        stale = links.changeCount() != resultCount;
+        if (stale)
+            statusText = "Settings changed. Run Auto again.";
+    }
+    if (! stale)
+        apply (r);
+    current = idle;
+}
+
+void AlignmentController::dismiss()
+{
+    if (current.load() != asking)
+        return;
+    const juce::ScopedLock sl (lock);
+    statusText = "Not applied. Adjust timing by ear.";
+    current = idle;
+}
+
+void AlignmentController::apply (const AlignmentResult& r)
+{
+    // The parameter writes run outside the lock: their listeners reach the
+    // host, which may call back into the processor.
+    links.apply (r.shiftMs, r.inverted);
+
+    const juce::ScopedLock sl (lock);
+    statusText = "Applied / similarity " + juce::String (juce::roundToInt (r.similarity * 100.0f)) + "%"
+                 + (r.inverted ? " / B inverted" : "");
+    resultCount = links.changeCount();
 }
 
 juce::String AlignmentController::status() const

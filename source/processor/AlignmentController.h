@@ -15,11 +15,14 @@ namespace corvantis
 // impulse worker analyses guitar A against B, and the result reaches the
 // parameters on the message thread by itself (an async update), with or without a
 // window. A result is applied only when it is reliable and nothing has changed
-// since the request.
+// since the request; a reliable result of low similarity (below half) waits for
+// the user to confirm it or keep B as it is.
 class AlignmentController : private juce::AsyncUpdater
 {
 public:
-    enum State { idle = 0, analysing = 1, finished = 2 };
+    enum State { idle = 0, analysing = 1, finished = 2, asking = 3 };
+    // Below this similarity a result is applied only when the user confirms it.
+    static constexpr float confidentSimilarity = 0.5f;
 
     // What the controller needs of the processor.
     struct Links
@@ -41,12 +44,16 @@ public:
     void analyse();
     // Message thread: applies a finished result (done by itself once the analysis ends).
     void applyResult();
+    // Message thread: the user's answer to a low-similarity result.
+    void confirm();
+    void dismiss();
 
     juce::String status() const;
     State state() const noexcept { return (State) current.load(); }
 
 private:
     void handleAsyncUpdate() override { applyResult(); }
+    void apply (const AlignmentResult&);
 
     Links links;
     std::atomic<int> requestedCount { 0 };

@@ -48,6 +48,18 @@ bool BrakmoorProcessor::hasCustomIR (int slot) const
     return customWav[slot < 1 ? 0 : 1].getSize() > 0;
 }
 
+juce::MemoryBlock BrakmoorProcessor::getCustomWav (int slot) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return customWav[slot < 1 ? 0 : 1];
+}
+
+juce::String BrakmoorProcessor::getCustomName (int slot) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return customName[slot < 1 ? 0 : 1];
+}
+
 juce::String BrakmoorProcessor::getStatus (int slot) const
 {
     const juce::ScopedLock sl (stateLock);

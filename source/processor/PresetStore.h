@@ -35,6 +35,8 @@ public:
 
     // Any thread (a parameter changed).
     void markModified() noexcept { modified = true; }
+    // The mark as an undone step had it.
+    void setModified (bool isModified) noexcept { modified = isModified; }
     // A factory program was applied.
     void becomeProgram (int program);
     // A state was restored: its name and key as stored (the rules for a missing key

@@ -28,6 +28,7 @@ BrakmoorProcessor::BrakmoorProcessor()
                    [this] (int slot) { return selectedIR (slot == 0 ? guitarA : guitarB); },
                    [this] (float shiftMs, bool inverted)
                    {
+                       const EditHistory::Step step (edits, "Auto align");
                        setParam (params.guitarBOffset, shiftMs);
                        setParam (params.invertB, inverted ? 1.0f : 0.0f);
                        setParam (params.alignOn, 1.0f);
@@ -40,11 +41,24 @@ BrakmoorProcessor::BrakmoorProcessor()
       presets ({ [this]
                  {
                      juce::MemoryBlock block;
-                     getStateInformation (block);
+                     getSettingInformation (block);
                      return block;
                  },
                  [this] (const void* data, int size, juce::String& error, bool& carriesKey)
-                 { return restore (data, size, error, carriesKey); } }),
+                 { return restore (data, size, error, carriesKey, false); } }),
+      edits (*this, { [this]
+                      {
+                          EditHistory::Captured c;
+                          getStateInformation (c.state);
+                          c.modified = presets.isModified();
+                          return c;
+                      },
+                      [this] (const EditHistory::Captured& c)
+                      {
+                          juce::String error;
+                          if (restore (c.state.getData(), (int) c.state.getSize(), error))
+                              presets.setModified (c.modified);
+                      } }),
       worker ({ [this] (int slot) { return selectionKey (slot); },
                 [this] (int slot) { return selectedIR (slot); },
                 [this]

@@ -7,6 +7,7 @@
 #include "dsp/IRTiming.h"
 #include "dsp/Studio.h"
 #include "processor/AlignmentController.h"
+#include "processor/EditHistory.h"
 #include "processor/ImpulseDecoder.h"
 #include "processor/ImpulseWorker.h"
 #include "processor/Parameters.h"
@@ -92,6 +93,9 @@ public:
     }
     bool importIR (const juce::File& file, juce::String& error, int slot);
     bool hasCustomIR (int slot) const;
+    // The imported WAV of guitar slot A (0) or B (1) and its file name; empty for none.
+    juce::MemoryBlock getCustomWav (int slot) const;
+    juce::String getCustomName (int slot) const;
     juce::String getStatus (int slot) const;
 
     // Techniques and parameter writes made for the user.
@@ -103,10 +107,24 @@ public:
     // controller on the message thread once finished.
     void requestAlignment() { alignment.request(); }
     void applyAlignmentResult() { alignment.applyResult(); }
+    // The user's answer to a result of low similarity (state 3: it waits for one).
+    void confirmAlignment() { alignment.confirm(); }
+    void dismissAlignment() { alignment.dismiss(); }
     juce::String getAlignmentStatus() const { return alignment.status(); }
 
-    // State and presets.
+    // State and presets. A state holds two settings to compare, A and B, one of
+    // them live; restore replaces both (a host's state, an undo step), while
+    // restoreSetting (a preset, a favourite) replaces the live one only.
     bool restore (const void* data, int sizeInBytes, juce::String& error);
+    bool restoreSetting (const void* data, int sizeInBytes, juce::String& error);
+    // The live setting alone, as a preset file holds it.
+    void getSettingInformation (juce::MemoryBlock& destData);
+    // A/B compare: which setting is live (0 A, 1 B); switching keeps the other as it was.
+    int getCompareSlot() const;
+    void selectCompareSlot (int slot);
+    // B becomes a copy of A (whichever is live).
+    void copyAToB();
+    bool compareSettingsDiffer();
     bool savePreset (const juce::File& file, juce::String& error);
     bool loadPreset (const juce::File& file, juce::String& error);
     juce::String getPresetName() const;
@@ -123,6 +141,11 @@ public:
     BrakmoorEffects& getEffects() noexcept { return effects; }
     int getAlignState() const noexcept { return (int) alignment.state(); }
     const BrakmoorParameters& typedParameters() const noexcept { return params; }
+    // The window's size the state keeps, as a scale of its layout; 0 while none is known.
+    float getEditorScale() const noexcept { return editorScale.load(); }
+    void setEditorScale (float scale) noexcept { editorScale = scale; }
+    // The undo and redo of the user's actions in the window.
+    EditHistory& history() noexcept { return edits; }
     // Waits (message thread, tests and tools) until the worker has handed every
     // changed selection to the audio thread; false on time-out.
     bool waitForImpulses (int timeoutMs) { return worker.waitForImpulses (timeoutMs); }
@@ -159,7 +182,8 @@ private:
     void setParameterValuesWithoutGestures (const StateSchema& schema, const std::vector<double>& values);
     void applyState (StateDocument&& document, const StateSchema& schema);
     // restore, also saying whether the block carried a preset key (preset files of old versions do not).
-    bool restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey);
+    bool restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey, bool wholeState);
+    std::unique_ptr<juce::XmlElement> settingXml();
 
     BrakmoorParameters params { parameters };
     BrakmoorEffects effects;
@@ -185,7 +209,11 @@ private:
     juce::MemoryBlock customWav[2];
     juce::String customName[2];
     juce::String status[4];
+    // The compared setting that is not live (as a state document of one setting), and which is live.
+    std::unique_ptr<juce::XmlElement> compareOther;
+    int compareSlot = 0;
     PresetStore presets;
+    EditHistory edits;
 
     // Each parameter's value as parameterChanged last heard it.
     struct Heard
@@ -199,6 +227,7 @@ private:
     };
     std::vector<Heard> heard;
     std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<float> editorScale { 0.0f };
     // The output channels the slots were prepared for: the worker reads this, never
     // the bus layout, which a host may change from another thread.
     std::atomic<int> preparedChannels { 2 };

@@ -7,7 +7,8 @@
 namespace corvantis
 {
 
-void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
+// The live setting as a document of its own: what a preset file holds.
+std::unique_ptr<juce::XmlElement> BrakmoorProcessor::settingXml()
 {
     // The tree keeps its PARAM children sorted by ID; the block lists them in parameter order.
     const auto copy = parameters.copyState();
@@ -39,24 +40,63 @@ void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     presets.writeInto (state);
     state.setProperty ("version", StateDocument::currentVersion, nullptr);
+    return state.createXml();
+}
 
-    if (auto xml = state.createXml())
+void BrakmoorProcessor::getSettingInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = settingXml())
         copyXmlToBinary (*xml, destData);
+}
+
+// The live setting, the window's size, and A/B: which is live and the other
+// setting, both left out while A is live and B equals it (the block is then the
+// live setting's alone, as a preset file holds it).
+void BrakmoorProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = settingXml();
+    if (xml == nullptr)
+        return;
+    std::unique_ptr<juce::XmlElement> compare;
+    {
+        const juce::ScopedLock sl (stateLock);
+        const bool same = compareOther == nullptr || compareOther->isEquivalentTo (xml.get(), false);
+        if (compareSlot != 0 || ! same)
+        {
+            compare = std::make_unique<juce::XmlElement> ("COMPARE");
+            compare->setAttribute ("live", compareSlot == 0 ? "A" : "B");
+            if (! same)
+                compare->addChildElement (new juce::XmlElement (*compareOther));
+        }
+    }
+    if (const float scale = editorScale.load(); scale > 0.0f)
+        xml->setAttribute ("editorScale", scale);
+    if (compare != nullptr)
+        xml->addChildElement (compare.release());
+    copyXmlToBinary (*xml, destData);
 }
 
 void BrakmoorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     juce::String error;
-    restore (data, sizeInBytes, error);
+    if (restore (data, sizeInBytes, error))
+        edits.clear();
 }
 
 bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String& error)
 {
     bool carriesPresetKey = false;
-    return restore (data, sizeInBytes, error, carriesPresetKey);
+    return restore (data, sizeInBytes, error, carriesPresetKey, true);
 }
 
-bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey)
+bool BrakmoorProcessor::restoreSetting (const void* data, int sizeInBytes, juce::String& error)
+{
+    bool carriesPresetKey = false;
+    return restore (data, sizeInBytes, error, carriesPresetKey, false);
+}
+
+bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String& error, bool& carriesPresetKey,
+                                 bool wholeState)
 {
     const auto schema = StateSchema::of (*this);
     StateDocument document;
@@ -65,8 +105,77 @@ bool BrakmoorProcessor::restore (const void* data, int sizeInBytes, juce::String
 
     carriesPresetKey = document.presetId.has_value();
     StateMigration::migrate (document, schema);
+    auto other = document.compareOther != nullptr ? std::make_unique<juce::XmlElement> (*document.compareOther) : nullptr;
+    const int live = document.compareLive;
     applyState (std::move (document), schema);
+
+    if (wholeState)
+    {
+        // A state without the other setting (an older one, a preset) compares the live one with itself.
+        if (other == nullptr)
+            other = settingXml();
+        const juce::ScopedLock sl (stateLock);
+        compareOther = std::move (other);
+        compareSlot = live;
+    }
     return true;
+}
+
+int BrakmoorProcessor::getCompareSlot() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return compareSlot;
+}
+
+void BrakmoorProcessor::selectCompareSlot (int slot)
+{
+    slot = slot != 0 ? 1 : 0;
+    if (slot == getCompareSlot())
+        return;
+    auto live = settingXml();
+    std::unique_ptr<juce::XmlElement> other;
+    {
+        const juce::ScopedLock sl (stateLock);
+        other = std::move (compareOther);
+    }
+    if (other != nullptr)
+    {
+        juce::MemoryBlock block;
+        copyXmlToBinary (*other, block);
+        juce::String error;
+        restoreSetting (block.getData(), (int) block.getSize(), error);
+    }
+    const juce::ScopedLock sl (stateLock);
+    compareOther = std::move (live);
+    compareSlot = slot;
+}
+
+void BrakmoorProcessor::copyAToB()
+{
+    if (getCompareSlot() == 0)
+    {
+        auto live = settingXml();
+        const juce::ScopedLock sl (stateLock);
+        compareOther = std::move (live);
+        return;
+    }
+    // B is live: it becomes what A holds.
+    juce::MemoryBlock block;
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (compareOther == nullptr)
+            return;
+        copyXmlToBinary (*compareOther, block);
+    }
+    juce::String error;
+    restoreSetting (block.getData(), (int) block.getSize(), error);
+}
+
+bool BrakmoorProcessor::compareSettingsDiffer()
+{
+    auto live = settingXml();
+    const juce::ScopedLock sl (stateLock);
+    return compareOther != nullptr && live != nullptr && ! compareOther->isEquivalentTo (live.get(), false);
 }
 
 // The one place a document becomes the processor's state: parameters without
@@ -90,6 +199,8 @@ void BrakmoorProcessor::applyState (StateDocument&& document, const StateSchema&
     setParameterValuesWithoutGestures (schema, values);
 
     presets.becomeRestored (document.presetName, document.presetId, document.program);
+    if (document.editorScale.has_value())
+        editorScale = *document.editorScale;
     showSelections();   // before the worker decodes, or without one (a program with no audio device)
 
     for (int i = 0; i < numSlots; ++i)

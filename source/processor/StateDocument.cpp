@@ -134,6 +134,28 @@ bool StateDocument::parse (const void* data, int sizeInBytes, const StateSchema&
     if (xml->hasAttribute ("presetName"))
         document.presetName = xml->getStringAttribute ("presetName");
     document.program = xml->getIntAttribute ("program", 0);
+    // Only a window size within reason is kept; any other is ignored, not refused.
+    if (double scale = 0.0; xml->hasAttribute ("editorScale") && parseNumber (xml->getStringAttribute ("editorScale"), scale)
+                            && scale >= 0.5 && scale <= 4.0)
+        document.editorScale = (float) scale;
+
+    // The other compared setting is checked like the live one before anything changes.
+    if (auto* compare = xml->getChildByName ("COMPARE"))
+    {
+        document.compareLive = compare->getStringAttribute ("live") == "B" ? 1 : 0;
+        if (auto* other = compare->getChildByName ("BRAKMOOR"))
+        {
+            auto copy = std::make_unique<juce::XmlElement> (*other);
+            copy->deleteAllChildElementsWithTagName ("COMPARE");
+            copy->removeAttribute ("editorScale");
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*copy, block);
+            StateDocument check;
+            if (! parse (block.getData(), (int) block.getSize(), schema, check, error))
+                return false;
+            document.compareOther = std::shared_ptr<const juce::XmlElement> (std::move (copy));
+        }
+    }
 
     out = std::move (document);
     return true;

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace corvantis
 class StateDocument
 {
 public:
-    static constexpr int currentVersion = 16;
+    static constexpr int currentVersion = 17;
 
     // Reads a block; false with the message for the user when it is refused.
     // Every check happens here, so a document that parses can be applied.
@@ -50,6 +51,12 @@ public:
 
     std::optional<juce::String> presetId, presetName;
     int program = 0;   // as stored, not clamped
+    // A/B compare: the setting that is not live (a document of one setting, checked
+    // like this one), or none when it equals the live one; which is live, 0 A or 1 B.
+    std::shared_ptr<const juce::XmlElement> compareOther;
+    int compareLive = 0;
+    // The window's size as a scale of its layout, when the state keeps one (a sane one).
+    std::optional<float> editorScale;
 };
 
 } // namespace corvantis

@@ -40,6 +40,13 @@ namespace
         }
     }
 
+    // Before version 17 a state held one setting: it is A, live, and B equals it.
+    void oneSettingBefore17 (StateDocument& document, const StateSchema&)
+    {
+        document.compareOther.reset();
+        document.compareLive = 0;
+    }
+
     struct Step
     {
         int oldest, newest;   // the versions whose documents need the step
@@ -50,6 +57,7 @@ namespace
     const Step steps[] = {
         { 11, 11, spaceListOfVersion11 },
         { std::numeric_limits<int>::min(), 13, guitarNumberingBefore14 },
+        { std::numeric_limits<int>::min(), 16, oneSettingBefore17 },
     };
 
     // Parameters added after the first versions: a document that lacks one gets

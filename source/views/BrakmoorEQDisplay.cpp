@@ -23,7 +23,8 @@ BrakmoorEQDisplay::BrakmoorEQDisplay (BrakmoorProcessor& p) : processor (p), par
     for (int b = 0; b < numBands; ++b)
         bandColours[b] = juce::Colour (bandColourValues[b]);
     setName ("Equalizer response");
-    setTooltip ("Drag coloured nodes. Drag for frequency and gain. Wheel adjusts Q. Double-click a node to reset.");
+    setTooltip ("Drag coloured nodes. Drag for frequency and gain (the red notch: its depth). Wheel adjusts Q. "
+                "Double-click a node to reset.");
     refresh();
 }
 
@@ -188,7 +189,7 @@ double BrakmoorEQDisplay::responseDB (double frequency) const
 {
     double db = 0.0;
     if (values.eqOn > 0.5f)
-        for (int b = 0; b < numNodes; ++b)
+        for (int b = 0; b < EqualizerBand::notch; ++b)
             db += magnitude (bandFilters[b], frequency);
     if (values.notchOn > 0.5f)
         db += magnitude (bandFilters[EqualizerBand::notch], frequency);
@@ -226,10 +227,12 @@ void BrakmoorEQDisplay::endGestures (int band)
 
 void BrakmoorEQDisplay::endDrag()
 {
-    if (! gestureOpen)
-        return;
-    gestureOpen = false;
-    endGestures (selectedBand);
+    if (gestureOpen)
+    {
+        gestureOpen = false;
+        endGestures (selectedBand);
+    }
+    dragStep.reset();
 }
 
 void BrakmoorEQDisplay::select (int band)
@@ -264,6 +267,11 @@ void BrakmoorEQDisplay::mouseDown (const juce::MouseEvent& e)
     if (b < 0 || e.mods.isRightButtonDown() || e.mods.isCtrlDown())
         return;
     select (b);
+    if (b == EqualizerBand::notch && ! params.notchOn.get())
+    {
+        dragStep = std::make_unique<EditHistory::Step> (processor.history(), "Notch");
+        processor.setParam (params.notchOn, 1.0f);
+    }
     gestureOpen = true;
     beginGestures (b);
 }
@@ -276,6 +284,8 @@ void BrakmoorEQDisplay::mouseDrag (const juce::MouseEvent& e)
     change (*p.frequency, (float) xToFrequency (e.position.x));
     if (selectedBand >= EqualizerBand::lowShelf && selectedBand <= EqualizerBand::mid2)
         change (*p.gain, (float) yToGain (e.position.y));
+    else if (selectedBand == EqualizerBand::notch)
+        change (*p.gain, (float) -yToGain (e.position.y));
     refresh();
 }
 
@@ -302,21 +312,23 @@ void BrakmoorEQDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         processor.setParam (params.midQ, 1.0f);
     if (b == EqualizerBand::mid2)
         processor.setParam (params.presenceQ, 1.0f);
+    if (b == EqualizerBand::notch)
+        reset (params.notchQ);
     refresh();
 }
 
 void BrakmoorEQDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const int b = hitBand (e.position);
-    if (b != EqualizerBand::mid && b != EqualizerBand::mid2)
+    if (b != EqualizerBand::mid && b != EqualizerBand::mid2 && b != EqualizerBand::notch)
         return;
     if (b != selectedBand)
     {
         endDrag();
         select (b);
     }
-    const auto& q = b == EqualizerBand::mid ? params.midQ : params.presenceQ;
-    const float cachedQ = b == EqualizerBand::mid ? values.midQ : values.presenceQ;
+    const auto& q = b == EqualizerBand::mid ? params.midQ : b == EqualizerBand::mid2 ? params.presenceQ : params.notchQ;
+    const float cachedQ = b == EqualizerBand::mid ? values.midQ : b == EqualizerBand::mid2 ? values.presenceQ : values.notchQ;
     const float k = e.mods.isShiftDown() ? 0.1f : 1.0f;
     q.parameter().beginChangeGesture();
     change (q, cachedQ * std::exp (wheel.deltaY * k));
@@ -411,7 +423,8 @@ void BrakmoorEQDisplay::paintCurves (juce::Graphics& g)
             else
                 curve.lineTo (x, y);
         }
-        g.setColour (bandColours[b].withAlpha (eqOn ? 0.42f : 0.15f));
+        const bool bandOn = b == EqualizerBand::notch ? notchOn : eqOn;
+        g.setColour (bandColours[b].withAlpha (bandOn ? 0.42f : 0.15f));
         g.strokePath (curve, juce::PathStrokeType (1.0f));
     }
 
@@ -440,11 +453,12 @@ void BrakmoorEQDisplay::paintCurves (juce::Graphics& g)
 
 void BrakmoorEQDisplay::paintNodes (juce::Graphics& g)
 {
-    const bool eqOn = values.eqOn > 0.5f;
+    const bool eqOn = values.eqOn > 0.5f, notchOn = values.notchOn > 0.5f;
     for (int b = 0; b < numNodes; ++b)
     {
         const auto p = node (b);
         const auto colour = bandColours[b];
+        const bool bandOn = b == EqualizerBand::notch ? notchOn : eqOn;
         if (b == selectedBand || b == hoveredBand)
         {
             g.setColour (colour.withAlpha (0.18f));
@@ -452,7 +466,7 @@ void BrakmoorEQDisplay::paintNodes (juce::Graphics& g)
             g.setColour (colour);
         }
         else
-            g.setColour (colour.withAlpha (eqOn ? 1.0f : 0.5f));
+            g.setColour (colour.withAlpha (bandOn ? 1.0f : 0.5f));
         g.fillEllipse (p.x - 5, p.y - 5, 10, 10);
         g.setColour (paper);
         g.fillEllipse (p.x - 2, p.y - 2, 4, 4);
@@ -467,7 +481,7 @@ void BrakmoorEQDisplay::paintHeader (juce::Graphics& g)
     g.drawText ("Drag a dot   /   Wheel adjusts width", header, juce::Justification::centredRight, true);
     juce::String status = values.eqOn > 0.5f ? "EQ ON" : "EQ OFF";
     if (values.notchOn > 0.5f)
-        status << "   /   LEGACY CUT";
+        status << "   /   NOTCH";
     if (analysing)
     {
         status << "      POST EQ    -90 ... 0 dBFS";

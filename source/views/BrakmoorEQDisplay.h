@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "processor/EditHistory.h"
 #include "processor/Parameters.h"
 #include "views/SpectrumView.h"
 
@@ -14,9 +15,10 @@ namespace corvantis
 class BrakmoorProcessor;
 
 // The "Equalizer response" view: the equalizer's summed and per-band curves
-// over a log-frequency grid, one draggable node per band (frequency and gain,
-// wheel for the width of the two mids, double-click to reset) and, while
-// switched on, the live post-equalizer spectrum behind them.
+// over a log-frequency grid, one draggable node per band and the notch
+// (frequency and gain, or the notch's depth; the wheel sets the width of the
+// two mids and the notch; a double-click resets) and, while switched on, the
+// live post-equalizer spectrum behind them. Dragging the notch's node switches it on.
 class BrakmoorEQDisplay : public juce::Component,
                           public juce::SettableTooltipClient
 {
@@ -77,7 +79,7 @@ public:
     const SpectrumView& getSpectrum() const noexcept { return spectrum; }
     const BrakmoorBiquad& getSection (int band) const noexcept { return bandFilters[band]; }
 
-    static constexpr int numBands = EqualizerBand::count, numNodes = 5;
+    static constexpr int numBands = EqualizerBand::count, numNodes = EqualizerBand::count;
     static const juce::uint32 bandColourValues[numBands];
 
     std::function<void (int)> onBandSelected;
@@ -114,6 +116,8 @@ private:
     int hoveredBand = -1;
     bool gestureOpen = false;
     bool everRead = false;
+    // A drag that switched the notch on is one undo step with it.
+    std::unique_ptr<EditHistory::Step> dragStep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakmoorEQDisplay)
 };

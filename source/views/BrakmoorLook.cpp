@@ -67,7 +67,9 @@ BrakmoorLook::BrakmoorLook()
         { juce::Slider::rotarySliderFillColourId, accent },
         { juce::ToggleButton::textColourId, ink },
         { juce::ToggleButton::tickColourId, accent },
-        { juce::Label::textColourId, muted } };
+        { juce::Label::textColourId, muted },
+        { juce::ScrollBar::thumbColourId, line },
+        { juce::ScrollBar::trackColourId, clear } };
     for (auto& [id, colour] : defaults)
         setColour (id, colour);
 }
@@ -88,7 +90,8 @@ bool BrakmoorLook::isGuitarArrow (const juce::Button& b)
 bool BrakmoorLook::isBoxed (const juce::Button& b, bool highlighted)
 {
     const auto text = b.getButtonText();
-    return b.getName() == "Mode" || text.containsIgnoreCase ("align") || text == "Back to mix" || highlighted;
+    return b.getName() == "Mode" || b.getName().startsWith ("Compare") || text.containsIgnoreCase ("align")
+           || text == "Back to mix" || highlighted;
 }
 
 void BrakmoorLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -137,6 +140,9 @@ void BrakmoorLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
         colour = (selected || highlighted) ? accent : ink;
     else
         colour = (selected && ! down) ? background : highlighted ? accent : ink;
+    // A button that does nothing now (undo and redo say so by their own stroke).
+    if (! button.isEnabled() && ! tab)
+        colour = muted.withAlpha (0.7f);
 
     if (text == "<" || text == ">")
     {
@@ -158,6 +164,40 @@ void BrakmoorLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
         g.setColour (colour);
         for (float dx : { -7.0f, 0.0f, 7.0f })
             g.fillEllipse (c.x + dx - 1.6f, c.y - 1.6f, 3.2f, 3.2f);
+        return;
+    }
+
+    if (button.getName() == "Copy A to B")
+    {
+        g.setColour (colour);
+        g.setFont (ui (12.0f, "Semibold", 0.0f));
+        g.drawText ("A", juce::Rectangle<float> (c.x - 13, c.y - 8, 9, 16), juce::Justification::centred, false);
+        g.drawText ("B", juce::Rectangle<float> (c.x + 4, c.y - 8, 9, 16), juce::Justification::centred, false);
+        juce::Path arrow;
+        arrow.startNewSubPath (c.x - 1.5f, c.y - 3);
+        arrow.lineTo (c.x + 1.5f, c.y);
+        arrow.lineTo (c.x - 1.5f, c.y + 3);
+        g.strokePath (arrow, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return;
+    }
+
+    if (button.getName() == "Undo" || button.getName() == "Redo")
+    {
+        // A hooked arrow, turning back (undo) or forward (redo).
+        const float side = button.getName() == "Undo" ? 1.0f : -1.0f;
+        juce::Path hook;
+        hook.startNewSubPath (c.x - 5.5f * side, c.y - 2.5f);
+        hook.lineTo (c.x + 2.0f * side, c.y - 2.5f);
+        hook.cubicTo (c.x + 7.5f * side, c.y - 2.5f, c.x + 7.5f * side, c.y + 5.5f, c.x + 2.0f * side, c.y + 5.5f);
+        hook.lineTo (c.x - 1.5f * side, c.y + 5.5f);
+        juce::Path head;
+        head.startNewSubPath (c.x - 2.0f * side, c.y - 6.0f);
+        head.lineTo (c.x - 5.5f * side, c.y - 2.5f);
+        head.lineTo (c.x - 2.0f * side, c.y + 1.0f);
+        g.setColour (button.isEnabled() ? colour : line);
+        const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        g.strokePath (hook, stroke);
+        g.strokePath (head, stroke);
         return;
     }
 
@@ -214,12 +254,15 @@ void BrakmoorLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butt
         return;
     }
 
-    g.setColour (on ? button.findColour (juce::ToggleButton::tickColourId) : line);
+    // A disabled switch keeps its position, faded, and its name turns grey.
+    const bool enabled = button.isEnabled();
+    const auto tick = button.findColour (juce::ToggleButton::tickColourId);
+    g.setColour (on ? (enabled ? tick : tick.withAlpha (0.35f)) : line.withAlpha (enabled ? 1.0f : 0.6f));
     g.fillRoundedRectangle (0, cy - 8, 28, 16, 8.0f);
-    g.setColour (on ? background : muted);
+    g.setColour (on ? background : muted.withAlpha (enabled ? 1.0f : 0.5f));
     g.fillEllipse (on ? 15.0f : 3.0f, cy - 5, 10, 10);
 
-    g.setColour (highlighted ? ink : ink.withAlpha (0.9f));
+    g.setColour (! enabled ? muted : highlighted ? ink : ink.withAlpha (0.9f));
     g.setFont (ui (14.5f, "Semibold", 0.0f));
     g.drawText (button.getButtonText(), juce::Rectangle<float> (38, 0, w - 38, h),
                 juce::Justification::centredLeft, true);
@@ -304,6 +347,14 @@ void BrakmoorLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
 
     const float angle = start + pos * (end - start);
     const int panelRadius = (int) slider.getProperties()["panelRadius"];
+
+    // The knob the keyboard has reached wears a thin ring.
+    if ((bool) slider.getProperties()["keyFocus"])
+    {
+        const float ring = panelRadius != 0 ? (float) panelRadius + 13 : radius + 7;
+        g.setColour (accent.withAlpha (0.75f));
+        g.drawEllipse (cx - ring, cy - ring, 2 * ring, 2 * ring, 1.2f);
+    }
 
     if (panelRadius != 0)
     {

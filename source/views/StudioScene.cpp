@@ -19,7 +19,8 @@ namespace
 
 StudioScene::StudioScene (const BrakmoorParameters& parameters) : params (parameters)
 {
-    setTooltip ("Drag a microphone left or right for position, down for distance. Distance is a virtual model.");
+    setTooltip ("Drag a microphone left or right for position, down for distance. Distance is a virtual model. "
+                "The badges give each microphone's distance and its angle to the guitar.");
 }
 
 StudioScene::~StudioScene()
@@ -119,7 +120,7 @@ int StudioScene::hit (juce::Point<float> p) const
 juce::String StudioScene::readout (int mic) const
 {
     const bool midSide = technique() == 4 && isOn (0) && isOn (1);
-    const juce::String label = midSide ? (mic == 0 ? "M" : "S") : (mic == 0 ? "1" : "2");
+    const juce::String label = midSide ? (mic == 0 ? "Mid" : "Side") : (mic == 0 ? "Mic 1" : "Mic 2");
     return label + "   " + juce::String (juce::roundToInt (microphone (mic).distance.get())) + " cm" + "   "
            + juce::String (juce::roundToInt (angle (mic))) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
 }
@@ -280,7 +281,7 @@ void StudioScene::paintStandAndReadout (juce::Graphics& g, int m)
         g.strokePath (cable, juce::PathStrokeType (2.0f));
     }
 
-    const juce::Rectangle<float> box (m == 0 ? 48.0f : 845.0f, 17, 112, 28);
+    const juce::Rectangle<float> box (m == 0 ? 48.0f : 819.0f, 17, 138, 28);
     g.setColour (juce::Colour (0xE5121214));
     g.fillRoundedRectangle (box, 8.0f);
     g.setColour (accentColour);

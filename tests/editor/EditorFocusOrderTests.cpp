@@ -32,12 +32,15 @@ TEST (EditorFocusOrder, HeaderTabsPageFooterEachInItsOwnOrder)
     BrakmoorEditor editor (processor, favourites.getFile());
     BrakmoorEditorProbe probe { editor };
     editor.selectPage (EditorPage::studio);
+    // Switching the microphones on made two steps: undo is there, redo is not (a disabled control is skipped).
+    ASSERT_TRUE (probe.header().undoButton.isEnabled());
+    ASSERT_FALSE (probe.header().redoButton.isEnabled());
 
     auto& h = probe.header();
     auto& s = probe.studio();
     auto& f = probe.footer();
     const std::vector<juce::Component*> expected {
-        &h.prevPresetButton, &h.presetBox, &h.nextPresetButton, &h.favouriteButton, &h.filterButton, &h.bypassToggle,
+        &h.prevPresetButton, &h.presetBox, &h.nextPresetButton, &h.favouriteButton, &h.compareA, &h.compareB, &h.copyAToB, &h.undoButton, &h.bypassToggle,
         &h.moreButton,
         &probe.tab (EditorPage::guitar), &probe.tab (EditorPage::studio), &probe.tab (EditorPage::pedals),
         &probe.tab (EditorPage::effects),
@@ -57,6 +60,6 @@ TEST (EditorFocusOrder, HeaderTabsPageFooterEachInItsOwnOrder)
         &p.compBlend.slider, &p.compToggle, &p.doubleAmount.slider, &p.doubleTiming.slider, &p.doubleDetune.slider,
         &p.doubleWidth.slider, &p.doublerToggle };
     const auto visited = keyboardOrder (editor);
-    ASSERT_EQ (visited.size(), 11 + pedals.size() + 2);
-    EXPECT_EQ (std::vector<juce::Component*> (visited.begin() + 11, visited.end() - 2), pedals);
+    ASSERT_EQ (visited.size(), 14 + pedals.size() + 2);
+    EXPECT_EQ (std::vector<juce::Component*> (visited.begin() + 14, visited.end() - 2), pedals);
 }

@@ -35,7 +35,7 @@ struct BrakmoorEditorProbe
                  &p.preampBlend, &p.preampOutput, &p.compBlend, &p.doubleAmount, &p.doubleTiming, &p.doubleDetune,
                  &p.doubleWidth, &x.lowFrequency, &x.highFrequency, &x.mid2Frequency, &x.mid2Gain, &x.mid2Q,
                  &s.position1, &s.distance1, &s.level1, &s.pan1, &s.position2, &s.distance2, &s.level2, &s.pan2,
-                 &s.stereoWidth, &s.room };
+                 &s.stereoWidth, &s.room, &x.notchFrequency, &x.notchDepth, &x.notchQ };
     }
     ParameterKnob& knob (int i) { return *knobs()[(size_t) i]; }
     int knobCount() { return (int) knobs().size(); }
@@ -61,7 +61,6 @@ struct BrakmoorEditorProbe
     juce::TextButton& eqPrev() { return e.effectsPage.eqPrevButton; }
     juce::TextButton& eqNext() { return e.effectsPage.eqNextButton; }
     juce::TextButton& favourite() { return e.header.favouriteButton; }
-    juce::TextButton& filter() { return e.header.filterButton; }
     juce::TextButton& prevPreset() { return e.header.prevPresetButton; }
     juce::TextButton& nextPreset() { return e.header.nextPresetButton; }
     juce::TextButton& backToMix() { return e.guitarPage.backToMixButton; }
@@ -69,7 +68,8 @@ struct BrakmoorEditorProbe
     juce::ToggleButton& legacyCut() { return e.effectsPage.legacyCutToggle; }
     juce::Label& clip() { return e.footer.clipLabel; }
     juce::Label& gr() { return e.pedalsPage.grLabel; }
-    const std::vector<juce::String>& presetIds() const { return e.header.presetKeys(); }
+    std::vector<juce::String> presetIds() const { return e.header.presetKeys(); }
+    PresetBrowser& browser() { return e.browser; }
     bool alignView() const { return e.guitarPage.isAlignmentOpen(); }
     int currentBand() const { return e.effectsPage.getCurrentBand(); }
     float outputHold() const { return e.footer.getOutputHold(); }

@@ -1,4 +1,5 @@
 #include "editor/Editor.h"
+#include "editor/EditorFixture.h"
 #include "editor/EditorProbe.h"
 #include "processor/Processor.h"
 #include "views/AcousticEQ.h"
@@ -28,52 +29,12 @@ namespace
     }
 
     float value (BrakmoorProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-    void click (juce::Button& b) { b.triggerClick(); juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
-
-    // A processor, a private favourites file and an editor on them, without a window.
-    struct EditorFixture : ::testing::Test
-    {
-        juce::ScopedJuceInitialiser_GUI gui;
-        juce::TemporaryFile favouritesFile { ".xml" };
-        BrakmoorProcessor processor;
-        std::unique_ptr<BrakmoorEditor> editor;
-        std::unique_ptr<BrakmoorEditorProbe> probe;
-
-        void SetUp() override
-        {
-            processor.prepareToPlay (48000.0, 256);
-            open();
-        }
-
-        void TearDown() override
-        {
-            probe.reset();
-            editor.reset();
-        }
-
-        void open()
-        {
-            probe.reset();
-            editor.reset();
-            editor = std::make_unique<BrakmoorEditor> (processor, favouritesFile.getFile());
-            probe = std::make_unique<BrakmoorEditorProbe> (BrakmoorEditorProbe { *editor });
-        }
-
-        // A parameter by ID, as a test table names it; an unknown ID fails the test.
-        void set (const char* id, float v)
-        {
-            const auto* handle = processor.typedParameters().find (id);
-            ASSERT_NE (handle, nullptr) << id;
-            processor.setParam (*handle, v);
-        }
-    };
 }
 
 //==============================================================================
 TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
 {
-    // Every part's knobs are the window's 45, each attached to a parameter of its own.
+    // Every part's knobs are the window's 48, each attached to a parameter of its own.
     std::set<ParameterKnob*> inParts;
     std::set<juce::String> parameters;
     for (auto* part : probe->parts())
@@ -86,8 +47,8 @@ TEST_F (EditorFixture, OpensOnGuitarWithTabColoursAndAllKnobs)
         }
     const auto all = probe->knobs();
     EXPECT_EQ (inParts, std::set<ParameterKnob*> (all.begin(), all.end()));
-    EXPECT_EQ (probe->knobCount(), 45);
-    EXPECT_EQ (parameters.size(), 45u);
+    EXPECT_EQ (probe->knobCount(), 48);
+    EXPECT_EQ (parameters.size(), 48u);
     EXPECT_EQ (probe->page(), 0);
     EXPECT_EQ (editor->getWidth(), 1040);
     for (int k = 0; k < 4; ++k)
@@ -413,9 +374,11 @@ TEST_F (EditorFixture, DualOffClosesTheAlignmentView)
     probe->tick();
     editor->menuResult (7);
     ASSERT_TRUE (probe->alignView());
+    // Two factory guitars keep the panel: it is reachable whenever two guitars play.
     set ("custom", 0.0f);
     probe->tick();
-    EXPECT_FALSE (probe->alignView());
+    EXPECT_TRUE (probe->alignView());
+    EXPECT_TRUE (probe->shown (probe->backToMix()));
 }
 
 TEST_F (EditorFixture, MonoOutputDisablesStudioPansAndDoublerWidth)
@@ -436,56 +399,6 @@ TEST_F (EditorFixture, MonoOutputDisablesStudioPansAndDoublerWidth)
 }
 
 //==============================================================================
-TEST_F (EditorFixture, PresetListSeparatorsStarsAndFilter)
-{
-    const auto factory = BrakmoorProcessor::factoryPresets();
-    juce::String error;
-    ASSERT_TRUE (probe->favourites().toggle ({ "factory:" + factory[3], "My third", {} }, error));
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    ASSERT_TRUE (probe->favourites().toggle ({ "user:0123456789abcdef0123456789abcdef", "Own sound", state }, error));
-    editor->rebuildPresets();
-
-    // Separators after every eighth factory item only; the starred factory item is listed once.
-    std::vector<juce::String> rows;
-    for (juce::PopupMenu::MenuItemIterator it (*probe->presetBox().getRootMenu()); it.next();)
-        rows.push_back (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
-    ASSERT_EQ ((int) probe->presetIds().size(), factory.size() + 1);
-    for (size_t r = 0, items = 0; r < rows.size(); ++r)
-    {
-        if (rows[r] == "-")
-        {
-            EXPECT_TRUE (items % 8 == 0 && items > 0 && (int) items < factory.size()) << r;
-        }
-        else
-            ++items;
-    }
-    EXPECT_EQ (std::count (rows.begin(), rows.end(), juce::String ("-")), (factory.size() - 1) / 8);
-    EXPECT_EQ (rows[3], juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
-    EXPECT_EQ (rows.back(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 Own sound")));
-
-    click (probe->filter());
-    EXPECT_EQ (probe->filter().getButtonText(), "Favourites");
-    EXPECT_EQ (probe->presetIds(), (std::vector<juce::String> { "factory:" + factory[3], "user:0123456789abcdef0123456789abcdef" }));
-    // The store keeps factory favourites under the current factory name.
-    EXPECT_EQ (probe->presetBox().getItemText (0), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + factory[3]);
-
-    // Recalling the user favourite restores its state; the factory one loads by name.
-    probe->presetBox().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getPresetId(), "factory:" + factory[3]);
-    EXPECT_EQ (probe->favourite().getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")));
-    EXPECT_EQ (probe->favourite().findColour (juce::TextButton::textColourOffId), Palette::tints[2]);
-
-    // Empty favourites: the hint and disabled arrows.
-    ASSERT_TRUE (probe->favourites().toggle ({ "factory:" + factory[3], "", {} }, error));
-    ASSERT_TRUE (probe->favourites().toggle ({ "user:0123456789abcdef0123456789abcdef", "", {} }, error));
-    editor->rebuildPresets();
-    EXPECT_TRUE (probe->presetIds().empty());
-    EXPECT_EQ (probe->presetBox().getTextWhenNothingSelected(), "No favourites yet");
-    EXPECT_FALSE (probe->prevPreset().isEnabled());
-    EXPECT_FALSE (probe->nextPreset().isEnabled());
-}
-
 TEST_F (EditorFixture, PresetStepsWrapAndStartFromTheEnds)
 {
     const auto factory = BrakmoorProcessor::factoryPresets();
@@ -623,9 +536,11 @@ TEST_F (EditorFixture, MenuResults)
     EXPECT_TRUE (value (processor, "alignDry") > 0.5f);
 
     editor->menuResult (125);
-    EXPECT_NEAR (editor->getTransform().mat00, 1.25f, 1e-6f);
+    EXPECT_EQ (editor->getWidth(), 1300);
+    EXPECT_NEAR (editor->getUserScale(), 1.25f, 1e-6f);
     editor->menuResult (100);
-    EXPECT_NEAR (editor->getTransform().mat00, 1.0f, 1e-6f);
+    EXPECT_EQ (editor->getWidth(), 1040);
+    EXPECT_NEAR (editor->getUserScale(), 1.0f, 1e-6f);
     editor->menuResult (0);
 }
 
@@ -698,27 +613,6 @@ namespace
         std::atomic<int> blocks { 0 };
     };
 
-    struct Window
-    {
-        explicit Window (juce::Component& content)
-        {
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (&content, true);
-            window.setVisible (true);
-        }
-        ~Window() { window.clearContentComponent(); }
-        juce::DocumentWindow window { "Corvantis", juce::Colours::black, 0, true };
-    };
-
-    void run (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    // A loaded machine may take a while to map a window.
-    bool waitUntilShowing (juce::Component& c)
-    {
-        for (int i = 0; i < 100 && ! c.isShowing(); ++i)
-            run (50);
-        return c.isShowing();
-    }
 }
 
 // The hosted bundle's editor opens and closes repeatedly while audio runs and
@@ -903,10 +797,20 @@ TEST_F (EditorFixture, CaptureFromATakeImportsTheBody)
     if (auto* a = findAlert())
         a->exitModalState (0);
 
+    EXPECT_EQ (editor->getJobPanel().getText(), probe->lastError());   // in the job's panel, not a box of its own
+
+    // The panel shows the progress while it runs, then the delay and the coherence by band.
     editor->chooserResult (4, take.getFile());
     EXPECT_TRUE (editor->isCapturing());
+    EXPECT_TRUE (editor->getJobPanel().isVisible() && editor->getJobPanel().isRunning());
     ASSERT_TRUE (waitForCapture (*editor));
     EXPECT_TRUE (processor.hasCustomIR (0)) << probe->lastError();
+    EXPECT_TRUE (editor->getJobPanel().getTitle().startsWith ("Captured guitar A from ")) << editor->getJobPanel().getTitle();
+    const auto report = editor->getJobPanel().getText();
+    EXPECT_TRUE (report.startsWith ("Imported into guitar A as ")) << report;
+    EXPECT_TRUE (report.contains ("Delay: the microphone's response starts ")) << report;
+    EXPECT_TRUE (report.contains ("Coherence per octave band")) << report;
+    EXPECT_TRUE (report.contains ("1 kHz  ")) << report;
     EXPECT_TRUE (value (processor, "custom") > 0.5f);
     EXPECT_TRUE (processor.getStatus (0).contains ("body")) << processor.getStatus (0);
 

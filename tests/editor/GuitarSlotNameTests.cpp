@@ -37,16 +37,17 @@ TEST (GuitarSlotName, ImportedImpulseNameShowsAfterARestoreWithoutAudio)
     auto& page = probe.guitar();
     EXPECT_EQ (page.slotNameA.getText(), "Rosewood dreadnought.wav");
     EXPECT_TRUE (probe.shown (page.slotNameA));
-    // An editor opened on an imported impulse names it in the chooser too.
-    EXPECT_EQ (probe.guitarBox (0).getText(), juce::String ("Imported impulse"));
+    // An editor opened on an imported impulse names it in the chooser too, as the list's last item.
+    EXPECT_EQ (probe.guitarBox (0).getText(), juce::String ("Rosewood dreadnought"));
+    EXPECT_EQ (probe.guitarBox (0).getNumItems(), 13);
     // Single mode: slot B's line stays hidden whatever it holds.
     EXPECT_FALSE (probe.shown (page.slotNameB));
-    EXPECT_EQ (page.slotNameA.getBounds(), juce::Rectangle<int> (76, 323, 310, 25));
+    EXPECT_EQ (page.slotNameA.getBounds(), juce::Rectangle<int> (90, 320, 620, 30));
 
     // Dual mode moves the name up with slot A; B plays a factory guitar and has none.
     restored.setParam (restored.typedParameters().dualGuitars, 1.0f);
     probe.tick();
-    EXPECT_EQ (page.slotNameA.getBounds(), juce::Rectangle<int> (76, 228, 310, 25));
+    EXPECT_EQ (page.slotNameA.getBounds(), juce::Rectangle<int> (90, 225, 620, 30));
     EXPECT_TRUE (probe.shown (page.slotNameA));
     EXPECT_FALSE (probe.shown (page.slotNameB));
 
