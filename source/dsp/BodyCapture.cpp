@@ -14,6 +14,20 @@ namespace corvantis
 
 namespace
 {
+    // Where the largest of at (-range) ... at (range) lies (a parabola through
+    // it and its neighbours), for a circular array read around index 0.
+    template <typename At>
+    double peakNearZero (const At& at, int range)
+    {
+        int best = 0;
+        for (int i = -range; i <= range; ++i)
+            if (at (i) > at (best))
+                best = i;
+        const double y0 = at (best - 1), y1 = at (best), y2 = at (best + 1);
+        const double denom = y0 - 2.0 * y1 + y2;
+        return best + (denom < 0 ? juce::jlimit (-0.5, 0.5, 0.5 * (y0 - y2) / denom) : 0.0);
+    }
+
     using Complex = std::complex<double>;
 
     // Welch segments of 1.37 s: several times longer than any body, so the estimate is
@@ -346,14 +360,7 @@ namespace
     double strongestOffset (const std::vector<float>& ir)
     {
         const auto at = [&ir] (int i) { return std::abs ((double) ir[(size_t) ((i + segmentSize) % segmentSize)]); };
-        const int search = (int) (0.02 * BodyCapture::outputRate);
-        int best = 0;
-        for (int i = -search; i <= search; ++i)
-            if (at (i) > at (best))
-                best = i;
-        const double y0 = at (best - 1), y1 = at (best), y2 = at (best + 1);
-        const double denom = y0 - 2.0 * y1 + y2;
-        return best + (denom < 0 ? juce::jlimit (-0.5, 0.5, 0.5 * (y0 - y2) / denom) : 0.0);
+        return peakNearZero (at, (int) (0.02 * BodyCapture::outputRate));
     }
 
     // Level of consecutive 5 ms frames in dB.
@@ -506,15 +513,8 @@ namespace
         juce::dsp::FFT fft (upOrder);
         fft.performRealOnlyInverseTransform (data.data());
         const int maxLag = (int) (maxLagSeconds * outputRate) * 4;
-        const auto at = [&data] (int i) { return std::abs (data[(size_t) ((i + upSize) % upSize)]); };
-        int best = 0;
-        for (int i = -maxLag; i <= maxLag; ++i)
-            if (at (i) > at (best))
-                best = i;
-        const double y0 = at (best - 1), y1 = at (best), y2 = at (best + 1);
-        const double denom = y0 - 2.0 * y1 + y2;
-        const double shift = denom < 0 ? juce::jlimit (-0.5, 0.5, 0.5 * (y0 - y2) / denom) : 0.0;
-        return (best + shift) / 4.0;
+        const auto at = [&data] (int i) { return (double) std::abs (data[(size_t) ((i + upSize) % upSize)]); };
+        return peakNearZero (at, maxLag) / 4.0;
     }
 
     std::vector<float> coherenceOf (const Welch& w)
