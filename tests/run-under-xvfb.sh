@@ -12,5 +12,12 @@ export DISPLAY=":$number"
 matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm $xvfb 2>/dev/null || true' EXIT
-sleep 0.5
+# The window manager is up once it has announced itself on the root window; a
+# loaded machine may take longer than a fixed pause.
+for _ in $(seq 1 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        break
+    fi
+    sleep 0.05
+done
 "$@"
