@@ -49,7 +49,7 @@ void DryDelay::setTarget (int c, int delaySamples, float sign, int allpassStages
     wanted.coefficient = wanted.stages > 0 ? allpassCoefficient : 0.0;
 }
 
-float DryDelay::read (const Channel& channel, Tap& tap, int at) const noexcept
+forcedinline float DryDelay::read (const Channel& channel, Tap& tap, int at) const noexcept
 {
     int i = at - tap.delay;
     if (i < 0)

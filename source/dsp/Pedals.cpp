@@ -467,7 +467,7 @@ void BrakmoorPedals::VoicePhasor::start (const double (&phases)[2], const double
     }
 }
 
-void BrakmoorPedals::VoicePhasor::turn() noexcept
+forcedinline void BrakmoorPedals::VoicePhasor::turn() noexcept
 {
     for (int v = 0; v < 2; ++v)
     {
@@ -491,7 +491,7 @@ void BrakmoorPedals::retune (double detune) noexcept
 
 // Every delay is shorter than the line, so one wrap is enough. Delays are
 // never negative, so truncation is the floor (and cheaper).
-float BrakmoorPedals::doublerTap (const float* data, double d) const noexcept
+forcedinline float BrakmoorPedals::doublerTap (const float* data, double d) const noexcept
 {
     const int N = doublerLine.getNumSamples();
     const double whole = d >= 0.0 ? (double) (juce::int64) d : std::floor (d);
@@ -506,7 +506,7 @@ float BrakmoorPedals::doublerTap (const float* data, double d) const noexcept
 // One frame: written into the line, then mixed with the voices at amount a
 // beside the dry share; cosines holds each voice's cos (2 pi phase) when the
 // caller has it.
-void BrakmoorPedals::doublerFrame (float& left, float& right, bool stereo, double a, double dry, double T, double W,
+forcedinline void BrakmoorPedals::doublerFrame (float& left, float& right, bool stereo, double a, double dry, double T, double W,
                                    const double* cosines) noexcept
 {
     float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };

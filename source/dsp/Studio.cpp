@@ -646,7 +646,7 @@ forcedinline float BrakmoorStudio::regressSide (int m, float mono, float midSide
 // Panning into the mix and the room send, each term blended from ordinary
 // panning (U) to Mid/Side (S, E) by ms: microphone 1 is the mid, microphone 2
 // the side, and the room hears the mid only. P is the microphone's weighed mono.
-void BrakmoorStudio::panIntoMix (int m, const float (&o)[2], float P, const MicrophoneControls& mic, float ms,
+forcedinline void BrakmoorStudio::panIntoMix (int m, const float (&o)[2], float P, const MicrophoneControls& mic, float ms,
                                  bool stereo, bool roomOn, MixSums& sums) const noexcept
 {
     {
@@ -675,7 +675,7 @@ void BrakmoorStudio::panIntoMix (int m, const float (&o)[2], float P, const Micr
 
 // Spaced microphones apart, by the decorrelated, high-passed mid in the side;
 // the sum (the mono fold-down) stays as it is.
-void BrakmoorStudio::spreadPair (const SampleControls& controls, MixSums& sums) noexcept
+forcedinline void BrakmoorStudio::spreadPair (const SampleControls& controls, MixSums& sums) noexcept
 {
     // Started from silence, the decorrelator hears the mid fade in, so its
     // echoes cannot start with a step.
