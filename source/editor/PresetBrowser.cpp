@@ -225,7 +225,9 @@ void PresetBrowser::showCurrent()
 
 void PresetBrowser::focusSearch()
 {
-    search.grabKeyboardFocus();
+    // Focus goes only to what is on the screen.
+    if (search.isShowing())
+        search.grabKeyboardFocus();
 }
 
 void PresetBrowser::selectRow (int row, bool load)
@@ -285,7 +287,7 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
     else if (key.getTextCharacter() >= ' ')
     {
         // Typing anywhere in the panel searches.
-        search.grabKeyboardFocus();
+        focusSearch();
         search.insertTextAtCaret (juce::String::charToString (key.getTextCharacter()));
         readFilters();
     }
