@@ -406,6 +406,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
     const bool stereo = numChannels > 1;
     float* frame[2] = { io[0], io[stereo ? 1 : 0] };
+    float* const line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
 
     // While the detune holds, the voices' fades turn at a constant rate: their
     // cosines come from a phasor rotated once a sample, set again from the
@@ -431,7 +432,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
         const double dry = dryShare (a, W, stereo);
         for (int m = 0; m < numSamples; ++m)
         {
-            doublerFrame (frame[0][m], frame[1][m], stereo, a, dry, T, W, phasor.cosine);
+            doublerFrame (line, frame[0][m], frame[1][m], stereo, a, dry, T, W, phasor.cosine);
             if (a != 0.0)
                 phasor.turn();
         }
@@ -449,7 +450,7 @@ void BrakmoorPedals::doubler (float* const* io, int numChannels, int numSamples)
 
         if (a != 0.0 && ! steadyPitch)
             retune (detune);
-        doublerFrame (frame[0][m], frame[1][m], stereo, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0,
+        doublerFrame (line, frame[0][m], frame[1][m], stereo, a, a != 0.0 ? dryShare (a, width * 0.01, stereo) : 1.0,
                       timing * 0.001 * sampleRate, width * 0.01, steadyPitch ? phasor.cosine : nullptr);
         if (a != 0.0 && steadyPitch)
             phasor.turn();
@@ -506,10 +507,9 @@ forcedinline float BrakmoorPedals::doublerTap (const float* data, double d) cons
 // One frame: written into the line, then mixed with the voices at amount a
 // beside the dry share; cosines holds each voice's cos (2 pi phase) when the
 // caller has it.
-forcedinline void BrakmoorPedals::doublerFrame (float& left, float& right, bool stereo, double a, double dry, double T, double W,
-                                   const double* cosines) noexcept
+forcedinline void BrakmoorPedals::doublerFrame (float* const (&line)[2], float& left, float& right, bool stereo, double a,
+                                                double dry, double T, double W, const double* cosines) noexcept
 {
-    float* line[2] = { doublerLine.getWritePointer (0), doublerLine.getWritePointer (1) };
     line[0][doublerIndex] = left;
     line[1][doublerIndex] = right;
 

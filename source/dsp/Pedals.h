@@ -64,8 +64,8 @@ private:
     // The doubler's steps: its voices' pitch steps from the detune, one frame
     // through the line and the voices, and a voice's tap d samples back.
     void retune (double detune) noexcept;
-    void doublerFrame (float& left, float& right, bool stereo, double a, double dry, double T, double W,
-                       const double* cosines) noexcept;
+    void doublerFrame (float* const (&line)[2], float& left, float& right, bool stereo, double a, double dry, double T,
+                       double W, const double* cosines) noexcept;
     float doublerTap (const float* data, double d) const noexcept;
     // Each voice's cos and sin (2 pi phase), turned by its phase step once a sample.
     struct VoicePhasor
