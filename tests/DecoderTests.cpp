@@ -145,7 +145,7 @@ TEST (Decoder, FailedImportChangesNothingAndSuccessSwitchesCustomOn)
     EXPECT_TRUE (p.hasCustomIR (1));
     EXPECT_FALSE (p.hasCustomIR (0));
     EXPECT_GT (p.parameters.getRawParameterValue ("customB")->load(), 0.5f);
-    ASSERT_TRUE (p.waitForImpulses (5000));
+    ASSERT_TRUE (p.waitForImpulses (30000));
     EXPECT_EQ (p.getStatus (1), "First Body.wav");
 
     juce::MemoryBlock stateBefore;
@@ -155,7 +155,7 @@ TEST (Decoder, FailedImportChangesNothingAndSuccessSwitchesCustomOn)
     const auto bad = folder.write ("bad.wav", makeWav (1, 48000, 10, [] (int, int) { return 0.0f; }));
     EXPECT_FALSE (p.importIR (bad, error, 1));
     EXPECT_EQ (error, silentMessage);
-    ASSERT_TRUE (p.waitForImpulses (5000));
+    ASSERT_TRUE (p.waitForImpulses (30000));
 
     juce::MemoryBlock stateAfter;
     p.getStateInformation (stateAfter);

@@ -54,7 +54,7 @@ namespace
     std::vector<Spectrum> render (BrakmoorProcessor& p, const std::vector<float>& x = noise())
     {
         p.prepareToPlay (rate, block);
-        EXPECT_TRUE (p.waitForImpulses (3000));
+        EXPECT_TRUE (p.waitForImpulses (30000));
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         std::vector<std::vector<float>> out (2);

@@ -69,7 +69,7 @@ namespace
         // renders do not depend on the worker's timing.
         p.setNonRealtime (true);
         p.prepareToPlay (48000.0, block);
-        EXPECT_TRUE (p.waitForImpulses (5000));
+        EXPECT_TRUE (p.waitForImpulses (30000));
 
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, block);

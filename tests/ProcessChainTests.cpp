@@ -31,7 +31,7 @@ namespace
         // feeding silence, so results do not depend on thread timing.
         void settle()
         {
-            EXPECT_TRUE (p.waitForImpulses (3000));
+            EXPECT_TRUE (p.waitForImpulses (30000));
             for (int i = 0; i < 40; ++i)
             {
                 play (256, 256, 2, [] (int) { return 0.0f; });

@@ -250,11 +250,11 @@ TEST (ProcessorCore, ImpulseChangeOnARunningProcessorSwapsWithoutBlockingOrAlloc
 
     juce::String error;
     ASSERT_TRUE (p.importIR (delayed, error, 0)) << error;
-    ASSERT_TRUE (p.waitForImpulses (2000));
+    ASSERT_TRUE (p.waitForImpulses (30000));
 
     // The engine is built in the background and crossfaded in; keep playing until it is.
     int index = -1;
-    for (int i = 0; i < 400 && index != 100 + p.getLatencySamples(); ++i)
+    for (int i = 0; i < 4000 && index != 100 + p.getLatencySamples(); ++i)
     {
         index = peakIndexOfImpulseResponse();
         juce::Thread::sleep (1);

@@ -133,26 +133,45 @@ TEST (Switching, SustainedToneSwitchesLeaveNoBurst)
         c.change (b);
         b.play ((int) (1.2 * rate), true);
 
+        auto outputPeak = [&b] (int ch)
+        {
+            double peak = 0.0;
+            for (auto v : b.out[ch])
+                peak = std::max (peak, (double) std::abs (v));
+            return peak;
+        };
+        // The tone repeats every 2400 samples (11 cycles): once the switch has
+        // landed the latest cycle differs from the one before the switch.
+        auto change = [&b, switchAt] (int ch)
+        {
+            const int size = (int) b.out[ch].size();
+            const int before = size - 2400 * ((size - switchAt) / 2400 + 1);
+            float largest = 0.0f;
+            for (int i = 0; i < 2400; ++i)
+                largest = std::max (largest, std::abs (b.out[ch][(size_t) (size - 2400 + i)] - b.out[ch][(size_t) (before + i)]));
+            return (double) largest;
+        };
+        auto landed = [&] { return change (0) > 1e-3 * outputPeak (0) && change (1) > 1e-3 * outputPeak (1); };
+
+        // A loaded machine (a sanitizer build, every core busy) may take longer
+        // to make the new engine: keep playing in real time until it lands, then
+        // long enough for its crossfade to end.
+        for (auto started = juce::Time::getMillisecondCounter();
+             ! landed() && juce::Time::getMillisecondCounter() - started < 60000;)
+            b.play (block * 8, true);
+        if (landed())
+            b.play ((int) (0.6 * rate), true);
+
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto hp = highPass (b.out[ch]);
-            double outputPeak = 0.0;
-            for (auto v : b.out[ch])
-                outputPeak = std::max (outputPeak, (double) std::abs (v));
-            ASSERT_GT (outputPeak, 0.01);
-            const double steady = peakDb (hp, switchAt - (int) (0.4 * rate), switchAt, outputPeak);
-            const double burst = peakDb (hp, switchAt, (int) b.out[ch].size(), outputPeak);
+            const double peak = outputPeak (ch);
+            ASSERT_GT (peak, 0.01);
+            const double steady = peakDb (hp, switchAt - (int) (0.4 * rate), switchAt, peak);
+            const double burst = peakDb (hp, switchAt, (int) b.out[ch].size(), peak);
             std::printf ("  %-12s channel %d: steady %.1f dB, after the switch %.1f dB\n", c.name, ch, steady, burst);
             EXPECT_LT (burst, c.limitDb) << "channel " << ch;
-
-            // The tone repeats every 2400 samples (11 cycles): the steady output
-            // after the switch must differ from the one before, or nothing switched.
-            const int size = (int) b.out[ch].size();
-            const int before = size - 2400 * ((size - switchAt) / 2400 + 1);
-            float change = 0.0f;
-            for (int i = 0; i < 2400; ++i)
-                change = std::max (change, std::abs (b.out[ch][(size_t) (size - 2400 + i)] - b.out[ch][(size_t) (before + i)]));
-            EXPECT_GT (change, 1e-3f * outputPeak) << "channel " << ch << ": the switch never landed";
+            EXPECT_GT (change (ch), 1e-3 * peak) << "channel " << ch << ": the switch never landed";
         }
     }
 }
@@ -339,7 +358,7 @@ TEST (Switching, RealTimeSwitchesAllocateNothing)
     for (const auto& [id, value] : changes)
     {
         chain.set (id, value);
-        EXPECT_TRUE (chain.p.waitForImpulses (3000)) << id;
+        EXPECT_TRUE (chain.p.waitForImpulses (30000)) << id;
         chain.play (12 * block);
         EXPECT_EQ (chain.p.selectionKey (0), chain.p.getSlot (0).key);
     }

@@ -4,20 +4,41 @@
 set -euo pipefail
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+# -noreset: the server keeps its atoms when its last client leaves. JUCE closes
+# its display between tests and looks up the window manager's atoms (WM_PROTOCOLS
+# among them) without creating them when it opens it again; after a reset they
+# would be gone and its next window would die of BadAtom.
+Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r number <"$fifo"
 rm -f "$fifo"
 export DISPLAY=":$number"
-matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
+
+# The window manager is started again should it ever exit, and says so.
+(
+    while kill -0 "$xvfb" 2>/dev/null; do
+        status=0
+        matchbox-window-manager -use_titlebar no >/dev/null 2>&1 || status=$?
+        kill -0 "$xvfb" 2>/dev/null || break
+        echo "run-under-xvfb: the window manager exited (status $status); starting it again" >&2
+        sleep 0.2
+    done
+) &
 wm=$!
 trap 'kill $wm $xvfb 2>/dev/null || true' EXIT
+
 # The window manager is up once it has announced itself on the root window; a
-# loaded machine may take longer than a fixed pause.
-for _ in $(seq 1 200); do
+# loaded machine may take a while.
+up=no
+for _ in $(seq 1 600); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        up=yes
         break
     fi
-    sleep 0.05
+    sleep 0.1
 done
+if [ "$up" != yes ]; then
+    echo "run-under-xvfb: the window manager did not come up on display :$number within a minute" >&2
+    exit 1
+fi
 "$@"

@@ -25,7 +25,7 @@ namespace
 
     bool waitForState (BrakmoorProcessor& p, int state)
     {
-        for (int i = 0; i < 600 && p.getAlignState() != state; ++i)
+        for (int i = 0; i < 6000 && p.getAlignState() != state; ++i)
             run (5);
         return p.getAlignState() == state;
     }
