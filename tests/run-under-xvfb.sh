@@ -2,6 +2,12 @@
 # Runs a test program on a private X display with a small window manager
 # (JUCE windows need one under a bare Xvfb). Xvfb picks a free display itself.
 set -euo pipefail
+for tool in Xvfb matchbox-window-manager xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "run-under-xvfb: $tool is missing (Debian packages: xvfb matchbox-window-manager x11-utils)" >&2
+        exit 1
+    fi
+done
 fifo=$(mktemp -u)
 mkfifo "$fifo"
 # -noreset: the server keeps its atoms when its last client leaves. JUCE closes
