@@ -2,6 +2,7 @@
 #include "dsp/BodyCapture.h"
 #include "processor/Processor.h"
 
+#include "support/BuildKind.h"
 #include "support/GuitarTakes.h"
 #include "support/ToolRuns.h"
 
@@ -173,11 +174,8 @@ TEST (CaptureTool, EveryTimingLineOfTheReportIsTrue)
         { "body, 1.40 ms, minimum phase", body, 48000.0, 1.40, 30.0, true },
     };
 
-   #if defined (CORVANTIS_SANITIZER_BUILD)
-    const int rowCount = 3;   // each take is a capture of 12 s: a few of them show the same under the sanitizers
-   #else
-    const int rowCount = (int) std::size (rows);
-   #endif
+    // Each take is a capture of 12 s: a few of them show the same under the sanitizers.
+    const int rowCount = rowsToRun ((int) std::size (rows), 3);
 
     for (int r = 0; r < rowCount; ++r)
     {

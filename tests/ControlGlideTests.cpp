@@ -1,3 +1,4 @@
+#include "support/BuildKind.h"
 #include "support/BundleSession.h"
 #include "support/Measurements.h"
 
@@ -120,11 +121,7 @@ TEST (ControlGlide, NoControlLeavesABurstAboveFourKilohertz)
         { "align dry to wet", { { "mic", 1.0f }, { "blend", 50.0f } }, "alignDry", 1.0f, 0.0f, 1 },
     };
 
-   #if CORVANTIS_SANITIZER_BUILD
-    const int count = 4;   // the table's first rows: the measurement is the plain build's
-   #else
-    const int count = (int) std::size (moves);
-   #endif
+    const int count = rowsToRun ((int) std::size (moves), 4);   // the measurement is the plain build's
 
     for (int i = 0; i < count; ++i)
     {

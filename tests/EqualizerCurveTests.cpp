@@ -2,6 +2,7 @@
 // against the effect block's measured response (an impulse through the block,
 // transformed) over a table of band settings and rates.
 
+#include "support/BuildKind.h"
 #include "support/ParameterHost.h"
 #include "support/ViewFixtures.h"
 
@@ -82,11 +83,8 @@ namespace
 TEST (EqualizerCurve, DisplayCurveIsTheMeasuredResponseWithin005Db)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-#if CORVANTIS_SANITIZER_BUILD
-    const size_t runs = 2;   // the arithmetic is what the plain build checks; here only that it runs clean
-#else
-    const size_t runs = cases.size();
-#endif
+    // The arithmetic is what the plain build checks; under the sanitizers only that it runs clean.
+    const size_t runs = (size_t) rowsToRun ((int) cases.size(), 2);
     double worstOfAll = 0.0;
     for (size_t c = 0; c < runs; ++c)
     {

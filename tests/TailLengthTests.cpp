@@ -1,3 +1,4 @@
+#include "support/BuildKind.h"
 #include "support/BundleSession.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,7 @@ TEST (TailLength, ReportedTailCoversTheMeasuredOneWithoutPadding)
                                            { "preDelay", 100.0f } } });
     cases.push_back ({ "chapel, all room", { { "early", 100.0f }, { "space", 5.0f }, { "mic", 3.0f } } });
 
-   #if CORVANTIS_SANITIZER_BUILD
-    cases.resize (3);   // the measurement is the plain build's
-   #endif
+    cases.resize ((size_t) rowsToRun ((int) cases.size(), 3));   // the measurement is the plain build's
 
     for (const auto& c : cases)
     {

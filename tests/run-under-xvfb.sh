@@ -10,10 +10,10 @@ for tool in Xvfb matchbox-window-manager xprop; do
 done
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-# -noreset: the server keeps its atoms when its last client leaves. JUCE closes
-# its display between tests and looks up the window manager's atoms (WM_PROTOCOLS
-# among them) without creating them when it opens it again; after a reset they
-# would be gone and its next window would die of BadAtom.
+# -noreset: the server keeps its atoms when its last client leaves (say the
+# window manager went away before the program connected). JUCE looks up the
+# window manager's atoms (WM_PROTOCOLS among them) without creating them when it
+# connects; after a reset they would be gone and its first window would die of BadAtom.
 Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r number <"$fifo"

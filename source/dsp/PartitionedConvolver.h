@@ -184,7 +184,7 @@ private:
     struct Chunk
     {
         int done = 0, count = 0, at = 0;
-        int firstRun (int ringSize) const noexcept { return juce::jmin (count, ringSize - at); }
+        int firstRun (int ringLength) const noexcept { return juce::jmin (count, ringLength - at); }
     };
     void writeInputs (float* const* channels, int numChannels, const Chunk& chunk) noexcept;
     // Each computing channel's output: what the levels computed ahead, plus the direct taps when asked.

@@ -14,7 +14,7 @@ namespace
     // Drags a knob upwards by `pixels` in a few moves, as a hand would: one gesture.
     void drag (juce::Slider& slider, float pixels)
     {
-        const juce::Point<float> start { slider.getWidth() / 2.0f, slider.getHeight() / 2.0f };
+        const juce::Point<float> start { (float) slider.getWidth() / 2.0f, (float) slider.getHeight() / 2.0f };
         slider.mouseDown (mouseAt (slider, start));
         for (int i = 1; i <= 4; ++i)
             slider.mouseDrag (mouseAt (slider, start.translated (0, -pixels * (float) i / 4.0f), start));

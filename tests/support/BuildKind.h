@@ -10,4 +10,11 @@ namespace corvantis::test
    #else
     inline const bool sanitizerBuild = false;
    #endif
+
+    // How many rows of a table a measuring test runs: all of them in the plain
+    // build, the first few under the sanitizers (same paths, a fraction of the time).
+    inline int rowsToRun (int all, int underSanitizers)
+    {
+        return sanitizerBuild && underSanitizers < all ? underSanitizers : all;
+    }
 }
